@@ -1,0 +1,58 @@
+#pragma once
+
+// The step never draws or presents by itself: it hands every figure and every
+// presentation to a Drawer. render/ implements it on the back buffer and the
+// display; tests use a recording fake, so the whole step runs headless.
+
+#include <string>
+
+#include "core/world.h"
+
+namespace swarm {
+
+class Drawer {
+public:
+    virtual ~Drawer() = default;
+
+    /// Paints over the figure last drawn for the agent, in black.
+    virtual void EraseAgent(World& w, Agent& a) = 0;
+    /// Draws the agent into the back buffer (colour step included).
+    virtual void DrawAgent(World& w, Agent& a) = 0;
+    /// An orbit body: Ellipse(x1, y1, x2, y2) with pen and brush `color`.
+    virtual void PaintDisc(TColor color, int x1, int y1, int x2, int y2) = 0;
+    /// Pen width of the back buffer's canvas.
+    virtual void SetPenWidth(int width) = 0;
+    /// Fills the back buffer with black.
+    virtual void ClearBackBuffer(const World& w) = 0;
+    /// Repaints the whole window; the display shows black until the next picture.
+    virtual void RefreshForm() = 0;
+    /// Keeps the obstacle shapes above the display.
+    virtual void RaiseObstacles() = 0;
+    /// Copies the back buffer to the display, draws the measure lines and
+    /// shows the iteration and evolved counters.
+    virtual void Present(const World& w) = 0;
+    /// Writes the evolved-agents box.
+    virtual void ShowEvolvedText(const std::string& text) = 0;
+    /// Pauses the thread; a real drawer sleeps.
+    virtual void Sleep(int ms);
+};
+
+/// A drawer that draws nothing and sleeps only for positive delays: for
+/// benchmarks and for tests that care about the agents alone.
+class NullDrawer : public Drawer {
+public:
+    void EraseAgent(World&, Agent&) override {}
+    void DrawAgent(World&, Agent&) override {}
+    void PaintDisc(TColor, int, int, int, int) override {}
+    void SetPenWidth(int) override {}
+    void ClearBackBuffer(const World&) override {}
+    void RefreshForm() override {}
+    void RaiseObstacles() override {}
+    void Present(const World&) override {}
+    void ShowEvolvedText(const std::string&) override {}
+};
+
+/// 12345 -> "12,345": the counters' display form (thousands separators, no decimals).
+std::string FormatCount(long long n);
+
+}  // namespace swarm

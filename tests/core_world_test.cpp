@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/texts.h"
+#include "core/world.h"
+
+using namespace swarm;
+
+TEST(World, StartsAtBuiltInDefaults) {
+    auto w = std::make_unique<World>();
+    EXPECT_EQ(w->WorldWidth, 900);
+    EXPECT_EQ(w->WorldHeight, 900);
+    EXPECT_EQ(w->PopulationSize, 300);
+    EXPECT_EQ(w->Rule, 2);
+    EXPECT_EQ(w->SpaceMode, 1);
+    EXPECT_EQ(w->ColorMode, 1);
+    EXPECT_EQ(w->Gravitation, 0);
+    EXPECT_EQ(w->LaunchVelocity, 1.5L);
+    EXPECT_EQ(w->CyanEyeColor, 0xD3D300u);
+    EXPECT_EQ(w->PreviousColor, clWhite);
+    EXPECT_TRUE(w->Stopped);
+    EXPECT_EQ(w->Agents[999].X, 0);
+    EXPECT_FALSE(w->Obstacles[0].Visible);
+    EXPECT_EQ(w->Obstacles[1].Width, 60);
+    EXPECT_EQ(w->Obstacles[2].Height, 73);
+}
+
+TEST(World, ItemTextsKeepTheirExactSpelling) {
+    EXPECT_EQ(RuleTexts[5], "5 Copy nearest neighbor's color");
+    EXPECT_EQ(RuleTexts[22], "22 Fall to Earth");
+    EXPECT_EQ(SpaceModeTexts[3], "Evolve Ran");
+    EXPECT_EQ(ColorModeTexts[1], "1 Speed:Colors");
+    EXPECT_EQ(ColorModeTexts[2], "2 Speed: Grays");
+    EXPECT_EQ(ShapeTexts[2], "Fxd  Square");
+}
+
+TEST(WrapIndex, LastAgentsSuccessorIsAgentZero) {
+    auto w = std::make_unique<World>();
+    EXPECT_EQ(WrapIndex(*w, w->PopulationSize), 0);
+    EXPECT_EQ(WrapIndex(*w, 0), 0);
+    EXPECT_EQ(WrapIndex(*w, 299), 299);
+    EXPECT_EQ(WrapIndex(*w, -1), 299);
+}
+
+TEST(AgentMotion, StillAgentHasHeadingZeroAndTakesSpeedAlongX) {
+    Agent a;
+    a.DX = -0.0L;  // a negative zero must not turn into heading pi
+    a.DY = 0;
+    EXPECT_EQ(AgentHeading(a), 0);
+    SetAgentSpeed(a, 2);
+    EXPECT_EQ(a.DX, 2);
+    EXPECT_EQ(a.DY, 0);
+}
+
+TEST(AgentMotion, SetSpeedKeepsHeadingAndNegativeSpeedReverses) {
+    struct Case { Real dx, dy, s; };
+    for (const Case c : {Case{3, 4, 10}, Case{-1, 0.5, 0.25}, Case{0.3, -2, 7}}) {
+        Agent a;
+        a.DX = c.dx;
+        a.DY = c.dy;
+        const Real h = AgentHeading(a);
+        SetAgentSpeed(a, c.s);
+        EXPECT_NEAR(static_cast<double>(AgentHeading(a)), static_cast<double>(h), 1e-12);
+        EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), static_cast<double>(c.s), 1e-12);
+
+        SetAgentSpeed(a, -c.s);
+        EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), static_cast<double>(c.s), 1e-12);
+        const double turned = std::remainder(static_cast<double>(AgentHeading(a) - h), 2 * std::numbers::pi);
+        EXPECT_NEAR(std::fabs(turned), std::numbers::pi, 1e-12);
+    }
+}
+
+TEST(AgentMotion, SetHeadingKeepsSpeedAndLeavesDepthAlone) {
+    Agent a;
+    a.DX = 3;
+    a.DY = 4;
+    a.DZ = 0.7L;
+    SetAgentHeading(a, 1.0L);
+    EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 5.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(AgentHeading(a)), 1.0, 1e-12);
+    EXPECT_EQ(a.DZ, 0.7L);
+}
+
+TEST(WorldGeometry, PlacesCentreCursorRepulsorsAndBodiesForTheMonitor) {
+    auto w = std::make_unique<World>();
+    PlaceWorldGeometry(*w, 1920, 1080);
+    EXPECT_EQ(w->WorldWidth, 1920);
+    EXPECT_EQ(w->WorldHeight, 1080);
+    EXPECT_EQ(w->CursorX, 960);
+    EXPECT_EQ(w->CursorY, 540);
+    EXPECT_EQ(w->SunX, 960);
+    EXPECT_EQ(w->SunY, 540);
+    const std::array<Point, 4> repulsors{{{20, 20}, {1900, 20}, {20, 1060}, {1900, 1060}}};
+    EXPECT_EQ(w->Repulsors, repulsors);
+    EXPECT_EQ(w->TwinSunA.X, 768);
+    EXPECT_EQ(w->TwinSunB.X, 1152);
+    EXPECT_EQ(w->OneSun.Y, 540);
+    EXPECT_NEAR(static_cast<double>(w->MarsBody.X), 960 + 0.11395 * 1080, 1e-9);
+    EXPECT_NEAR(static_cast<double>(w->JupiterBody.X), 960 + 0.3893 * 1080, 1e-9);
+    EXPECT_EQ(w->MarsBody.Y, 540);
+}
+
+TEST(WorldGeometry, PopulationFromOutsideStaysInsideTheTable) {
+    EXPECT_EQ(ClampPopulation(0), 1);
+    EXPECT_EQ(ClampPopulation(-5), 1);
+    EXPECT_EQ(ClampPopulation(800), 800);
+    EXPECT_EQ(ClampPopulation(5000), MaxAgents);
+}

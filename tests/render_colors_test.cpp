@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/colors.h"
+
+using namespace swarm;
+
+namespace {
+
+// The reduction as written: subtract in single precision while value > range.
+float NaiveReduce(float value, float range) {
+    while (value > range) value = value - range;
+    return value;
+}
+
+}  // namespace
+
+TEST(SpectrumColor, MapsTheTableOfValues) {
+    struct Case {
+        float value, range;
+        int band;
+        TColor want;
+    };
+    const Case cases[] = {
+        {0, 500, 0, 0x00E60000},    {500, 500, 0, 0x00FFFFFF},  {1000, 500, 0, 0x00FFFFFF},
+        {1250, 500, 0, 0x0000FF80}, {100, 500, 0, 0x00FF6600},  {350, 500, 0, 0x000018FF},
+        {-10, 500, 0, 0x00E60000},  {7, 0, 0, 0x00FFFFFF},      {0, 500, 1, 0x00E60000},
+        {500, 500, 1, 0x00FF0000},  {250, 500, 2, 0x00FF7F00},  {250, 500, 5, 0x00007FFF},
+        {500, 500, 7, 0x00FFFEFF},  {0, 300, 0, 0x00E60000},    {150, 300, 0, 0x0000FF80},
+        {299, 300, 0, 0x00FFF9FF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SpectrumColor(c.value, c.range, c.band), c.want)
+            << c.value << " / " << c.range << " band " << c.band;
+    }
+}
+
+TEST(GrayColor, MapsTheTableOfValues) {
+    struct Case {
+        float value, range;
+        TColor want;
+    };
+    const Case cases[] = {
+        {250, 500, 0x007F7F7F}, {750, 500, 0x007F7F7F}, {1500, 500, 0x00FEFEFE}, {0, 500, 0},
+        {500, 500, 0x00FFFFFF}, {-10, 628, 0x00FCFCFC}, {0, 300, 0},             {299, 300, 0x00FEFEFE},
+        {3, 0, 0x00FEFEFE},  // range 0 acts as 1: 3 - 1 = 2, level 510 wraps to 254
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GrayColor(c.value, c.range), c.want) << c.value << " / " << c.range;
+    }
+}
+
+TEST(ReduceByRange, AgreesWithTheSinglePrecisionLoopWhereverItEnds) {
+    const float ranges[] = {1, 3, 7, 500, 628, 1350, 2.7f * 500, 8100, 10000, 0.37f, 1.5f, 0.5f};
+    const float values[] = {0,       -10,      1,        499.5f,  500,      501,       1e4f,
+                            123456,  1234567,  7654321,  1.6e7f,  16777218, 3.3e7f,    9.87e6f,
+                            2.5e5f,  65536.5f, 8388609,  4.2e6f,  1e5f + 0.25f};
+    for (float r : ranges) {
+        for (float v : values) {
+            // Skip pairs where the loop itself would spin for ever.
+            float probe = v;
+            bool ends = true;
+            while (probe > r) {
+                const float next = probe - r;
+                if (next == probe) {
+                    ends = false;
+                    break;
+                }
+                probe = next;
+            }
+            if (!ends) continue;
+            const float slow = NaiveReduce(v, r);
+            EXPECT_EQ(ReduceByRange(v, r), slow) << v << " by " << r;
+        }
+    }
+}
+
+TEST(ReduceByRange, EndsForInputsTheLoopNeverLeaves) {
+    EXPECT_LE(ReduceByRange(1e30f, 1), 1);
+    EXPECT_LE(ReduceByRange(std::ldexp(1.0f, 26), 1), 1);
+    EXPECT_LE(ReduceByRange(INFINITY, 500), 500);
+    const TColor c = SpectrumColor(static_cast<float>(1 << 30), 1, 0);
+    EXPECT_EQ(c, 0x00FFFFFFu);
+}
+
+TEST(SpectrumColor, NonFiniteInputsGiveAColourWithoutFault) {
+    (void)SpectrumColor(NAN, 500, 0);
+    (void)SpectrumColor(INFINITY, 500, 3);
+    (void)SpectrumColor(-INFINITY, 500, 0);
+    (void)GrayColor(NAN, 500);
+    (void)GrayColor(INFINITY, 0);
+    SUCCEED();
+}
+
+TEST(AgentFillColor, ModesTakeTheirValuesFromTheAgentAndTheWorld) {
+    auto w = std::make_unique<World>();
+    Agent a;
+    a.DX = 3;
+    a.DY = 4;  // speed 5 -> value 1550
+    a.Tag = 150;
+    a.Color = 0x123456;
+    w->ColorClock = 250;
+
+    w->ColorMode = 0;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), 0x123456u);
+    w->ColorMode = 1;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), SpectrumColor(1550, 500, 0));
+    w->ColorMode = 2;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), GrayColor(1550, 500));
+    w->ColorMode = 3;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), SpectrumColor(250, 500, 0));
+    w->ColorMode = 6;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), GrayColor(150 * 5 + 250, 500));
+    w->ColorMode = 7;
+    const float dir = static_cast<float>((std::atan2(4.0, 3.0) + 3) * 100);
+    EXPECT_EQ(AgentFillColor(*w, a, 0), SpectrumColor(dir, 628, 0));
+    w->ColorMode = 9;  // a running maximum of 0 acts as a range of 1
+    w->NeighbourCount = 0;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), SpectrumColor(0, 1, 0));
+    w->ColorMode = 11;
+    EXPECT_EQ(AgentFillColor(*w, a, 0xABCDEF), 0xABCDEFu);
+    w->ColorMode = 12;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), 0x0000FF80u);
+    w->ColorMode = 13;
+    a.Tag = 299;
+    EXPECT_EQ(AgentFillColor(*w, a, 0), 0x00FEFEFEu);
+}
