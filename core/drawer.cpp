@@ -9,6 +9,16 @@ void Drawer::Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void RenderAll(World& w, Drawer& d) {
+    d.RefreshDisplay();
+    d.ClearBackBuffer(w);
+    for (int i = 0; i < w.PopulationSize; ++i) {
+        d.EraseAgent(w, w.Agents[i]);
+        d.DrawAgent(w, w.Agents[i]);
+    }
+    d.PresentPicture(w);
+}
+
 std::string FormatCount(long long n) {
     const bool negative = n < 0;
     unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n)

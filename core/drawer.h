@@ -26,11 +26,15 @@ public:
     virtual void ClearBackBuffer(const World& w) = 0;
     /// Repaints the whole window; the display shows black until the next picture.
     virtual void RefreshForm() = 0;
+    /// Repaints the display alone; it shows black until the next picture.
+    virtual void RefreshDisplay() = 0;
     /// Keeps the obstacle shapes above the display.
     virtual void RaiseObstacles() = 0;
-    /// Copies the back buffer to the display, draws the measure lines and
-    /// shows the iteration and evolved counters.
-    virtual void Present(const World& w) = 0;
+    /// Copies the back buffer onto the display at (0, 0).
+    virtual void PresentPicture(const World& w) = 0;
+    /// The step's presentation: the picture, the measure-radius lines on the
+    /// display only, and the iteration and evolved counters.
+    virtual void PresentStep(const World& w) = 0;
     /// Writes the evolved-agents box.
     virtual void ShowEvolvedText(const std::string& text) = 0;
     /// Pauses the thread; a real drawer sleeps.
@@ -47,10 +51,16 @@ public:
     void SetPenWidth(int) override {}
     void ClearBackBuffer(const World&) override {}
     void RefreshForm() override {}
+    void RefreshDisplay() override {}
     void RaiseObstacles() override {}
-    void Present(const World&) override {}
+    void PresentPicture(const World&) override {}
+    void PresentStep(const World&) override {}
     void ShowEvolvedText(const std::string&) override {}
 };
+
+/// Full redraw: blanks the display, clears the back buffer, erases and draws
+/// every active agent in order, presents. Trails and stale figures go.
+void RenderAll(World& w, Drawer& d);
 
 /// 12345 -> "12,345": the counters' display form (thousands separators, no decimals).
 std::string FormatCount(long long n);

@@ -102,7 +102,7 @@ void StepWorld(World& w, Drawer& d) {
     }
 
     d.RaiseObstacles();
-    if (w.IterationCount % w.RenderInterval == 0) d.Present(w);
+    if (w.IterationCount % w.RenderInterval == 0) d.PresentStep(w);
     d.Sleep(w.StepDelayMs);
 }
 

@@ -304,3 +304,14 @@ TEST(FormatCount, ThousandsSeparatorsNoDecimals) {
     EXPECT_EQ(FormatCount(1234567), "1,234,567");
     EXPECT_EQ(FormatCount(-2147483648LL), "-2,147,483,648");
 }
+
+TEST_F(StepCounters, RenderAllBlanksClearsRedrawsEveryAgentAndPresents) {
+    w->PopulationSize = 2;
+    w->TrailsOn = true;
+    d.calls.clear();
+    RenderAll(*w, d);
+    const std::vector<std::string> expected{"refresh display", "clear", "erase 0", "draw 0",
+                                            "erase 1", "draw 1", "picture"};
+    EXPECT_EQ(d.calls, expected);
+    EXPECT_EQ(w->IterationCount, 0) << "a redraw is not a step";
+}

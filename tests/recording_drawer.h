@@ -30,8 +30,10 @@ struct RecordingDrawer : Drawer {
     void SetPenWidth(int width) override { pendingWidth = width; }
     void ClearBackBuffer(const World&) override { calls.push_back("clear"); }
     void RefreshForm() override { calls.push_back("refresh"); }
+    void RefreshDisplay() override { calls.push_back("refresh display"); }
     void RaiseObstacles() override {}
-    void Present(const World& w) override {
+    void PresentPicture(const World&) override { calls.push_back("picture"); }
+    void PresentStep(const World& w) override {
         calls.push_back("present");
         presentedAt.push_back(w.IterationCount);
     }
