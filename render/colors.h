@@ -1,22 +1,11 @@
 #pragma once
 
-// Values to colours: a seven-segment spectrum and a grey ramp, and the colour
-// step of agent drawing. Pure functions, no toolkit.
+// The colour step of agent drawing: the fill colour each colour mode gives.
 
+#include "core/colors.h"
 #include "core/world.h"
 
 namespace swarm {
-
-/// Maps value within range onto the spectrum; band 0 is the full spectrum,
-/// bands 1..7 one segment each. Range 0 acts as 1.
-TColor SpectrumColor(float value, float range, int band);
-
-/// Maps value within range onto a grey ramp (one subtraction of range at most).
-TColor GrayColor(float value, float range);
-
-/// The spectrum's reduction: value minus range, repeated in single precision
-/// while value > range. Ends for every input.
-float ReduceByRange(float value, float range);
 
 /// The fill colour that the colour mode gives the agent; `current` is kept
 /// where the mode has no colour of its own (the anaglyph).
