@@ -12,7 +12,7 @@ void Drawer::Sleep(int ms) {
 void RenderAll(World& w, Drawer& d) {
     d.RefreshDisplay();
     d.ClearBackBuffer(w);
-    for (int i = 0; i < w.PopulationSize; ++i) {
+    for (int i = 0; i < ActiveCount(w); ++i) {
         d.EraseAgent(w, w.Agents[i]);
         d.DrawAgent(w, w.Agents[i]);
     }

@@ -13,7 +13,7 @@ void ResetPopulation(World& w, Drawer& d) {
     w.ObstacleClickCount = 0;
     w.MaxNeighbourCount = 0;
 
-    for (int i = 0; i < w.PopulationSize; ++i) {
+    for (int i = 0; i < ActiveCount(w); ++i) {
         Agent& a = w.Agents[i];
         a.Tag = i;
         d.EraseAgent(w, a);

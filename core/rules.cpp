@@ -3,12 +3,11 @@
 namespace swarm {
 
 void ApplyRule(World& w, Drawer& d, int i) {
-    (void)d;
-    (void)i;
-    switch (w.Rule) {
-        case 0:  // ignore everyone: the agent keeps its velocity
-        default:
-            break;
+    w.CurrentAgent = i;
+    if (w.Rule >= 15) {
+        ApplyOrbitRule(w, d, i);
+    } else {
+        ApplySteeringRule(w, i);
     }
 }
 

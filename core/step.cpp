@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/perception.h"
 #include "core/random.h"
 #include "core/rules.h"
 
@@ -91,14 +92,25 @@ void StepWorld(World& w, Drawer& d) {
     w.MaxNeighbourCount = 0;
     d.SetPenWidth(w.PenWidth);
 
-    for (w.CurrentAgent = 0; w.CurrentAgent < w.PopulationSize; ++w.CurrentAgent) {
-        const int i = w.CurrentAgent;
-        Agent& a = w.Agents[i];
-        if (w.NeighbourCount > w.MaxNeighbourCount) w.MaxNeighbourCount = w.NeighbourCount;
-        if (!w.TrailsOn) d.EraseAgent(w, a);
-        ApplyRule(w, d, i);
-        if (w.ObstaclesOn) ApplyObstacles(w, a);
-        MoveAgent(w, d, a);
+    {
+        // The mirror lives only while agents move in this loop; every move updates it.
+        struct ScanScope {
+            World& w;
+            explicit ScanScope(World& world) : w(world) { BeginNeighbourScans(w); }
+            ~ScanScope() { EndNeighbourScans(w); }
+        } scans(w);
+
+        const int count = ActiveCount(w);
+        for (w.CurrentAgent = 0; w.CurrentAgent < count; ++w.CurrentAgent) {
+            const int i = w.CurrentAgent;
+            Agent& a = w.Agents[i];
+            if (w.NeighbourCount > w.MaxNeighbourCount) w.MaxNeighbourCount = w.NeighbourCount;
+            if (!w.TrailsOn) d.EraseAgent(w, a);
+            ApplyRule(w, d, i);
+            if (w.ObstaclesOn) ApplyObstacles(w, a);
+            MoveAgent(w, d, a);
+            MirrorAgent(w, i);
+        }
     }
 
     d.RaiseObstacles();

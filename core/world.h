@@ -54,6 +54,17 @@ inline constexpr int MaxAgents = 1000;
 inline constexpr int MinPopulation = 3;
 inline constexpr int MaxPopulation = 700;
 
+/// Double copies of the active agents' positions for the fast neighbour
+/// scans. StepWorld fills it at its start and keeps it current as agents move
+/// during the step; outside a step it is not live and the scans read the table.
+struct PositionMirror {
+    bool Live = false;
+    int Count = 0;
+    double Magnitude = 0;  ///< upper bound of every mirrored |X|, |Y|, |Z|
+    std::array<double, MaxAgents> X{}, Y{}, Z{};
+    std::array<double, MaxAgents> Scratch{};  ///< per-query working space
+};
+
 /// One of the three obstacle rectangles, in world coordinates.
 struct ObstacleRect {
     bool Visible = false;
@@ -140,6 +151,11 @@ struct World {
 
     /// State of the one random source (see random.h).
     std::uint64_t RandomState = 0;
+
+    /// Neighbour scans walk the whole table instead of using the mirror; both
+    /// give the same agents and sums to the bit.
+    bool ReferenceScan = false;
+    PositionMirror Mirror{};
 };
 
 /// (i + PopulationSize) remainder PopulationSize, truncating division.
@@ -169,5 +185,11 @@ inline std::int32_t WrapIncrement(std::int32_t n) {
 /// Keeps a population size that arrives from outside the panel within
 /// 1..MaxAgents, so the agent loops never leave the table.
 int ClampPopulation(int n);
+
+/// How many table entries the agent loops visit: PopulationSize kept within
+/// 0..MaxAgents, so a bad size never runs a loop off the table.
+inline int ActiveCount(const World& w) {
+    return w.PopulationSize < 0 ? 0 : (w.PopulationSize > MaxAgents ? MaxAgents : w.PopulationSize);
+}
 
 }  // namespace swarm
