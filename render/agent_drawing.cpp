@@ -1,0 +1,137 @@
+#include "render/agent_drawing.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "render/colors.h"
+
+namespace swarm {
+
+namespace {
+
+TColor PenColorFor(const World& w) {
+    switch (w.PenMode) {
+        case 1: return w.CurrentColor;
+        case 2: return w.PreviousColor;
+        default: return clBlack;
+    }
+}
+
+void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
+    a.DrawScale = FixedTriangleScale(w, a);
+    const Real s = a.DrawScale;
+    TrianglePoints(a, s, a.Triangle);
+    canvas.SetPenColor(clRed);
+    canvas.SetBrushClear();
+    canvas.Polygon(a.Triangle, 3);
+
+    // The depth slider never offers 0; a zero divisor would put infinities in the points.
+    const Real shift =
+        w.StereoDepth != 0 ? (static_cast<Real>(w.WorldHeight / 2) - a.Z) / w.StereoDepth : Real{0};
+    const Real h = s / 2;
+    a.CyanTriangle[0] = {ToCoord(a.X + a.DX * s + shift), ToCoord(a.Y + a.DY * s)};
+    a.CyanTriangle[1] = {ToCoord(a.X - a.DX * s + h * a.DY + shift), ToCoord(a.Y - a.DY * s - h * a.DX)};
+    a.CyanTriangle[2] = {ToCoord(a.X - a.DX * s - h * a.DY + shift), ToCoord(a.Y - a.DY * s + h * a.DX)};
+    canvas.SetPenColor(w.CyanEyeColor);
+    canvas.SetBrushClear();
+    canvas.Polygon(a.CyanTriangle, 3);
+}
+
+}  // namespace
+
+std::int32_t ToCoord(Real v) {
+    if (std::isnan(v)) return 0;
+    if (v >= CoordLimit) return CoordLimit;
+    if (v <= -CoordLimit) return -CoordLimit;
+    return static_cast<std::int32_t>(v);
+}
+
+void TrianglePoints(const Agent& a, Real s, Point out[3]) {
+    out[0] = {ToCoord(a.X + a.DX * s), ToCoord(a.Y + a.DY * s)};
+    out[1] = {ToCoord(a.X - (a.DX - a.DY / 2) * s), ToCoord(a.Y - (a.DY + a.DX / 2) * s)};
+    out[2] = {ToCoord(a.X - (a.DX + a.DY / 2) * s), ToCoord(a.Y - (a.DY - a.DX / 2) * s)};
+}
+
+float FixedTriangleScale(const World& w, const Agent& a) {
+    const Real speed = AgentSpeed(a);
+    if (!(speed > 0)) return 0;
+    const Real scale = w.AgentSize / speed;
+    // Converting a value beyond float's range is undefined, not infinity.
+    if (!(std::fabs(scale) <= FLT_MAX)) return 0;
+    return static_cast<float>(scale);
+}
+
+void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
+    if (a.NotDrawn) return;
+    if (w.Stereo3D) {
+        DrawAnaglyph(w, a, canvas);
+        return;
+    }
+
+    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
+    canvas.SetPenColor(PenColorFor(w));
+    w.PreviousColor = w.CurrentColor;
+    canvas.SetBrushColor(w.CurrentColor);
+    if (w.MusicOn && (a.Tag == w.Musician1 || a.Tag == w.Musician2)) canvas.SetBrushColor(clWhite);
+    if (w.TrackOn && a.Tag != w.TrackedAgent) a.NotDrawn = true;
+
+    switch (w.ShapeMode) {
+        case 0:
+            a.DrawScale = FixedTriangleScale(w, a);
+            TrianglePoints(a, a.DrawScale, a.Triangle);
+            canvas.Polygon(a.Triangle, 3);
+            break;
+        case 1:
+            TrianglePoints(a, w.AgentSize, a.Triangle);
+            canvas.Polygon(a.Triangle, 3);
+            break;
+        case 2: {
+            const int size = w.AgentSize;
+            a.Square[0] = {ToCoord(a.X + size), ToCoord(a.Y + size)};
+            a.Square[1] = {ToCoord(a.X - size), ToCoord(a.Y + size)};
+            a.Square[2] = {ToCoord(a.X - size), ToCoord(a.Y - size)};
+            a.Square[3] = {ToCoord(a.X + size), ToCoord(a.Y - size)};
+            canvas.Polygon(a.Square, 4);
+            break;
+        }
+        case 3:
+            canvas.MoveTo(ToCoord(a.PrevX), ToCoord(a.PrevY));
+            canvas.LineTo(ToCoord(a.X), ToCoord(a.Y));
+            break;
+        default:
+            break;
+    }
+}
+
+void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
+    if (w.Stereo3D) {
+        canvas.SetPenColor(clBlack);
+        canvas.SetBrushColor(clBlack);
+        canvas.Polygon(a.Triangle, 3);
+        canvas.Polygon(a.CyanTriangle, 3);
+    }
+    if (w.ShapeMode == 0 || w.ShapeMode == 1) {
+        canvas.SetPenColor(clBlack);
+        canvas.SetBrushColor(clBlack);
+        canvas.Polygon(a.Triangle, 3);
+    }
+    if (w.ShapeMode == 2) {
+        canvas.SetPenColor(clBlack);
+        canvas.SetBrushColor(clBlack);
+        canvas.Polygon(a.Square, 4);
+    }
+}
+
+void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2) {
+    canvas.SetPenColor(color);
+    canvas.SetBrushColor(color);
+    canvas.Ellipse(x1, y1, x2, y2);
+}
+
+void ClearBackBuffer(BackBuffer& canvas, const World& w) {
+    canvas.SetBrushColor(clBlack);
+    canvas.SetPenColor(clBlack);
+    canvas.Rectangle(0, 0, w.WorldWidth, w.WorldHeight);
+}
+
+}  // namespace swarm

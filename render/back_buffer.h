@@ -1,0 +1,94 @@
+#pragma once
+
+// The off-screen bitmap every figure is drawn into, with the canvas state the
+// drawing relies on: pen colour and width, brush colour and solid/clear style.
+//
+// Figures are rasterised straight into the QImage's scan lines: at 700 agents
+// a step paints 1400 small polygons, and QPainter's general path costs 2 to
+// 8 us each, which alone would use up the frame budget. The pixel rules follow
+// a GDI-style canvas without antialiasing:
+//  - integer coordinates name pixels; a polygon fills the pixels inside it and
+//    its outline covers the pixels whose centres lie closer than half the pen
+//    width to an edge (even widths lean half a pixel up and left);
+//  - Rectangle(x1, y1, x2, y2) and Ellipse(x1, y1, x2, y2) cover the box up
+//    to, not including, x2 and y2;
+//  - MoveTo/LineTo draw the segment with the pen, end pixel included.
+// Nothing keeps a painter open on the image, so Image() always holds finished
+// pixels.
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+#include "core/world.h"
+
+namespace swarm {
+
+/// 0x00BBGGRR to the 0xFFRRGGBB of a Format_RGB32 pixel.
+constexpr QRgb ToRgb32(TColor c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+/// The 0xFFRRGGBB pixel back to 0x00BBGGRR.
+constexpr TColor FromRgb32(QRgb p) {
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+}
+
+class BackBuffer {
+public:
+    /// Widest pen the canvas draws; wider settings are drawn at this width.
+    static constexpr int MaxPenWidth = 256;
+
+    /// A new black image of the given size; empty when either side is not positive.
+    void Resize(int width, int height);
+    /// Frees the image for good (the window has closed): every later call,
+    /// Resize included, does nothing.
+    void Release();
+    bool IsReleased() const { return released_; }
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    /// The pixels as last drawn (Format_RGB32); null while empty or released.
+    const QImage& Image() const { return image_; }
+
+    void SetPenColor(TColor c) { penColor_ = c; }
+    void SetPenWidth(int width) { penWidth_ = width; }
+    /// Setting a brush colour also makes the brush solid.
+    void SetBrushColor(TColor c) {
+        brushColor_ = c;
+        brushSolid_ = true;
+    }
+    void SetBrushClear() { brushSolid_ = false; }
+    TColor PenColor() const { return penColor_; }
+    int PenWidth() const { return penWidth_; }
+    TColor BrushColor() const { return brushColor_; }
+    bool BrushSolid() const { return brushSolid_; }
+
+    /// Fills with the brush (odd-even rule), then outlines with the pen.
+    void Polygon(const Point* points, int count);
+    void Rectangle(int x1, int y1, int x2, int y2);
+    /// The ellipse inscribed in the box; brush inside, a pen-wide ring outside.
+    void Ellipse(int x1, int y1, int x2, int y2);
+    void MoveTo(int x, int y) { penPos_ = {x, y}; }
+    void LineTo(int x, int y);
+
+private:
+    bool Drawable() const { return !image_.isNull(); }
+    int EffectivePenWidth() const;
+    void Span(std::uint32_t* row, int x0, int x1, QRgb pixel) const;
+    void Stroke(Point a, Point b, QRgb pixel);
+    void StrokeThin(Point a, Point b, QRgb pixel);
+    void FillPolygon(const Point* points, int count, QRgb pixel);
+
+    QImage image_;
+    bool released_ = false;
+    TColor penColor_ = clBlack;
+    int penWidth_ = 1;
+    TColor brushColor_ = clWhite;
+    bool brushSolid_ = true;
+    Point penPos_{};
+    std::vector<double> crossings_;
+};
+
+}  // namespace swarm

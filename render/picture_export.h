@@ -1,0 +1,22 @@
+#pragma once
+
+// Saving the back buffer as a Windows bitmap. The file is written beside the
+// target and renamed over it only once complete, so a failed save leaves an
+// existing file as it was.
+
+#include <QString>
+
+#include "render/back_buffer.h"
+
+namespace swarm {
+
+struct PictureSaveResult {
+    bool Ok = false;
+    QString Error;  ///< why the save failed; empty on success
+    explicit operator bool() const { return Ok; }
+};
+
+/// Writes the back buffer, full size, as a BMP file at `path`.
+PictureSaveResult SavePicture(const BackBuffer& buffer, const QString& path);
+
+}  // namespace swarm
