@@ -1,18 +1,18 @@
-#include <cstdio>
-#include <ctime>
+#include <QApplication>
+#include <QMessageBox>
 
-#include "core/population.h"
-#include "core/random.h"
-#include "core/step.h"
+#include "ui/Unit1.h"
+#include "ui/handler.h"
 
-int main() {
-    static swarm::World world;
-    swarm::NullDrawer drawer;
-    swarm::Randomize(world, static_cast<std::uint64_t>(std::time(nullptr)));
-    swarm::PlaceWorldGeometry(world, 1920, 1080);
-    swarm::ResetPopulation(world, drawer);
-    for (int i = 0; i < 1000; ++i) swarm::StepWorld(world, drawer);
-    std::printf("Iterations %s, Evolved Agents %s\n", swarm::FormatCount(world.IterationCount).c_str(),
-                swarm::FormatCount(world.EvolvedCount).c_str());
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Swarmlab"));
+    try {
+        swarm::TForm1 form;
+        form.show();
+        app.exec();
+    } catch (...) {
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), swarm::CurrentExceptionMessage());
+    }
     return 0;
 }

@@ -1,0 +1,484 @@
+#include "ui/Unit1.h"
+
+#include <ctime>
+#include <stdexcept>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/drawer.h"
+#include "core/population.h"
+#include "core/random.h"
+#include "core/step.h"
+#include "render/picture_export.h"
+#include "ui/handler.h"
+
+namespace swarm {
+
+namespace {
+
+constexpr TColor kPanelColor = 0x655E4B;
+constexpr TColor kGroupColor = 0x988D74;
+constexpr TColor kRadioColor = 0x655E4B;
+constexpr TColor kSmallRadioColor = 0x4A4537;
+constexpr TColor kSettingEditColor = 0xD8EBF1;
+constexpr TColor kCloseColor = clRed;
+
+const QString kTitle = QStringLiteral("Swarmlab");
+const QString kHint = QStringLiteral(
+    "On this control: MouseDown to drag.  On display: RightClick for PopUp, WheelClick to hide or "
+    "show this control.");
+
+constexpr int kRenderIntervals[] = {1, 10, 100, 1000};
+constexpr int kClearIntervalsMs[] = {0, 3000, 10000, 60000};
+
+// A setting edit: pale background, black text, read-only where it only mirrors.
+TEdit* SettingEdit(const QString& text, QWidget* parent, bool mirror) {
+    auto* e = new TEdit(text, parent);
+    e->SetColors(kSettingEditColor, clBlack);
+    e->setReadOnly(mirror);
+    return e;
+}
+
+TRadioGroup* RadioGroup(const char* name, const QString& caption, const QStringList& items, int columns,
+                        int itemIndex, TColor color, QWidget* parent) {
+    auto* r = new TRadioGroup(caption, items, columns, parent);
+    r->setObjectName(QString::fromLatin1(name));
+    r->SetItemIndex(itemIndex);
+    SetWidgetColors(r, color, clWhite);
+    return r;
+}
+
+template <class T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dialogs_(dialogs) {
+    if (dialogs_ == nullptr) {
+        ownDialogs_ = std::make_unique<QtDialogs>();
+        dialogs_ = ownDialogs_.get();
+    }
+    previousSink_ = SetErrorSink([this](const QString& message) { dialogs_->ShowError(this, message); });
+
+    // The form description: every control at its designed value, no handler yet.
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kTitle);
+    setFont(PanelFont(11));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    move(0, 0);
+    resize(900, 900);
+
+    PaintBox1 = Named(new TPaintBox(this), "PaintBox1");
+    PaintBox1->setGeometry(0, 0, 900, 900);
+    BuildPanel();
+    BuildPopupMenu();
+    TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
+    ConnectHandlers();
+
+    // Construction proper.
+    Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
+    const QScreen* monitor = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = monitor != nullptr ? monitor->geometry() : QRect(0, 0, 900, 900);
+    PlaceWorldGeometry(*world_, area.width(), area.height());
+    setGeometry(area);
+    PaintBox1->setGeometry(0, 0, world_->WorldWidth, world_->WorldHeight);
+    drawer_.Resize(world_->WorldWidth, world_->WorldHeight);
+    TrackBarMeasureRadius->SetMax(world_->WorldHeight / 2);
+    // The MIDI output opens here, before the population is seeded.
+    ResetPopulation(*world_, drawer_);
+}
+
+TForm1::~TForm1() {
+    SetErrorSink(std::move(previousSink_));
+}
+
+void TForm1::BuildPanel() {
+    GroupBoxControls = Named(new TGroupBox(kTitle + QStringLiteral("    ") + kHint, kPanelColor, this),
+                             "GroupBoxControls");
+    GroupBoxControls->setGeometry(24, 32, 960, 910);
+    GroupBoxControls->setFont(PanelFont(11));
+
+    GroupBox11 = Named(new TGroupBox(QStringLiteral(" World  Time && Space "), kGroupColor, GroupBoxControls),
+                       "GroupBox11");
+    GroupBox11->setGeometry(13, 25, 295, 330);
+    GroupBox1 = Named(new TGroupBox(QStringLiteral(" Agent Visualization "), kGroupColor, GroupBoxControls),
+                      "GroupBox1");
+    GroupBox1->setGeometry(320, 25, 624, 330);
+    GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
+                      "GroupBox8");
+    GroupBox8->setGeometry(14, 370, 930, 420);
+    GroupBox7 = Named(new TGroupBox(QStringLiteral(" Track && Probe Agent (shift-wheel-click)"), kGroupColor,
+                                    GroupBoxControls),
+                      "GroupBox7");
+    GroupBox7->setGeometry(17, 800, 754, 87);
+    GroupBox5 = Named(new TGroupBox(QStringLiteral(" Agents "), kGroupColor, GroupBoxControls), "GroupBox5");
+    GroupBox5->setGeometry(777, 800, 81, 87);
+    GroupBox4 = Named(new TGroupBox(QStringLiteral(" Image "), kGroupColor, GroupBoxControls), "GroupBox4");
+    GroupBox4->setGeometry(864, 800, 80, 87);
+
+    BuildWorldGroup();
+    BuildVisualizationGroup();
+    BuildAgentSettingsGroup();
+    BuildTrackProbeGroup();
+    BuildAgentsGroup();
+    BuildImageGroup();
+}
+
+void TForm1::BuildWorldGroup() {
+    QWidget* g = GroupBox11;
+    const QFont command = PanelFont(13, true);
+    const auto commandButton = [&](const char* name, const char* caption, int x, int w) {
+        auto* b = Named(new TButton(QString::fromLatin1(caption), g), name);
+        b->setFont(command);
+        b->setGeometry(x, 18, w, 28);
+        return b;
+    };
+    ButtonRun = commandButton("ButtonRun", "Run", 8, 52);
+    ButtonStep = commandButton("ButtonStep", "Step", 62, 52);
+    ButtonStop = commandButton("ButtonStop", "Stop", 116, 52);
+    ButtonReset = commandButton("ButtonReset", "Reset", 170, 58);
+    Panel1 = Named(new TPanel(QStringLiteral("Close"), kCloseColor, g), "Panel1");
+    Panel1->setFont(command);
+    Panel1->setGeometry(232, 18, 55, 28);
+
+    Label9 = Named(new TLabel(QStringLiteral("Iterations"), g), "Label9");
+    Label9->setGeometry(8, 54, 60, 20);
+    EditIterations = Named(new TEdit(QStringLiteral("0"), g), "EditIterations");
+    EditIterations->SetColors(clWhite, clBlack);
+    EditIterations->setReadOnly(true);
+    EditIterations->setGeometry(70, 54, 110, 20);
+    EditFocus = Named(new TEdit(QStringLiteral("Focus"), g), "EditFocus");
+    EditFocus->SetColors(kGroupColor, 0x808080);
+    EditFocus->setFrame(false);
+    EditFocus->setGeometry(272, 54, 15, 20);
+
+    // Rows 80..130 hold the simulation speed and the population.
+
+    GroupBox6 = Named(new TGroupBox(QStringLiteral(" Display "), kGroupColor, g), "GroupBox6");
+    GroupBox6->setGeometry(6, 134, 283, 104);
+    BuildDisplayGroup();
+
+    // Rows 242..300 hold the space modes (left) and auto run.
+
+    Label1 = Named(new TLabel(QStringLiteral("Evolved Agents"), g), "Label1");
+    Label1->setGeometry(192, 244, 95, 16);
+    EditEvolvedNewAgents = Named(new TEdit(QStringLiteral("0"), g), "EditEvolvedNewAgents");
+    EditEvolvedNewAgents->SetColors(clWhite, clBlack);
+    EditEvolvedNewAgents->setReadOnly(true);
+    EditEvolvedNewAgents->setGeometry(192, 262, 95, 20);
+}
+
+void TForm1::BuildDisplayGroup() {
+    QWidget* g = GroupBox6;
+    ButtonClear = Named(new TButton(QStringLiteral("Clear Now"), g), "ButtonClear");
+    ButtonClear->setGeometry(6, 24, 72, 26);
+    RadioGroupClearScreenTimer = RadioGroup("RadioGroupClearScreenTimer", QStringLiteral(" Clear Interval (seconds) "),
+                                            {QStringLiteral("Off"), QStringLiteral("3"), QStringLiteral("10"),
+                                             QStringLiteral("60")},
+                                            4, 0, kSmallRadioColor, g);
+    RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
+    ButtonRenderNow = Named(new TButton(QStringLiteral("Render Now"), g), "ButtonRenderNow");
+    ButtonRenderNow->setGeometry(6, 68, 72, 26);
+    RadioGroupRenderInterval = RadioGroup("RadioGroupRenderInterval", QStringLiteral(" Render Interval "),
+                                          {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
+                                           QStringLiteral("1k")},
+                                          4, 0, kSmallRadioColor, g);
+    RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
+}
+
+void TForm1::BuildVisualizationGroup() {
+    QWidget* g = GroupBox1;
+    // Rows 14..290 hold size, shape, colour, spectrum, trail, pen, pen width,
+    // colour range, 3D depth and 3D ratio.
+    TrackBarMeasureRadius = Named(new TTrackBar(g), "TrackBarMeasureRadius");
+    TrackBarMeasureRadius->SetMax(750);
+    TrackBarMeasureRadius->SetFrequency(100);
+    TrackBarMeasureRadius->setGeometry(8, 296, 300, 26);
+    EditMeasureRadius = Named(SettingEdit(QStringLiteral("0"), g, true), "EditMeasureRadius");
+    EditMeasureRadius->setGeometry(312, 299, 50, 20);
+    Label7 = Named(new TLabel(QStringLiteral("Measure Radius"), g), "Label7");
+    Label7->setFont(PanelFont(11, true));
+    Label7->setGeometry(368, 299, 120, 20);
+}
+
+void TForm1::BuildAgentSettingsGroup() {
+    // Rules, sight radius, independence, variation, obstacles, seek assignments,
+    // colour, music, resets and launches come with the control panel.
+}
+
+void TForm1::BuildTrackProbeGroup() {
+    // Tracking and the probe come with the track and probe panel.
+}
+
+void TForm1::BuildAgentsGroup() {
+    // The population file's Save and Open come with the population file.
+}
+
+void TForm1::BuildImageGroup() {
+    ButtonSaveImage = Named(new TButton(QStringLiteral("Save"), GroupBox4), "ButtonSaveImage");
+    ButtonSaveImage->setFont(PanelFont(11, true));
+    ButtonSaveImage->setGeometry(10, 32, 60, 30);
+}
+
+void TForm1::BuildPopupMenu() {
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    PopupMenu1->addAction(QString());
+    const auto item = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    Exit1 = item(PopupMenu1, "Exit1", "Run");
+    Run1 = item(PopupMenu1, "Run1", "Step");
+    Step1 = item(PopupMenu1, "Step1", "Stop");
+    Reset1 = item(PopupMenu1, "Reset1", "Reset");
+    ClearScreen1 = item(PopupMenu1, "ClearScreen1", "Clear Screen");
+    Exit2 = item(PopupMenu1, "Exit2", "Exit");
+    Controls1 = Named(PopupMenu1->addMenu(QStringLiteral("Controls")), "Controls1");
+    Controls1->menuAction()->setObjectName(QStringLiteral("Controls1"));
+    // Radio items that never carry a check mark: plain actions show none.
+    Hidden1 = item(Controls1, "Hidden1", "Hidden");
+    Visible1 = item(Controls1, "Visible1", "Visible");
+    Controls1->setDefaultAction(Visible1);
+}
+
+void TForm1::ConnectHandlers() {
+    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    const auto onAction = [this](QAction* action, void (TForm1::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+
+    ButtonRun->OnClick = on(&TForm1::ButtonRunClick);
+    ButtonStep->OnClick = on(&TForm1::ButtonStepClick);
+    ButtonStop->OnClick = on(&TForm1::ButtonStopClick);
+    ButtonReset->OnClick = on(&TForm1::ButtonResetClick);
+    Panel1->OnClick = on(&TForm1::Panel1Click);
+    ButtonClear->OnClick = on(&TForm1::ButtonClearClick);
+    ButtonRenderNow->OnClick = on(&TForm1::ButtonRenderNowClick);
+    RadioGroupClearScreenTimer->OnClick = on(&TForm1::RadioGroupClearScreenTimerClick);
+    RadioGroupRenderInterval->OnClick = on(&TForm1::RadioGroupRenderIntervalClick);
+    TrackBarMeasureRadius->OnChange = on(&TForm1::TrackBarMeasureRadiusChange);
+    ButtonSaveImage->OnClick = on(&TForm1::ButtonSaveImageClick);
+    connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
+
+    onAction(Exit1, &TForm1::Exit1Click);
+    onAction(Run1, &TForm1::Run1Click);
+    onAction(Step1, &TForm1::Step1Click);
+    onAction(Reset1, &TForm1::Reset1Click);
+    onAction(ClearScreen1, &TForm1::ClearScreen1Click);
+    onAction(Exit2, &TForm1::Exit2Click);
+    onAction(Hidden1, &TForm1::Hidden1Click);
+    onAction(Visible1, &TForm1::Visible1Click);
+
+    GroupBoxControls->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        GroupBoxControlsMouseDown(b, s, x, y);
+    };
+    GroupBoxControls->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { GroupBoxControlsMouseMove(s, x, y); };
+    GroupBoxControls->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        GroupBoxControlsMouseUp(b, s, x, y);
+    };
+    PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        PaintBox1MouseDown(b, s, x, y);
+    };
+    PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { PaintBox1MouseMove(s, x, y); };
+    const auto popup = [this](QPoint at) { PopupMenu1->popup(at); };
+    GroupBoxControls->OnPopup = popup;
+    PaintBox1->OnPopup = popup;
+}
+
+// --- Window events
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) RunHandler([this] { FormShow(); });
+}
+
+void TForm1::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunHandler([this] { FormActivate(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    RunHandler([this] { FormClose(); });
+    e->accept();
+}
+
+void TForm1::FormShow() {
+    Redraw();
+}
+
+void TForm1::FormActivate() {
+    Redraw();
+}
+
+void TForm1::FormClose() {
+    if (closing_) return;
+    // From here on every run loop ends at its next dispatch, before stepping.
+    closing_ = true;
+    world_->Stopped = true;
+    TimerClearScreen->stop();
+    // The MIDI output closes here, before the back buffer goes.
+    drawer_.Release();
+    PaintBox1->Blank();
+}
+
+// --- The run loop and the commands
+
+bool TForm1::DispatchEvents() {
+    if (closing_) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !closing_;
+}
+
+void TForm1::RunWorld() {
+    RunLoop(*world_, drawer_, [this] { return DispatchEvents(); });
+}
+
+void TForm1::StepOnce() {
+    world_->Stopped = true;
+    if (closing_) return;
+    StepWorld(*world_, drawer_);
+}
+
+void TForm1::Redraw() {
+    if (closing_) return;
+    RenderAll(*world_, drawer_);
+}
+
+void TForm1::ButtonRunClick() {
+    drawer_.RefreshForm();
+    RunWorld();
+}
+
+void TForm1::ButtonStepClick() {
+    StepOnce();
+}
+
+void TForm1::ButtonStopClick() {
+    world_->Stopped = true;
+}
+
+void TForm1::ButtonResetClick() {
+    if (!closing_) ResetPopulation(*world_, drawer_);
+    EditFocus->setFocus();
+}
+
+void TForm1::Panel1Click() {
+    close();
+}
+
+void TForm1::Exit1Click() {
+    RunWorld();
+}
+
+void TForm1::Run1Click() {
+    StepOnce();
+}
+
+void TForm1::Step1Click() {
+    world_->Stopped = true;
+}
+
+void TForm1::Reset1Click() {
+    if (closing_) return;
+    ResetPopulation(*world_, drawer_);
+    drawer_.RefreshForm();
+}
+
+void TForm1::ClearScreen1Click() {
+    Redraw();
+}
+
+void TForm1::Exit2Click() {
+    close();
+}
+
+void TForm1::Hidden1Click() {
+    GroupBoxControls->hide();
+}
+
+void TForm1::Visible1Click() {
+    GroupBoxControls->show();
+}
+
+// --- Display group
+
+void TForm1::ButtonClearClick() {
+    Redraw();
+}
+
+void TForm1::ButtonRenderNowClick() {
+    Redraw();
+}
+
+void TForm1::RadioGroupClearScreenTimerClick() {
+    const int i = RadioGroupClearScreenTimer->ItemIndex();
+    if (i <= 0) {
+        TimerClearScreen->stop();
+        return;
+    }
+    TimerClearScreen->setInterval(kClearIntervalsMs[i]);
+    TimerClearScreen->start();
+}
+
+void TForm1::TimerClearScreenTimer() {
+    Redraw();
+}
+
+void TForm1::RadioGroupRenderIntervalClick() {
+    const int i = RadioGroupRenderInterval->ItemIndex();
+    if (i >= 0) world_->RenderInterval = kRenderIntervals[i];
+}
+
+void TForm1::TrackBarMeasureRadiusChange() {
+    world_->MeasureRadius = TrackBarMeasureRadius->Position();
+    EditMeasureRadius->SetText(QString::number(world_->MeasureRadius));
+}
+
+void TForm1::ButtonSaveImageClick() {
+    const std::optional<QString> path = dialogs_->SaveFileName(
+        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true});
+    if (!path) return;
+    const PictureSaveResult saved = SavePicture(drawer_.Buffer(), *path);
+    if (!saved) throw std::runtime_error(saved.Error.toStdString());
+}
+
+// --- Panel drag and display pointer
+
+void TForm1::GroupBoxControlsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    world_->PanelDragging = true;
+    panelGrabX_ = x;
+    panelGrabY_ = y;
+}
+
+void TForm1::GroupBoxControlsMouseMove(Qt::KeyboardModifiers, int x, int y) {
+    if (!world_->PanelDragging) return;
+    GroupBoxControls->move(GroupBoxControls->x() + x - panelGrabX_, GroupBoxControls->y() + y - panelGrabY_);
+}
+
+void TForm1::GroupBoxControlsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    world_->PanelDragging = false;
+}
+
+void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+
+void TForm1::PaintBox1MouseMove(Qt::KeyboardModifiers, int, int) {}
+
+}  // namespace swarm

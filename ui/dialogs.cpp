@@ -1,0 +1,58 @@
+#include "ui/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "ui/controls.h"
+
+namespace swarm {
+
+QString ToQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        out << parts[i] + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
+    QFileDialog dialog(parent, options.Title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(ToQtFilter(options.Filter));
+    QString suffix = options.DefaultExt;
+    if (suffix.startsWith(u'.')) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.OverwritePrompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const FileDialogOptions& options) {
+    return RunFileDialog(parent, options, true);
+}
+
+std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const FileDialogOptions& options) {
+    return RunFileDialog(parent, options, false);
+}
+
+std::optional<TColor> QtDialogs::PickColor(QWidget* parent, TColor initial) {
+    const QColor c = QColorDialog::getColor(ToQColor(initial), parent);
+    if (!c.isValid()) return std::nullopt;
+    return ToTColor(c);
+}
+
+void QtDialogs::ShowError(QWidget* parent, const QString& message) {
+    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), message);
+}
+
+}  // namespace swarm

@@ -1,0 +1,46 @@
+#pragma once
+
+// The file and colour dialogs and the error box, behind one interface so that
+// tests can answer them without a modal window.
+
+#include <optional>
+
+#include <QString>
+
+#include "core/world.h"
+
+class QWidget;
+
+namespace swarm {
+
+struct FileDialogOptions {
+    QString Title;       ///< empty: the toolkit's own title
+    QString DefaultExt;  ///< ".bmp": added when the name has no extension
+    QString Filter;      ///< "Bitmaps|*.bmp": description|pattern pairs
+    bool OverwritePrompt = false;  ///< ask before replacing an existing file
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    /// The chosen file name, or nothing when the user cancels.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    virtual std::optional<QString> OpenFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    /// The chosen colour, or nothing when the user cancels.
+    virtual std::optional<TColor> PickColor(QWidget* parent, TColor initial) = 0;
+    /// The standard error box with the message.
+    virtual void ShowError(QWidget* parent, const QString& message) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> SaveFileName(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<TColor> PickColor(QWidget* parent, TColor initial) override;
+    void ShowError(QWidget* parent, const QString& message) override;
+};
+
+/// "Bitmaps|*.bmp|All|*.*" -> "Bitmaps (*.bmp);;All (*.*)".
+QString ToQtFilter(const QString& filter);
+
+}  // namespace swarm

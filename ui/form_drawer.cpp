@@ -1,0 +1,30 @@
+#include "ui/form_drawer.h"
+
+#include "ui/Unit1.h"
+
+namespace swarm {
+
+void FormDrawer::ScheduleDisplayRepaint() {
+    if (IsBlank()) {
+        form_.PaintBox1->Blank();
+    } else {
+        form_.PaintBox1->ShowPicture(&Picture());
+    }
+}
+
+void FormDrawer::ScheduleFormRepaint() {
+    form_.PaintBox1->Blank();
+    form_.update();
+}
+
+void FormDrawer::SetIterationsText(const std::string& text) {
+    form_.EditIterations->SetText(QString::fromStdString(text));
+}
+
+void FormDrawer::SetEvolvedText(const std::string& text) {
+    form_.EditEvolvedNewAgents->SetText(QString::fromStdString(text));
+}
+
+void FormDrawer::BringObstaclesToFront() {}
+
+}  // namespace swarm
