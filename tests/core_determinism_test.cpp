@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "agent_table.h"
+#include "core/commands.h"
+#include "core/population.h"
+#include "core/random.h"
+#include "core/rules.h"
+#include "core/step.h"
+
+using namespace swarm;
+using swarm::testing::Checksum;
+using swarm::testing::FirstDifference;
+using swarm::testing::FirstNonFinite;
+
+namespace {
+
+struct Scene {
+    int rule;
+    int agents;
+    int steps;
+    int space = 1;
+    bool stereo = false;
+    std::uint64_t seed = 7;
+};
+
+// A seeded population with the settings the rule selector gives each rule,
+// distinct colours for rule 5 and random seek targets for rules 6, 7 and 10.
+std::unique_ptr<World> MakeWorld(const Scene& s, bool reference) {
+    auto w = std::make_unique<World>();
+    NullDrawer d;
+    PlaceWorldGeometry(*w, 1680, 1050);
+    Randomize(*w, s.seed);
+    w->PopulationSize = s.agents;
+    w->Rule = s.rule;
+    w->SpaceMode = s.space;
+    w->Stereo3D = s.stereo;
+    w->Variance = 20;
+    w->SightRadius = 120;
+    w->CursorX = 700;
+    w->CursorY = 400;
+    w->ReferenceScan = reference;
+    if (s.rule >= 16) w->Gravitation = 1000;
+    ResetPopulation(*w, d);
+    for (int i = 0; i < s.agents; ++i) w->Agents[i].Color = static_cast<TColor>(i * 7919u) & 0xFFFFFFu;
+    FollowRandom(*w);
+    if (s.rule == 20 || s.rule == 21) PlacePlanets(*w);
+    return w;
+}
+
+// Steps both worlds in turn and reports the first step at which they part.
+void ExpectSameRun(World& fast, World& reference, int steps, const std::string& what) {
+    NullDrawer d;
+    for (int step = 1; step <= steps; ++step) {
+        StepWorld(fast, d);
+        StepWorld(reference, d);
+        const std::string diff = FirstDifference(fast, reference, ActiveCount(fast));
+        if (!diff.empty()) {
+            ADD_FAILURE() << what << ", step " << step << ": " << diff;
+            return;
+        }
+    }
+}
+
+std::string Describe(const Scene& s) {
+    return "rule " + std::to_string(s.rule) + ", " + std::to_string(s.agents) + " agents, space " +
+           std::to_string(s.space) + (s.stereo ? ", stereo" : "");
+}
+
+constexpr int NeighbourRules[] = {1, 2, 5, 8, 9, 12, 14};
+
+}  // namespace
+
+TEST(ScanEquivalence, EveryRuleOnSmallSeededScenes) {
+    for (int rule = 0; rule <= 22; ++rule) {
+        for (const int agents : {1, 3, 40}) {
+            const Scene s{rule, agents, 40};
+            auto fast = MakeWorld(s, false);
+            auto reference = MakeWorld(s, true);
+            ExpectSameRun(*fast, *reference, s.steps, Describe(s));
+        }
+    }
+}
+
+TEST(ScanEquivalence, NeighbourRulesInEverySpaceWithAndWithoutDepth) {
+    for (const int rule : NeighbourRules) {
+        for (const int space : {0, 1, 2, 3, 4, 5}) {
+            for (const bool stereo : {false, true}) {
+                const Scene s{rule, 150, 30, space, stereo, static_cast<std::uint64_t>(rule * 31 + space)};
+                auto fast = MakeWorld(s, false);
+                auto reference = MakeWorld(s, true);
+                ExpectSameRun(*fast, *reference, s.steps, Describe(s));
+            }
+        }
+    }
+}
+
+TEST(ScanEquivalence, NeighbourRulesAtFullPopulation) {
+    for (const int rule : NeighbourRules) {
+        const Scene s{rule, 700, 6};
+        auto fast = MakeWorld(s, false);
+        auto reference = MakeWorld(s, true);
+        ExpectSameRun(*fast, *reference, s.steps, Describe(s));
+    }
+}
+
+// Still agents on a lattice of whole distances (3-4-5 triangles, shared
+// places) with the sight radius a multiple of the spacing: every turn meets
+// ties of whole parts and agents exactly on the sight cube's faces.
+TEST(ScanEquivalence, TiesOnALatticeOfWholeDistances) {
+    for (const int rule : NeighbourRules) {
+        for (const bool stereo : {false, true}) {
+            std::unique_ptr<World> worlds[2];
+            for (int k = 0; k < 2; ++k) {
+                worlds[k] = MakeWorld({rule, 230, 0, 1, stereo}, k == 1);
+                World& w = *worlds[k];
+                w.SightRadius = 12;
+                w.Variance = 0;
+                for (int i = 0; i < 230; ++i) {
+                    Agent& a = w.Agents[i];
+                    const int cell = i % 200;  // the last 30 share the places of the first 30
+                    a.X = 100 + 3 * (cell % 20) + (i % 7 == 0 ? 0.5L : 0);
+                    a.Y = 100 + 4 * (cell / 20);
+                    a.Z = 300 + 4 * (cell % 3);
+                    a.DX = a.DY = a.DZ = 0;
+                }
+            }
+            ExpectSameRun(*worlds[0], *worlds[1], 3, "lattice, rule " + std::to_string(rule));
+        }
+    }
+}
+
+// Far-flung agents widen the mirror's rounding margin; beyond 1e100 the
+// scans fall back to the table.
+TEST(ScanEquivalence, FarFlungAgents) {
+    for (const Real far : {1e9L, 3e15L, 1e120L}) {
+        for (const int rule : NeighbourRules) {
+            std::unique_ptr<World> worlds[2];
+            for (int k = 0; k < 2; ++k) {
+                worlds[k] = MakeWorld({rule, 60, 0, 2}, k == 1);
+                World& w = *worlds[k];
+                for (int i = 0; i < 60; i += 3) {
+                    w.Agents[i].X = far + i;
+                    w.Agents[i].Y = far * 0.5L + 0.25L * i;
+                }
+            }
+            ExpectSameRun(*worlds[0], *worlds[1], 10,
+                          "far " + std::to_string(static_cast<double>(far)) + ", rule " + std::to_string(rule));
+        }
+    }
+}
+
+// A checksum of the agent table after a few hundred seeded steps of each rule,
+// worked out once: any change of behaviour, or of the build type, shows here.
+TEST(Determinism, EveryRuleKeepsItsChecksum) {
+    constexpr std::uint64_t expected[23] = {
+        11333625070173717359ull, 4966534999750346458ull, 7135297296783119617ull,
+        12956348540532885392ull, 12198291180448419226ull, 6015243266585797952ull,
+        13513411031741914246ull, 9148856599070083848ull, 2958997961941602425ull,
+        8662754134189156966ull, 15945961869722454737ull, 2582453853581254613ull,
+        4354534109912313485ull, 13262254387178466073ull, 6298348339927026166ull,
+        7692318701197079098ull, 13075178302555034887ull, 15674308572977935000ull,
+        5199667510594178011ull, 17044824909831646078ull, 2242429885257866457ull,
+        542338192829946450ull, 13105396617890296684ull,
+    };
+    for (int rule = 0; rule <= 22; ++rule) {
+        const Scene s{rule, 120, 250, rule >= 16 && rule <= 21 ? 3 : (rule == 22 ? 0 : 1), false, 2024};
+        auto w = MakeWorld(s, false);
+        NullDrawer d;
+        for (int step = 0; step < s.steps; ++step) StepWorld(*w, d);
+        EXPECT_EQ(Checksum(*w, s.agents), expected[rule]) << "rule " << rule;
+    }
+}
+
+TEST(Determinism, SameSeedSameTable) {
+    for (const int rule : {2, 8, 13, 20}) {
+        const Scene s{rule, 80, 50};
+        auto a = MakeWorld(s, false);
+        auto b = MakeWorld(s, false);
+        NullDrawer d;
+        for (int step = 0; step < s.steps; ++step) {
+            StepWorld(*a, d);
+            StepWorld(*b, d);
+        }
+        EXPECT_EQ(FirstDifference(*a, *b, s.agents), "") << "rule " << rule;
+    }
+}
+
+TEST(Finiteness, LongSeededRunsOfEveryRuleInEverySpace) {
+    NullDrawer d;
+    for (int rule = 0; rule <= 22; ++rule) {
+        for (const int space : {0, 1, 2, 3, 4, 5}) {
+            const int steps = space == 1 ? 1500 : 300;
+            const Scene s{rule, 50, steps, space, space % 2 == 0, static_cast<std::uint64_t>(rule * 7 + space)};
+            auto w = MakeWorld(s, false);
+            for (int step = 1; step <= steps; ++step) {
+                StepWorld(*w, d);
+                const std::string bad = FirstNonFinite(*w, s.agents);
+                if (!bad.empty()) {
+                    ADD_FAILURE() << Describe(s) << ", step " << step << ": " << bad;
+                    break;
+                }
+            }
+        }
+    }
+}
