@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/drawer.h"
+#include "fake_dialogs.h"
+#include "ui/Unit1.h"
+
+using namespace swarm;
+using swarm::testing::FakeDialogs;
+
+namespace {
+
+struct Shell : ::testing::Test {
+    FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        form.reset();  // one window at a time: each points the error box at itself
+        form = std::make_unique<TForm1>(&dialogs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    World& w() { return form->world(); }
+
+    /// Steps run so far: every StepWorld advances the colour clock by one.
+    int Steps() { return w().ColorClock; }
+
+    /// Runs `action` from the event dispatch of a running loop, `ms` after `start` is clicked.
+    void After(int ms, std::function<void()> action) { QTimer::singleShot(ms, form.get(), std::move(action)); }
+
+    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+};
+
+using StartUp = Shell;
+using RunLoopCommands = Shell;
+using Closing = Shell;
+using PopupMenu = Shell;
+using PanelDrag = Shell;
+using HandlerErrors = Shell;
+using ImageSave = Shell;
+using DisplayGroup = Shell;
+
+}  // namespace
+
+TEST_F(StartUp, CoversItsMonitorAndPlacesTheWorld) {
+    const QRect monitor = form->screen()->geometry();
+    const int W = monitor.width(), H = monitor.height();
+    EXPECT_EQ(form->geometry(), monitor);
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w().WorldWidth, W);
+    EXPECT_EQ(w().WorldHeight, H);
+    EXPECT_EQ(w().CursorX, W / 2);
+    EXPECT_EQ(w().CursorY, H / 2);
+    EXPECT_EQ(w().SunX, W / 2);
+    EXPECT_EQ(w().Repulsors[3], (Point{W - 20, H - 20}));
+    EXPECT_EQ(form->PaintBox1->geometry(), QRect(0, 0, W, H));
+    EXPECT_EQ(form->drawer().Buffer().Image().size(), QSize(W, H));
+    EXPECT_EQ(form->drawer().Buffer().Image().format(), QImage::Format_RGB32);
+    EXPECT_EQ(form->TrackBarMeasureRadius->Max(), H / 2);
+    EXPECT_EQ(form->TrackBarMeasureRadius->Position(), 0);
+
+    // Seeded, stopped, counters at zero; the show presented the picture.
+    EXPECT_TRUE(w().Stopped);
+    EXPECT_EQ(w().IterationCount, 0);
+    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+    EXPECT_FALSE(form->drawer().IsBlank());
+    const QImage& picture = form->drawer().Buffer().Image();
+    int lit = 0;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) lit += picture.pixel(x, y) != qRgb(0, 0, 0);
+    }
+    EXPECT_GT(lit, 0) << "the seeded agents are drawn";
+
+    // The panel floats over the display at its designed place and colour.
+    EXPECT_EQ(form->GroupBoxControls->geometry(), QRect(24, 32, 960, 910));
+    EXPECT_EQ(form->GroupBoxControls->palette().color(QPalette::Window), QColor(0x4B, 0x5E, 0x65));
+    EXPECT_TRUE(form->GroupBoxControls->title().endsWith(QStringLiteral(
+        "On this control: MouseDown to drag.  On display: RightClick for PopUp, WheelClick to hide or show "
+        "this control.")));
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
+    struct Case {
+        TGroupBox* box;
+        const char* title;
+        QRect geometry;
+    };
+    const Case cases[] = {
+        {form->GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
+        {form->GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
+        {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
+        {form->GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
+        {form->GroupBox5, " Agents ", {777, 800, 81, 87}},
+        {form->GroupBox4, " Image ", {864, 800, 80, 87}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.box->title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(c.box->geometry(), c.geometry) << c.title;
+        EXPECT_EQ(c.box->parentWidget(), form->GroupBoxControls) << c.title;
+        EXPECT_EQ(c.box->palette().color(QPalette::Window), QColor(0x74, 0x8D, 0x98)) << c.title;
+    }
+    EXPECT_EQ(form->RadioGroupRenderInterval->Items(),
+              (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("1k")}));
+    EXPECT_EQ(form->RadioGroupRenderInterval->title(), QStringLiteral(" Render Interval "));
+    EXPECT_EQ(form->RadioGroupClearScreenTimer->title(), QStringLiteral(" Clear Interval (seconds) "));
+    EXPECT_EQ(form->ButtonRun->font().pixelSize(), 13);
+    EXPECT_TRUE(form->ButtonRun->font().bold());
+}
+
+TEST_F(RunLoopCommands, AStopOrStepDuringARunEndsItAfterTheLoopsOwnStep) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> start;
+        std::function<void(TForm1&)> end;
+        int stepsAfterEnd;
+        int iterationsAfterEnd;
+    };
+    const auto click = [](QWidget* (*pick)(TForm1&)) {
+        return [pick](TForm1& f) { QTest::mouseClick(pick(f), Qt::LeftButton); };
+    };
+    const Case cases[] = {
+        {"Run button, Stop button", click([](TForm1& f) -> QWidget* { return f.ButtonRun; }),
+         click([](TForm1& f) -> QWidget* { return f.ButtonStop; }), 1, 2},
+        {"Run button, Step button", click([](TForm1& f) -> QWidget* { return f.ButtonRun; }),
+         click([](TForm1& f) -> QWidget* { return f.ButtonStep; }), 2, 3},
+        {"menu Run, menu Stop", [](TForm1& f) { f.Exit1->trigger(); }, [](TForm1& f) { f.Step1->trigger(); }, 1, 2},
+        {"menu Run, menu Step", [](TForm1& f) { f.Exit1->trigger(); }, [](TForm1& f) { f.Run1->trigger(); }, 2, 3},
+    };
+    for (const Case& c : cases) {
+        int stepsAtEnd = -1;
+        int iterationsAtEnd = -1;
+        After(30, [&] {
+            EXPECT_FALSE(w().Stopped) << c.what;
+            stepsAtEnd = Steps();
+            iterationsAtEnd = w().IterationCount;
+            c.end(*form);
+        });
+        const int stepsBefore = Steps();
+        c.start(*form);  // returns once the loop has ended
+        ASSERT_GE(stepsAtEnd, 0) << c.what;
+        EXPECT_GT(stepsAtEnd, stepsBefore) << c.what << ": the loop stepped before the end";
+        EXPECT_EQ(Steps() - stepsAtEnd, c.stepsAfterEnd) << c.what;
+        EXPECT_EQ(w().IterationCount - iterationsAtEnd, c.iterationsAfterEnd) << c.what;
+        EXPECT_TRUE(w().Stopped) << c.what;
+        EXPECT_EQ(form->EditIterations->Text(), QString::fromStdString(FormatCount(w().IterationCount))) << c.what;
+    }
+}
+
+TEST_F(RunLoopCommands, RunTwiceNestsALoopAndOneStopEndsBoth) {
+    int stepsAtStop = -1;
+    bool innerReturned = false;
+    int stepsAfterInner = -1;
+    After(20, [&] {
+        Click(form->ButtonRun);  // the nested loop
+        innerReturned = true;
+        stepsAfterInner = Steps();
+    });
+    After(60, [&] {
+        stepsAtStop = Steps();
+        Click(form->ButtonStop);
+    });
+    Click(form->ButtonRun);
+    EXPECT_TRUE(innerReturned);
+    ASSERT_GE(stepsAtStop, 0);
+    EXPECT_EQ(stepsAfterInner - stepsAtStop, 1) << "the inner loop ends after one more step";
+    EXPECT_EQ(Steps() - stepsAtStop, 2) << "then the outer loop after one of its own";
+    EXPECT_TRUE(w().Stopped);
+}
+
+TEST_F(RunLoopCommands, StopWhileStoppedChangesNothingAndStepStepsOnce) {
+    Click(form->ButtonStop);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(w().IterationCount, 0);
+    Click(form->ButtonStep);
+    Click(form->ButtonStep);
+    EXPECT_EQ(Steps(), 2);
+    EXPECT_EQ(w().IterationCount, 2);
+    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("2"));
+}
+
+TEST_F(RunLoopCommands, CountersShowThousandsSeparators) {
+    w().IterationCount = 1234566;
+    w().EvolvedCount = 12345;
+    Click(form->ButtonStep);
+    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("12,345"));
+}
+
+TEST_F(RunLoopCommands, ResetWhileRunningReseedsAndTheRunGoesOn) {
+    int stepsAtReset = -1;
+    int iterationsAfterReset = -1;
+    QWidget* focusAfterReset = nullptr;
+    After(30, [&] {
+        Click(form->ButtonReset);
+        stepsAtReset = Steps();
+        iterationsAfterReset = w().IterationCount;
+        focusAfterReset = QApplication::focusWidget();
+    });
+    After(80, [&] { Click(form->ButtonStop); });
+    Click(form->ButtonRun);
+    ASSERT_GE(stepsAtReset, 0);
+    EXPECT_EQ(iterationsAfterReset, 0);
+    EXPECT_GT(Steps(), stepsAtReset + 1) << "the run went on after the reset";
+    EXPECT_EQ(w().IterationCount, 2 * (Steps() - stepsAtReset));
+    EXPECT_EQ(focusAfterReset, form->EditFocus);
+}
+
+TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> close;
+    };
+    const Case cases[] = {
+        {"Close panel", [](TForm1& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }},
+        {"menu Exit", [](TForm1& f) { f.Exit2->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        int stepsAtClose = -1;
+        bool releasedAtClose = false;
+        // A second loop nested inside the first must end as well.
+        After(20, [&] { Click(form->ButtonRun); });
+        After(60, [&] {
+            c.close(*form);
+            releasedAtClose = form->drawer().IsReleased();
+            stepsAtClose = Steps();
+        });
+        Click(form->ButtonRun);
+        ASSERT_GE(stepsAtClose, 0) << c.what;
+        EXPECT_TRUE(releasedAtClose) << c.what;
+        EXPECT_EQ(Steps(), stepsAtClose) << c.what;
+        EXPECT_TRUE(form->Closing()) << c.what;
+        EXPECT_FALSE(form->isVisible()) << c.what;
+
+        // Commands that still arrive do not step or draw.
+        form->ButtonStepClick();
+        form->Exit1Click();
+        form->ButtonResetClick();
+        form->ClearScreen1Click();
+        EXPECT_EQ(Steps(), stepsAtClose) << c.what;
+        EXPECT_TRUE(form->drawer().Buffer().Image().isNull()) << c.what;
+    }
+}
+
+TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
+    const QList<QAction*> items = form->PopupMenu1->actions();
+    ASSERT_EQ(items.size(), 8);
+    const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1"};
+    const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(names[i])) << i;
+        EXPECT_EQ(items[i]->text(), QString::fromLatin1(captions[i])) << i;
+        EXPECT_FALSE(items[i]->isSeparator()) << i;
+    }
+    EXPECT_EQ(items[7]->menu(), form->Controls1);
+    const QList<QAction*> sub = form->Controls1->actions();
+    ASSERT_EQ(sub.size(), 2);
+    EXPECT_EQ(sub[0], form->Hidden1);
+    EXPECT_EQ(sub[1], form->Visible1);
+    EXPECT_EQ(form->Hidden1->text(), QStringLiteral("Hidden"));
+    EXPECT_EQ(form->Visible1->text(), QStringLiteral("Visible"));
+    EXPECT_EQ(form->Controls1->defaultAction(), form->Visible1);
+    EXPECT_FALSE(form->Hidden1->isChecked() || form->Visible1->isChecked());
+    EXPECT_FALSE(form->Hidden1->isCheckable() || form->Visible1->isCheckable());
+}
+
+TEST_F(PopupMenu, ItemsDoWhatTheySay) {
+    struct Case {
+        const char* what;
+        QAction* TForm1::*item;
+        std::function<void(Shell&)> check;
+    };
+    const Case cases[] = {
+        {"Step", &TForm1::Run1, [](Shell& s) { EXPECT_EQ(s.Steps(), 3); }},
+        {"Stop", &TForm1::Step1, [](Shell& s) { EXPECT_TRUE(s.w().Stopped); EXPECT_EQ(s.Steps(), 2); }},
+        {"Reset",
+         &TForm1::Reset1,
+         [](Shell& s) {
+             EXPECT_EQ(s.w().IterationCount, 0);
+             EXPECT_TRUE(s.form->drawer().IsBlank()) << "the window repaints; the display shows black";
+         }},
+        {"Clear Screen",
+         &TForm1::ClearScreen1,
+         [](Shell& s) {
+             EXPECT_FALSE(s.form->drawer().IsBlank());
+             EXPECT_EQ(s.form->drawer().Picture(), s.form->drawer().Buffer().Image());
+         }},
+        {"Hidden", &TForm1::Hidden1, [](Shell& s) { EXPECT_FALSE(s.form->GroupBoxControls->isVisible()); }},
+        {"Visible", &TForm1::Visible1, [](Shell& s) { EXPECT_TRUE(s.form->GroupBoxControls->isVisible()); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Click(form->ButtonStep);
+        Click(form->ButtonStep);
+        form->GroupBoxControls->setVisible(c.item != &TForm1::Visible1);
+        ((*form).*(c.item))->trigger();
+        SCOPED_TRACE(c.what);
+        c.check(*this);
+    }
+}
+
+TEST_F(PopupMenu, OpensAtTheRightClickOnTheDisplayAndOnThePanel) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(TForm1&)> target;
+        QPoint at;
+    };
+    // Near the top left, where the menu opens unmoved; the panel covers most of a small screen.
+    const Case cases[] = {
+        {"display", [](TForm1& f) -> QWidget* { return f.PaintBox1; }, {10, 200}},
+        {"panel surface", [](TForm1& f) -> QWidget* { return f.GroupBoxControls; }, {5, 200}},
+    };
+    for (const Case& c : cases) {
+        QWidget* target = c.target(*form);
+        QTest::mouseClick(target, Qt::RightButton, {}, c.at);
+        EXPECT_TRUE(form->PopupMenu1->isVisible()) << c.what;
+        EXPECT_EQ(form->PopupMenu1->pos(), target->mapToGlobal(c.at)) << c.what;
+        form->PopupMenu1->hide();
+    }
+    // A left click opens nothing.
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, {10, 200});
+    EXPECT_FALSE(form->PopupMenu1->isVisible());
+}
+
+TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        QPoint grab;   // in the panel
+        QPoint moveBy;
+        bool popupAfter;
+    };
+    const Case cases[] = {
+        {"left button", Qt::LeftButton, {5, 400}, {100, 50}, false},
+        {"off the window, not clamped", Qt::LeftButton, {5, 400}, {-400, -300}, false},
+        {"right button, then the pop-up", Qt::RightButton, {8, 362}, {30, -20}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        QWidget* panel = form->GroupBoxControls;
+        const QPoint start = panel->pos();
+        const QPoint grabInForm = start + c.grab;
+        // The pressed widget keeps the mouse: moves and the release go to the panel,
+        // in its own coordinates as they are when each event arrives.
+        const auto inPanel = [&](QPoint formPos) { return panel->mapFrom(form.get(), formPos); };
+        QTest::mousePress(panel, c.button, {}, c.grab);
+        EXPECT_TRUE(w().PanelDragging) << c.what;
+        QTest::mouseMove(panel, inPanel(grabInForm + c.moveBy / 2));
+        EXPECT_EQ(panel->pos(), start + c.moveBy / 2) << c.what;
+        QTest::mouseMove(panel, inPanel(grabInForm + c.moveBy));
+        EXPECT_EQ(panel->pos(), start + c.moveBy) << c.what;
+        QTest::mouseRelease(panel, c.button, {}, inPanel(grabInForm + c.moveBy));
+        EXPECT_FALSE(w().PanelDragging) << c.what;
+        EXPECT_EQ(form->PopupMenu1->isVisible(), c.popupAfter) << c.what;
+        form->PopupMenu1->hide();
+        // A move with no button held does not drag.
+        const QPoint later = inPanel(grabInForm + c.moveBy + QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, later, panel->mapToGlobal(later), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(panel, &move);
+        EXPECT_EQ(panel->pos(), start + c.moveBy) << c.what;
+    }
+}
+
+TEST_F(PanelDrag, PressesOnAGroupInsideThePanelDoNotDrag) {
+    const QPoint start = form->GroupBoxControls->pos();
+    QTest::mousePress(form->GroupBox8, Qt::LeftButton, {}, {400, 100});
+    EXPECT_FALSE(w().PanelDragging);
+    QTest::mouseMove(form->GroupBox8, {450, 150});
+    QTest::mouseRelease(form->GroupBox8, Qt::LeftButton, {}, {450, 150});
+    EXPECT_EQ(form->GroupBoxControls->pos(), start);
+}
+
+TEST_F(HandlerErrors, AnExceptionShowsTheErrorBoxAndTheProgramGoesOn) {
+    form->ButtonClear->OnClick = [] { throw std::runtime_error("'' is not a valid integer value"); };
+    Click(form->ButtonClear);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
+    Click(form->ButtonStep);
+    EXPECT_EQ(Steps(), 1);
+}
+
+TEST_F(HandlerErrors, AnExceptionDuringARunShowsTheBoxAndTheRunGoesOn) {
+    form->ButtonClear->OnClick = [] { throw std::runtime_error("boom"); };
+    int stepsAtError = -1;
+    After(20, [&] {
+        Click(form->ButtonClear);
+        stepsAtError = Steps();
+    });
+    After(70, [&] { Click(form->ButtonStop); });
+    Click(form->ButtonRun);
+    EXPECT_EQ(dialogs.errors, (std::vector<QString>{QStringLiteral("boom")}));
+    ASSERT_GE(stepsAtError, 0);
+    EXPECT_GT(Steps(), stepsAtError + 1);
+}
+
+TEST_F(ImageSave, SavesTheBackBufferOrReportsWhyNot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        std::optional<QString> answer;
+        bool wantFile;
+        bool wantError;
+    };
+    const Case cases[] = {
+        {"chosen file", dir.filePath(QStringLiteral("world.bmp")), true, false},
+        {"cancelled", std::nullopt, false, false},
+        {"folder that does not exist", dir.filePath(QStringLiteral("missing/world.bmp")), false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        dialogs.errors.clear();
+        dialogs.saveAsked.clear();
+        dialogs.saveAnswer = c.answer;
+        Click(form->ButtonStep);
+        const int iterations = w().IterationCount;
+        Click(form->ButtonSaveImage);
+
+        ASSERT_EQ(dialogs.saveAsked.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.saveAsked[0].DefaultExt, QStringLiteral(".bmp"));
+        EXPECT_EQ(dialogs.saveAsked[0].Filter, QStringLiteral("Bitmaps|*.bmp"));
+        EXPECT_TRUE(dialogs.saveAsked[0].OverwritePrompt);
+        EXPECT_EQ(w().IterationCount, iterations) << c.what;
+        if (!c.answer) {
+            EXPECT_TRUE(dialogs.errors.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(QFile::exists(*c.answer), c.wantFile) << c.what;
+        if (c.wantFile) {
+            QImage saved(*c.answer, "BMP");
+            EXPECT_EQ(saved.size(), QSize(w().WorldWidth, w().WorldHeight)) << c.what;
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->drawer().Buffer().Image()) << c.what;
+        }
+        ASSERT_EQ(dialogs.errors.size(), c.wantError ? 1u : 0u) << c.what;
+        if (c.wantError) {
+            EXPECT_TRUE(dialogs.errors[0].contains(*c.answer)) << dialogs.errors[0].toStdString();
+            EXPECT_GT(dialogs.errors[0].size(), c.answer->size() + 12) << "a reason follows the name";
+        }
+    }
+}
+
+TEST_F(DisplayGroup, RenderIntervalItemsSetTheInterval) {
+    const int want[] = {1, 10, 100, 1000};
+    for (int item : {3, 1, 2, 0}) {
+        QTest::mouseClick(form->RadioGroupRenderInterval->Button(item), Qt::LeftButton);
+        EXPECT_EQ(w().RenderInterval, want[item]) << item;
+    }
+}
+
+TEST_F(DisplayGroup, ClearIntervalItemsDriveTheClearingTimer) {
+    const int want[] = {0, 3000, 10000, 60000};
+    for (int item : {1, 3, 2, 0}) {
+        QTest::mouseClick(form->RadioGroupClearScreenTimer->Button(item), Qt::LeftButton);
+        EXPECT_EQ(form->TimerClearScreen->isActive(), item != 0) << item;
+        if (item != 0) {
+            EXPECT_EQ(form->TimerClearScreen->interval(), want[item]) << item;
+        }
+    }
+}
+
+TEST_F(DisplayGroup, ClearingWipesTrailsAndPresents) {
+    w().TrailsOn = true;
+    for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+    const QImage withTrails = form->drawer().Buffer().Image();
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> clear;
+    };
+    const Case cases[] = {
+        {"Clear Now", [](TForm1& f) { QTest::mouseClick(f.ButtonClear, Qt::LeftButton); }},
+        {"Render Now", [](TForm1& f) { QTest::mouseClick(f.ButtonRenderNow, Qt::LeftButton); }},
+        {"clearing timer tick", [](TForm1& f) { f.TimerClearScreenTimer(); }},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+        ASSERT_NE(form->drawer().Buffer().Image(), withTrails);
+        c.clear(*form);
+        // A fresh picture: every agent drawn once, at its present place.
+        QImage fresh = form->drawer().Buffer().Image();
+        RenderAll(w(), form->drawer());
+        EXPECT_EQ(fresh, form->drawer().Buffer().Image()) << c.what;
+        EXPECT_EQ(form->drawer().Picture(), fresh) << c.what;
+    }
+}
+
+TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
+    const int r = 100;
+    form->TrackBarMeasureRadius->SetPosition(r);
+    EXPECT_EQ(w().MeasureRadius, r);
+    EXPECT_EQ(form->EditMeasureRadius->Text(), QStringLiteral("100"));
+    w().PopulationSize = 3;  // few agents, so the lines are not crossed
+    Click(form->ButtonReset);
+    Click(form->ButtonStep);
+    const int h = w().WorldHeight / 2;
+    const QImage& picture = form->drawer().Picture();
+    const QImage& buffer = form->drawer().Buffer().Image();
+    for (int y : {h + r, h - r}) {
+        int onDisplay = 0, inBuffer = 0;
+        for (int x = 0; x < w().WorldWidth; ++x) {
+            onDisplay += picture.pixel(x, y) == qRgb(255, 255, 255);
+            inBuffer += buffer.pixel(x, y) == qRgb(255, 255, 255);
+        }
+        EXPECT_EQ(onDisplay, w().WorldWidth) << y;
+        EXPECT_LT(inBuffer, 100) << y;
+    }
+
+    // Past the maximum clamps to half the world's height.
+    form->TrackBarMeasureRadius->SetPosition(100000);
+    EXPECT_EQ(w().MeasureRadius, h);
+}
