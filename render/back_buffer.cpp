@@ -10,83 +10,100 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Pixels x with lo < x < hi, clipped to 0..width - 1; empty when first > last.
+// Pixels first..last of a row or column; empty when first > last.
 struct Run {
     int first, last;
+    bool Empty() const { return first > last; }
 };
 
-Run OpenRun(double lo, double hi, int width) {
-    const double first = std::max(std::floor(lo) + 1, 0.0);
-    const double last = std::min(std::ceil(hi) - 1, width - 1.0);
-    if (!(first <= last)) return {0, -1};
-    return {static_cast<int>(first), static_cast<int>(last)};
+// floor(v) and ceil(v) kept within lo..hi, without a library call per pixel.
+int FloorWithin(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    if (v >= hi) return hi;
+    const int i = static_cast<int>(v);
+    return i - (v < i);
 }
 
-Run ClosedRun(double lo, double hi, int width) {
-    const double first = std::max(std::ceil(lo), 0.0);
-    const double last = std::min(std::floor(hi), width - 1.0);
-    if (!(first <= last)) return {0, -1};
-    return {static_cast<int>(first), static_cast<int>(last)};
+int CeilWithin(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    if (v >= hi) return hi;
+    const int i = static_cast<int>(v);
+    return i + (v > i);
 }
 
-// Rows y with lo < y < hi, clipped to the image.
-Run OpenRows(double lo, double hi, int height) { return OpenRun(lo, hi, height); }
+// Whole numbers x with lo < x < hi, within 0..size - 1.
+Run OpenRun(double lo, double hi, int size) {
+    return {FloorWithin(lo, -1, size) + 1, CeilWithin(hi, 0, size) - 1};
+}
+
+// Whole numbers x with lo <= x <= hi, within 0..size - 1.
+Run ClosedRun(double lo, double hi, int size) {
+    return {CeilWithin(lo, 0, size), FloorWithin(hi, -1, size - 1)};
+}
+
+void Fill(std::uint32_t* row, Run run, QRgb pixel) {
+    if (!run.Empty()) std::fill(row + run.first, row + run.last + 1, pixel);
+}
 
 }  // namespace
 
 void BackBuffer::Resize(int width, int height) {
     if (released_) return;
-    if (width <= 0 || height <= 0) {
-        image_ = QImage();
-        return;
-    }
+    image_ = QImage();
+    width_ = height_ = 0;
+    if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
-    if (!image_.isNull()) image_.fill(ToRgb32(clBlack));
+    if (image_.isNull()) return;  // too large to allocate: stays empty
+    image_.fill(ToRgb32(clBlack));
+    width_ = width;
+    height_ = height;
 }
 
 void BackBuffer::Release() {
     image_ = QImage();
+    width_ = height_ = 0;
     released_ = true;
+}
+
+BackBuffer::Target BackBuffer::Pixels() {
+    // bits() first: it copies the pixels if a caller still shares them.
+    auto* bits = reinterpret_cast<std::uint32_t*>(image_.bits());
+    return {bits, image_.bytesPerLine() / 4, width_, height_};
 }
 
 int BackBuffer::EffectivePenWidth() const {
     return std::clamp(penWidth_, 1, MaxPenWidth);
 }
 
-void BackBuffer::Span(std::uint32_t* row, int x0, int x1, QRgb pixel) const {
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, image_.width() - 1);
-    if (x0 <= x1) std::fill(row + x0, row + x1 + 1, pixel);
+// True when a figure with this box cannot touch the image even with the pen's reach.
+bool BackBuffer::Offscreen(long long left, long long top, long long right, long long bottom) const {
+    const int reach = EffectivePenWidth() / 2 + 1;
+    return right + reach < 0 || bottom + reach < 0 || left - reach >= width_ || top - reach >= height_;
 }
 
 // A one-pixel pen: one pixel per step along the longer axis, the one nearest
 // to the segment, as a classic line algorithm lights them.
-void BackBuffer::StrokeThin(Point p, Point q, QRgb pixel) {
-    uchar* bits = image_.bits();
-    const qsizetype bpl = image_.bytesPerLine();
-    const auto plot = [&](long long x, long long y) {
-        if (x >= 0 && x < Width() && y >= 0 && y < Height()) {
-            reinterpret_cast<std::uint32_t*>(bits + y * bpl)[x] = pixel;
-        }
-    };
+void BackBuffer::StrokeThin(const Target& t, Point p, Point q, QRgb pixel) const {
     const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
     if (std::fabs(dx) >= std::fabs(dy)) {
         if (dx == 0) {
-            plot(p.x, p.y);
+            if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
             return;
         }
-        const long long first = std::max<long long>(std::min(p.x, q.x), 0);
-        const long long last = std::min<long long>(std::max(p.x, q.x), Width() - 1LL);
+        const int first = std::max(std::min(p.x, q.x), 0);
+        const int last = std::min(std::max(p.x, q.x), t.width - 1);
         const double slope = dy / dx;
-        for (long long x = first; x <= last; ++x) {
-            plot(x, static_cast<long long>(std::floor(p.y + (x - p.x) * slope + 0.5)));
+        for (int x = first; x <= last; ++x) {
+            const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
+            if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
         }
     } else {
-        const long long first = std::max<long long>(std::min(p.y, q.y), 0);
-        const long long last = std::min<long long>(std::max(p.y, q.y), Height() - 1LL);
+        const int first = std::max(std::min(p.y, q.y), 0);
+        const int last = std::min(std::max(p.y, q.y), t.height - 1);
         const double slope = dx / dy;
-        for (long long y = first; y <= last; ++y) {
-            plot(static_cast<long long>(std::floor(p.x + (y - p.y) * slope + 0.5)), y);
+        for (int y = first; y <= last; ++y) {
+            const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
+            if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
         }
     }
 }
@@ -94,10 +111,10 @@ void BackBuffer::StrokeThin(Point p, Point q, QRgb pixel) {
 // A wider pen covers every pixel whose centre lies closer than half the pen
 // width to the segment. Per row that set is one run, because the footprint
 // (a capsule) is convex: the union of the two end discs and the body.
-void BackBuffer::Stroke(Point p, Point q, QRgb pixel) {
+void BackBuffer::Stroke(const Target& t, Point p, Point q, QRgb pixel) const {
     const int width = EffectivePenWidth();
     if (width == 1) {
-        StrokeThin(p, q, pixel);
+        StrokeThin(t, p, q, pixel);
         return;
     }
     const double r = width / 2.0;
@@ -109,9 +126,7 @@ void BackBuffer::Stroke(Point p, Point q, QRgb pixel) {
     const double rlen = r * std::sqrt(len2);
     const double invDx = dx != 0 ? 1 / dx : 0, invDy = dy != 0 ? 1 / dy : 0;
 
-    uchar* bits = image_.bits();
-    const qsizetype bpl = image_.bytesPerLine();
-    const Run rows = OpenRows(std::min(ay, by) - r, std::max(ay, by) + r, image_.height());
+    const Run rows = OpenRun(std::min(ay, by) - r, std::max(ay, by) + r, t.height);
     for (int y = rows.first; y <= rows.last; ++y) {
         const double ya = y - ay, yb = y - by;
         double lo = kInf, hi = -kInf;
@@ -148,45 +163,58 @@ void BackBuffer::Stroke(Point p, Point q, QRgb pixel) {
                 hi = std::max(hi, ax + bhi);
             }
         }
-        const Run run = OpenRun(lo, hi, image_.width());
-        if (run.first <= run.last) {
-            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
-            std::fill(row + run.first, row + run.last + 1, pixel);
-        }
+        if (lo < hi) Fill(t.Row(y), OpenRun(lo, hi, t.width), pixel);
+    }
+}
+
+// The triangle case of FillPolygon, without the general crossing list: the
+// same half-open rows and the same pixels.
+void BackBuffer::FillTriangle(const Target& t, const Point* points, QRgb pixel) const {
+    Point a = points[0], b = points[1], c = points[2];
+    if (b.y < a.y) std::swap(a, b);
+    if (c.y < b.y) std::swap(b, c);
+    if (b.y < a.y) std::swap(a, b);
+    if (a.y == c.y) return;
+
+    const double ac = (static_cast<double>(c.x) - a.x) / (static_cast<double>(c.y) - a.y);
+    const double ab = a.y != b.y ? (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y) : 0;
+    const double bc = b.y != c.y ? (static_cast<double>(c.x) - b.x) / (static_cast<double>(c.y) - b.y) : 0;
+    const int first = std::max(a.y, 0);
+    const int last = static_cast<int>(std::min<long long>(c.y - 1LL, t.height - 1LL));
+    for (int y = first; y <= last; ++y) {
+        const double x1 = a.x + (static_cast<double>(y) - a.y) * ac;
+        const double x2 = y < b.y ? a.x + (static_cast<double>(y) - a.y) * ab : b.x + (static_cast<double>(y) - b.y) * bc;
+        Fill(t.Row(y), ClosedRun(std::min(x1, x2), std::max(x1, x2), t.width), pixel);
     }
 }
 
 // Odd-even fill of the pixels inside the polygon; edges count half-open in y
 // so a vertex on a row is crossed once. Pixels on the boundary are left to the pen.
-void BackBuffer::FillPolygon(const Point* points, int count, QRgb pixel) {
+void BackBuffer::FillPolygon(const Target& t, const Point* points, int count, QRgb pixel) {
     int top = points[0].y, bottom = points[0].y;
     for (int i = 1; i < count; ++i) {
         top = std::min(top, points[i].y);
         bottom = std::max(bottom, points[i].y);
     }
     top = std::max(top, 0);
-    bottom = std::min(bottom, image_.height() - 1);
+    bottom = std::min(bottom, t.height - 1);
 
-    uchar* bits = image_.bits();
-    const qsizetype bpl = image_.bytesPerLine();
     crossings_.resize(static_cast<std::size_t>(count));
+    double* xs = crossings_.data();
     for (int y = top; y <= bottom; ++y) {
         int n = 0;
         for (int i = 0; i < count; ++i) {
             const Point a = points[i];
             const Point b = points[i + 1 == count ? 0 : i + 1];
             if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
-                crossings_[n++] = a.x + (static_cast<double>(y) - a.y) * (static_cast<double>(b.x) - a.x) /
-                                            (static_cast<double>(b.y) - a.y);
+                double x = a.x + (static_cast<double>(y) - a.y) * (static_cast<double>(b.x) - a.x) /
+                                     (static_cast<double>(b.y) - a.y);
+                int k = n++;
+                for (; k > 0 && xs[k - 1] > x; --k) xs[k] = xs[k - 1];
+                xs[k] = x;
             }
         }
-        if (n < 2) continue;
-        std::sort(crossings_.begin(), crossings_.begin() + n);
-        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
-        for (int k = 0; k + 1 < n; k += 2) {
-            const Run run = ClosedRun(crossings_[k], crossings_[k + 1], image_.width());
-            if (run.first <= run.last) std::fill(row + run.first, row + run.last + 1, pixel);
-        }
+        for (int k = 0; k + 1 < n; k += 2) Fill(t.Row(y), ClosedRun(xs[k], xs[k + 1], t.width), pixel);
     }
 }
 
@@ -199,17 +227,20 @@ void BackBuffer::Polygon(const Point* points, int count) {
         top = std::min<long long>(top, points[i].y);
         bottom = std::max<long long>(bottom, points[i].y);
     }
-    const int margin = EffectivePenWidth() / 2 + 1;
-    if (right + margin < 0 || bottom + margin < 0 || left - margin >= Width() || top - margin >= Height()) {
-        return;
+    if (Offscreen(left, top, right, bottom)) return;
+
+    const Target t = Pixels();
+    if (brushSolid_ && count == 3) {
+        FillTriangle(t, points, ToRgb32(brushColor_));
+    } else if (brushSolid_ && count > 3) {
+        FillPolygon(t, points, count, ToRgb32(brushColor_));
     }
-    if (brushSolid_ && count >= 3) FillPolygon(points, count, ToRgb32(brushColor_));
     const QRgb pen = ToRgb32(penColor_);
     if (count <= 2) {
-        Stroke(points[0], points[count - 1], pen);
+        Stroke(t, points[0], points[count - 1], pen);
         return;
     }
-    for (int i = 0; i < count; ++i) Stroke(points[i], points[i + 1 == count ? 0 : i + 1], pen);
+    for (int i = 0; i < count; ++i) Stroke(t, points[i], points[i + 1 == count ? 0 : i + 1], pen);
 }
 
 void BackBuffer::Rectangle(int x1, int y1, int x2, int y2) {
@@ -224,6 +255,7 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
     if (!Drawable()) return;
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
+    if (Offscreen(x1, y1, x2, y2)) return;
     // Pixel x covers x..x + 1, so the box's pixels have their centres at x + 0.5.
     const double cx = (static_cast<double>(x1) + x2) / 2 - 0.5;
     const double cy = (static_cast<double>(y1) + y2) / 2 - 0.5;
@@ -233,28 +265,27 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
     const double inA = outA - width, inB = outB - width;
     if (outA <= 0 || outB <= 0) return;
 
-    uchar* bits = image_.bits();
-    const qsizetype bpl = image_.bytesPerLine();
+    const Target t = Pixels();
     const QRgb pen = ToRgb32(penColor_), brush = ToRgb32(brushColor_);
-    const Run rows = OpenRows(cy - outB, cy + outB, Height());
+    const Run rows = OpenRun(cy - outB, cy + outB, t.height);
     for (int y = rows.first; y <= rows.last; ++y) {
         const double v = y - cy;
         const double ho = outA * std::sqrt(std::max(0.0, 1 - (v / outB) * (v / outB)));
-        const Run outer = OpenRun(cx - ho, cx + ho, Width());
-        if (outer.first > outer.last) continue;
-        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+        const Run outer = OpenRun(cx - ho, cx + ho, t.width);
+        if (outer.Empty()) continue;
+        std::uint32_t* row = t.Row(y);
         Run inner{0, -1};
         if (inA > 0 && inB > 0 && std::fabs(v) < inB) {
             const double hi = inA * std::sqrt(std::max(0.0, 1 - (v / inB) * (v / inB)));
-            inner = OpenRun(cx - hi, cx + hi, Width());
+            inner = OpenRun(cx - hi, cx + hi, t.width);
         }
-        if (inner.first > inner.last) {
-            Span(row, outer.first, outer.last, pen);
+        if (inner.Empty()) {
+            Fill(row, outer, pen);
             continue;
         }
-        Span(row, outer.first, inner.first - 1, pen);
-        if (brushSolid_) Span(row, inner.first, inner.last, brush);
-        Span(row, inner.last + 1, outer.last, pen);
+        Fill(row, {outer.first, inner.first - 1}, pen);
+        if (brushSolid_) Fill(row, inner, brush);
+        Fill(row, {inner.last + 1, outer.last}, pen);
     }
 }
 
@@ -262,14 +293,10 @@ void BackBuffer::LineTo(int x, int y) {
     const Point from = penPos_, to{x, y};
     penPos_ = to;
     if (!Drawable()) return;
-    const int margin = EffectivePenWidth() / 2 + 1;
-    if (std::max(from.x, to.x) + static_cast<long long>(margin) < 0 ||
-        std::max(from.y, to.y) + static_cast<long long>(margin) < 0 ||
-        std::min(from.x, to.x) - static_cast<long long>(margin) >= Width() ||
-        std::min(from.y, to.y) - static_cast<long long>(margin) >= Height()) {
+    if (Offscreen(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y))) {
         return;
     }
-    Stroke(from, to, ToRgb32(penColor_));
+    Stroke(Pixels(), from, to, ToRgb32(penColor_));
 }
 
 }  // namespace swarm

@@ -47,8 +47,8 @@ public:
     void Release();
     bool IsReleased() const { return released_; }
 
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     /// The pixels as last drawn (Format_RGB32); null while empty or released.
     const QImage& Image() const { return image_; }
 
@@ -74,14 +74,25 @@ public:
     void LineTo(int x, int y);
 
 private:
+    // Where one figure's pixels go: fetched once per figure.
+    struct Target {
+        std::uint32_t* bits;
+        qsizetype stride;  // pixels per row
+        int width, height;
+        std::uint32_t* Row(int y) const { return bits + y * stride; }
+    };
+
     bool Drawable() const { return !image_.isNull(); }
+    Target Pixels();
     int EffectivePenWidth() const;
-    void Span(std::uint32_t* row, int x0, int x1, QRgb pixel) const;
-    void Stroke(Point a, Point b, QRgb pixel);
-    void StrokeThin(Point a, Point b, QRgb pixel);
-    void FillPolygon(const Point* points, int count, QRgb pixel);
+    bool Offscreen(long long left, long long top, long long right, long long bottom) const;
+    void Stroke(const Target& t, Point a, Point b, QRgb pixel) const;
+    void StrokeThin(const Target& t, Point a, Point b, QRgb pixel) const;
+    void FillTriangle(const Target& t, const Point* points, QRgb pixel) const;
+    void FillPolygon(const Target& t, const Point* points, int count, QRgb pixel);
 
     QImage image_;
+    int width_ = 0, height_ = 0;
     bool released_ = false;
     TColor penColor_ = clBlack;
     int penWidth_ = 1;

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/drawer.h"
+#include "core/step.h"
+#include "render/agent_drawing.h"
+#include "render/screen_drawer.h"
+#include "render_test_support.h"
+
+using namespace swarm;
+using namespace swarm::testing;
+
+namespace {
+
+constexpr TColor kOwn = 0x00204080;  // an agent's own colour (colour mode 0)
+
+class AgentDrawing : public ::testing::Test {
+protected:
+    void SetUp() override { SizeWorld(400, 300); }
+
+    void SizeWorld(int width, int height) {
+        w.WorldWidth = width;
+        w.WorldHeight = height;
+        canvas.Resize(width, height);
+        w.ColorMode = 0;
+    }
+    Agent& Place(int i, Real x, Real y, Real dx, Real dy, TColor color = kOwn) {
+        Agent& a = w.Agents[i];
+        a.Tag = i;
+        a.X = a.PrevX = x;
+        a.Y = a.PrevY = y;
+        a.DX = dx;
+        a.DY = dy;
+        a.Color = color;
+        return a;
+    }
+    TColor At(int x, int y) const { return PixelAt(canvas.Image(), x, y); }
+    TColor At(Point p) const { return At(p.x, p.y); }
+
+    World w;
+    BackBuffer canvas;
+};
+
+Point Centroid(const Point* p, int n) {
+    long long x = 0, y = 0;
+    for (int i = 0; i < n; ++i) {
+        x += p[i].x;
+        y += p[i].y;
+    }
+    return {static_cast<int>(x / n), static_cast<int>(y / n)};
+}
+
+}  // namespace
+
+TEST(ToCoord, TruncatesTowardZeroAndStaysInRange) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const struct {
+        Real v;
+        std::int32_t want;
+    } cases[] = {
+        {0.5L, 0},          {-0.5L, 0},         {-1.7L, -1},       {106.999L, 106},
+        {1e30L, CoordLimit}, {-1e30L, -CoordLimit}, {inf, CoordLimit}, {-inf, -CoordLimit},
+        {std::numeric_limits<Real>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToCoord(c.v), c.want) << static_cast<double>(c.v);
+}
+
+// The drawing tables: the stored points and the pixels they light.
+TEST_F(AgentDrawing, ShapesStoreTheirPointsAndPaintThem) {
+    struct Case {
+        const char* name;
+        int shape;
+        Real x, y, dx, dy;
+        std::vector<Point> want;
+        Point inside;  // a pixel of the fill; x < 0 when none is on the image
+    };
+    const Case cases[] = {
+        {"fixed triangle", 0, 100, 100, 3, 4, {{106, 108}, {98, 89}, {90, 95}}, {98, 97}},
+        {"variable triangle", 1, 100, 100, 3, 4, {{130, 140}, {90, 45}, {50, 75}}, {90, 86}},
+        {"square", 2, 100.7L, 50.2L, 3, 4, {{110, 60}, {90, 60}, {90, 40}, {110, 40}}, {93, 48}},
+        {"square truncated toward zero", 2, -10.5L, 5.5L, 1, 0, {{0, 15}, {-20, 15}, {-20, -4}, {0, -4}}, {-1, 0}},
+        {"fixed triangle at any speed", 0, 200, 150, 0.375L, 0.5L, {{206, 158}, {198, 139}, {190, 145}}, {198, 147}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.Resize(400, 300);
+        w.ShapeMode = c.shape;
+        w.PenMode = 0;
+        Agent& a = Place(0, c.x, c.y, c.dx, c.dy);
+        a.DrawScale = 7.5f;
+        DrawAgent(w, a, canvas);
+
+        const Point* stored = c.shape == 2 ? a.Square : a.Triangle;
+        const int n = static_cast<int>(c.want.size());
+        for (int i = 0; i < n; ++i) EXPECT_EQ(stored[i], c.want[i]) << "point " << i;
+        EXPECT_EQ(a.DrawScale, c.shape == 0 ? static_cast<float>(10 / std::sqrt(c.dx * c.dx + c.dy * c.dy)) : 7.5f);
+
+        // Pen mode 0: black outline at the corners, the agent's colour inside.
+        for (int i = 0; i < n; ++i) {
+            if (c.want[i].x >= 0 && c.want[i].y >= 0) {
+                EXPECT_EQ(At(c.want[i]), clBlack) << "corner " << i;
+            }
+        }
+        if (c.inside.x >= 0) {
+            EXPECT_EQ(At(c.inside), kOwn);
+        }
+        EXPECT_EQ(CountPixels(canvas.Image(), kOwn) + CountPixels(canvas.Image(), clBlack), 400 * 300);
+    }
+}
+
+TEST_F(AgentDrawing, ThinLineJoinsThePreviousAndPresentPositions) {
+    w.ShapeMode = 3;
+    w.PenMode = 1;
+    Agent& a = Place(0, 50, 60, 0, 0);
+    a.X = 80;
+    a.Y = 70;
+    const Point before[3] = {a.Triangle[0], a.Triangle[1], a.Triangle[2]};
+    DrawAgent(w, a, canvas);
+    EXPECT_EQ(At(50, 60), kOwn);
+    EXPECT_EQ(At(80, 70), kOwn);
+    EXPECT_EQ(At(65, 65), kOwn);
+    EXPECT_EQ(CountPixels(canvas.Image(), kOwn), 31);
+    EXPECT_EQ(a.Triangle[0], before[0]);  // lines store no points
+
+    // In pen mode 0 the line is black on black.
+    canvas.Resize(400, 300);
+    w.PenMode = 0;
+    DrawAgent(w, a, canvas);
+    EXPECT_EQ(CountLit(canvas.Image()), 0);
+}
+
+TEST_F(AgentDrawing, AnaglyphShiftsTheCyanTriangleByDepth) {
+    SizeWorld(900, 900);
+    w.Stereo3D = true;
+    w.StereoDepth = 40;
+    const Point red[3] = {{306, 308}, {298, 289}, {290, 295}};
+    const struct {
+        Real z;
+        int shift;
+    } cases[] = {{50, 10}, {450, 0}, {850, -10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.z));
+        canvas.Resize(900, 900);
+        Agent& a = Place(0, 300, 300, 3, 4);
+        a.Z = c.z;
+        DrawAgent(w, a, canvas);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.Triangle[i], red[i]);
+            EXPECT_EQ(a.CyanTriangle[i], (Point{red[i].x + c.shift, red[i].y}));
+            EXPECT_EQ(At(a.CyanTriangle[i]), w.CyanEyeColor);  // cyan is drawn over red
+        }
+        EXPECT_EQ(a.DrawScale, 2.0f);
+        EXPECT_EQ(At(Centroid(red, 3)), clBlack);  // outlines only
+        EXPECT_EQ(CountPixels(canvas.Image(), clRed) > 0, c.shift != 0);
+        EXPECT_FALSE(canvas.BrushSolid());
+    }
+}
+
+TEST_F(AgentDrawing, AnaglyphLeavesColoursPenModeAndTrackingAlone) {
+    w.Stereo3D = true;
+    w.PenMode = 2;
+    w.CurrentColor = 0x00111111;
+    w.PreviousColor = 0x00222222;
+    w.TrackOn = true;
+    w.TrackedAgent = 5;
+    w.MusicOn = true;
+    w.Musician1 = 0;
+    Agent& a = Place(0, 100, 100, 3, 4);
+    a.Z = w.WorldHeight / 2;
+    DrawAgent(w, a, canvas);
+    EXPECT_EQ(w.CurrentColor, 0x00111111u);
+    EXPECT_EQ(w.PreviousColor, 0x00222222u);
+    EXPECT_FALSE(a.NotDrawn);
+    EXPECT_EQ(CountPixels(canvas.Image(), 0x00FFFFFF), 0);  // no musician fill
+}
+
+// Draw, move, erase: nothing may be left, whatever the figure and pen width.
+TEST_F(AgentDrawing, EraseCoversTheStoredFigureAfterTheAgentMoved) {
+    struct Figure {
+        const char* name;
+        int shape;
+        bool stereo;
+    };
+    const Figure figures[] = {
+        {"fixed triangle", 0, false}, {"variable triangle", 1, false}, {"square", 2, false},
+        {"anaglyph", 0, true},        {"anaglyph over a square", 2, true},
+    };
+    for (const Figure& f : figures) {
+        for (int width = 1; width <= 4; ++width) {
+            SCOPED_TRACE(std::string(f.name) + " width " + std::to_string(width));
+            canvas.Resize(400, 300);
+            canvas.SetPenWidth(width);
+            w.ShapeMode = f.shape;
+            w.PenMode = 1;
+            w.Stereo3D = false;
+            Agent& a = Place(0, 150.6L, 120.3L, 2.2L, -1.7L);
+            a.Z = 20;
+            DrawAgent(w, a, canvas);
+            w.Stereo3D = f.stereo;
+            DrawAgent(w, a, canvas);
+            ASSERT_GT(CountLit(canvas.Image()), 0);
+            a.X += 40;
+            a.Y -= 30;
+            EraseAgent(w, a, canvas);
+            EXPECT_EQ(CountLit(canvas.Image()), 0);
+        }
+    }
+}
+
+TEST_F(AgentDrawing, ThinLinesAreNeverErased) {
+    w.ShapeMode = 3;
+    w.PenMode = 1;
+    Agent& a = Place(0, 50, 60, 0, 0);
+    a.X = 80;
+    DrawAgent(w, a, canvas);
+    const int lit = CountLit(canvas.Image());
+    EraseAgent(w, a, canvas);
+    EXPECT_EQ(CountLit(canvas.Image()), lit);
+}
+
+TEST_F(AgentDrawing, NotDrawnSkipsTheDrawingButNotTheErase) {
+    w.PenMode = 1;
+    Agent& a = Place(0, 100, 100, 3, 4);
+    DrawAgent(w, a, canvas);
+    const int lit = CountLit(canvas.Image());
+    a.NotDrawn = true;
+    a.X = 200;
+    w.CurrentColor = 0x00ABCDEF;
+    DrawAgent(w, a, canvas);
+    EXPECT_EQ(a.Triangle[0], (Point{106, 108}));  // not redrawn at 200
+    EXPECT_EQ(CountLit(canvas.Image()), lit);
+    EXPECT_EQ(w.CurrentColor, 0x00ABCDEF);  // no colour step either
+    EraseAgent(w, a, canvas);
+    EXPECT_EQ(CountLit(canvas.Image()), 0);
+}
+
+TEST_F(AgentDrawing, TrackingDrawsEveryAgentOnceThenOnlyTheTrackedOne) {
+    w.TrackOn = true;
+    w.TrackedAgent = 1;
+    Agent& a0 = Place(0, 50, 50, 3, 4);
+    Agent& a1 = Place(1, 200, 150, 3, 4);
+    DrawAgent(w, a0, canvas);
+    DrawAgent(w, a1, canvas);
+    EXPECT_EQ(At(Centroid(a0.Triangle, 3)), kOwn);
+    EXPECT_EQ(At(Centroid(a1.Triangle, 3)), kOwn);
+    EXPECT_TRUE(a0.NotDrawn);
+    EXPECT_FALSE(a1.NotDrawn);
+
+    canvas.Resize(400, 300);
+    DrawAgent(w, a0, canvas);
+    DrawAgent(w, a1, canvas);
+    EXPECT_EQ(At(Centroid(a0.Triangle, 3)), clBlack);
+    EXPECT_EQ(At(Centroid(a1.Triangle, 3)), kOwn);
+}
+
+// Two agents drawn in turn: the outline of the second by pen mode.
+TEST_F(AgentDrawing, PenModeChoosesTheOutlineAndPreviousColorFollowsTheFill) {
+    constexpr TColor first = 0x000000AA, second = 0x0000BB00;
+    const struct {
+        std::uint8_t mode;
+        TColor firstOutline, secondOutline;
+    } cases[] = {
+        {0, clBlack, clBlack},
+        {1, first, second},
+        {2, clWhite, first},  // PreviousColor starts white
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        canvas.Resize(400, 300);
+        w.PenMode = c.mode;
+        w.PreviousColor = clWhite;
+        Agent& a0 = Place(0, 50, 50, 3, 4, first);
+        Agent& a1 = Place(1, 200, 150, 3, 4, second);
+        DrawAgent(w, a0, canvas);
+        DrawAgent(w, a1, canvas);
+        EXPECT_EQ(At(a0.Triangle[0]), c.firstOutline);
+        EXPECT_EQ(At(a1.Triangle[0]), c.secondOutline);
+        EXPECT_EQ(At(Centroid(a1.Triangle, 3)), second);
+        EXPECT_EQ(w.CurrentColor, second);
+        EXPECT_EQ(w.PreviousColor, second);
+    }
+}
+
+TEST_F(AgentDrawing, MusiciansAreFilledWhiteOnlyWhileMusicPlays) {
+    const struct {
+        bool music;
+        int tag;
+        bool white;
+    } cases[] = {
+        {true, 0, true}, {true, 15, true}, {true, 7, false}, {false, 0, false}, {false, 15, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tag) + (c.music ? " music on" : " music off"));
+        canvas.Resize(400, 300);
+        w.MusicOn = c.music;
+        w.Musician1 = 0;
+        w.Musician2 = 15;
+        w.PenMode = 1;
+        Agent& a = Place(c.tag, 100, 100, 3, 4);
+        DrawAgent(w, a, canvas);
+        EXPECT_EQ(At(Centroid(a.Triangle, 3)), c.white ? clWhite : kOwn);
+        EXPECT_EQ(At(a.Triangle[0]), kOwn);  // the outline follows the pen mode
+        EXPECT_EQ(w.PreviousColor, kOwn);   // the white fill does not count
+    }
+}
+
+// An agent at rest has no heading: its fixed triangle collapses onto its
+// position, and no NaN or infinity reaches the stored points.
+TEST_F(AgentDrawing, AgentAtRestDrawsADotAndStoresItsPosition) {
+    for (bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo ? "anaglyph" : "fixed triangle");
+        canvas.Resize(400, 300);
+        w.Stereo3D = stereo;
+        w.ShapeMode = 0;
+        w.PenMode = 1;
+        Agent& a = Place(0, 120.9L, 80.2L, 0, 0);
+        a.Z = w.WorldHeight / 2;
+        DrawAgent(w, a, canvas);
+        EXPECT_EQ(a.DrawScale, 0.0f);
+        for (const Point& p : a.Triangle) EXPECT_EQ(p, (Point{120, 80}));
+        if (stereo) {
+            for (const Point& p : a.CyanTriangle) EXPECT_EQ(p, (Point{120, 80}));
+        }
+        EXPECT_LE(CountLit(canvas.Image()), 1);
+        EraseAgent(w, a, canvas);
+        EXPECT_EQ(CountLit(canvas.Image()), 0);
+    }
+}
+
+TEST_F(AgentDrawing, WildStateStaysWithinTheCoordinateRange) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const struct {
+        const char* name;
+        Real x, y, dx, dy;
+    } cases[] = {
+        {"far outside", 1e30L, -1e30L, 3, 4},
+        {"beyond double", 1e4000L, 5, 1, 0},
+        {"huge speed", 100, 100, 1e300L, 1e300L},
+        {"tiny speed", 100, 100, 1e-4000L, 0},
+        {"infinite", inf, 100, -inf, 1},
+        {"not a number", nan, 100, 3, nan},
+    };
+    for (const auto& c : cases) {
+        for (int shape = 0; shape <= 3; ++shape) {
+            for (bool stereo : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " shape " + std::to_string(shape) + (stereo ? " stereo" : ""));
+                w.ShapeMode = shape;
+                w.Stereo3D = stereo;
+                w.PenMode = 1;
+                Agent& a = Place(0, c.x, c.y, c.dx, c.dy);
+                a.Z = c.y;
+                DrawAgent(w, a, canvas);
+                EraseAgent(w, a, canvas);
+                EXPECT_TRUE(std::isfinite(a.DrawScale));
+                for (const auto* points : {a.Triangle, a.CyanTriangle}) {
+                    for (int i = 0; i < 3; ++i) {
+                        EXPECT_LE(std::abs(points[i].x), CoordLimit);
+                        EXPECT_LE(std::abs(points[i].y), CoordLimit);
+                    }
+                }
+                for (const Point& p : a.Square) EXPECT_LE(std::abs(p.x), CoordLimit);
+            }
+        }
+    }
+}
+
+TEST_F(AgentDrawing, DiscsAndTheClearUseAndKeepTheCanvasColours) {
+    canvas.SetPenWidth(1);
+    PaintDisc(canvas, clYellow, 90, 90, 110, 110);
+    EXPECT_EQ(At(100, 100), clYellow);
+    EXPECT_EQ(At(90, 100), clYellow);
+    EXPECT_EQ(canvas.PenColor(), clYellow);
+    EXPECT_EQ(canvas.BrushColor(), clYellow);
+    EXPECT_TRUE(canvas.BrushSolid());
+
+    ClearBackBuffer(canvas, w);
+    EXPECT_EQ(CountLit(canvas.Image()), 0);
+    EXPECT_EQ(canvas.PenColor(), clBlack);
+    EXPECT_EQ(canvas.BrushColor(), clBlack);
+}
+
+// With the screen drawer: a step with an agent at rest among moving ones, and
+// the full redraw wiping trails.
+class DrawingSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<World>();
+        w->WorldWidth = 320;
+        w->WorldHeight = 240;
+        w->PopulationSize = 3;
+        w->Rule = 0;
+        w->SpaceMode = 2;
+        w->ColorMode = 0;
+        w->PenMode = 1;
+        drawer.Resize(320, 240);
+        const Real v[3][2] = {{5, 0}, {0, 0}, {0, 6}};
+        for (int i = 0; i < 3; ++i) {
+            Agent& a = w->Agents[i];
+            a.Tag = i;
+            a.X = a.PrevX = 60 + 100 * i;
+            a.Y = a.PrevY = 50;
+            a.DX = v[i][0];
+            a.DY = v[i][1];
+            a.Color = kOwn;
+        }
+    }
+    const QImage& Image() const { return drawer.Buffer().Image(); }
+
+    std::unique_ptr<World> w;
+    BufferedDrawer drawer;
+};
+
+TEST_F(DrawingSteps, AnAgentAtRestNeitherStopsTheStepNorTheOthers) {
+    StepWorld(*w, drawer);
+    StepWorld(*w, drawer);
+    EXPECT_EQ(PixelAt(Image(), 70, 50), kOwn);   // agent 0 moved to x = 70
+    EXPECT_EQ(PixelAt(Image(), 160, 50), kOwn);  // agent 1, a dot at rest
+    EXPECT_EQ(PixelAt(Image(), 260, 62), kOwn);  // agent 2 moved to y = 62
+    for (const Point& p : w->Agents[1].Triangle) EXPECT_EQ(p, (Point{160, 50}));
+}
+
+TEST_F(DrawingSteps, RenderAllWipesTrails) {
+    w->TrailsOn = true;
+    for (int i = 0; i < 8; ++i) StepWorld(*w, drawer);
+    EXPECT_EQ(PixelAt(Image(), 62, 50), kOwn);  // agent 0's first picture is still there
+    const int withTrails = CountLit(Image());
+
+    RenderAll(*w, drawer);
+    EXPECT_EQ(PixelAt(Image(), 62, 50), clBlack);
+    EXPECT_EQ(PixelAt(Image(), 100, 50), kOwn);  // agent 0 now at x = 100
+    EXPECT_LT(CountLit(Image()), withTrails);
+    EXPECT_EQ(drawer.Picture(), Image());
+
+    // Without trails a step leaves the same picture as a full redraw.
+    w->TrailsOn = false;
+    StepWorld(*w, drawer);
+    const QImage stepped = Image().copy();
+    RenderAll(*w, drawer);
+    EXPECT_EQ(Image(), stepped);
+}

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "core/drawer.h"
+#include "core/step.h"
+#include "render/agent_drawing.h"
+#include "render/picture_export.h"
+#include "render/screen_drawer.h"
+#include "render_test_support.h"
+
+using namespace swarm;
+using namespace swarm::testing;
+
+namespace {
+
+// The window's side of the drawer, recorded.
+struct WindowHooks : BufferedDrawer {
+    int displayRepaints = 0, formRepaints = 0, raises = 0;
+    std::vector<std::string> iterations, evolved;
+
+    void ScheduleDisplayRepaint() override { ++displayRepaints; }
+    void ScheduleFormRepaint() override { ++formRepaints; }
+    void SetIterationsText(const std::string& t) override { iterations.push_back(t); }
+    void SetEvolvedText(const std::string& t) override { evolved.push_back(t); }
+    void BringObstaclesToFront() override { ++raises; }
+};
+
+class ScreenDrawer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<World>();
+        w->WorldWidth = 640;
+        w->WorldHeight = 480;
+        w->PopulationSize = 3;
+        w->Rule = 0;
+        w->ColorMode = 0;
+        w->PenMode = 1;
+        for (int i = 0; i < 3; ++i) {
+            Agent& a = w->Agents[i];
+            a.Tag = i;
+            a.X = a.PrevX = 100 + 200 * i;
+            a.Y = a.PrevY = 240;
+            a.DX = 2;
+            a.DY = 1;
+            a.Color = 0x00FF8000;
+        }
+        drawer.Resize(640, 480);
+    }
+
+    std::unique_ptr<World> w;
+    WindowHooks drawer;
+};
+
+}  // namespace
+
+TEST_F(ScreenDrawer, PresentingCopiesTheBackBufferAndSchedulesARepaint) {
+    EXPECT_TRUE(drawer.IsBlank());
+    EXPECT_EQ(drawer.Picture().size(), QSize(640, 480));
+    drawer.DrawAgent(*w, w->Agents[0]);
+    drawer.PresentPicture(*w);
+    EXPECT_FALSE(drawer.IsBlank());
+    EXPECT_EQ(drawer.Picture(), drawer.Buffer().Image());
+    EXPECT_GT(CountLit(drawer.Picture()), 0);
+    EXPECT_EQ(drawer.displayRepaints, 1);
+
+    // Drawing after a presentation does not reach the display until the next one.
+    drawer.DrawAgent(*w, w->Agents[1]);
+    EXPECT_NE(drawer.Picture(), drawer.Buffer().Image());
+    drawer.PresentPicture(*w);
+    EXPECT_EQ(drawer.Picture(), drawer.Buffer().Image());
+}
+
+TEST_F(ScreenDrawer, RefreshesBlankTheDisplayUntilTheNextPresentation) {
+    drawer.PresentPicture(*w);
+    drawer.RefreshDisplay();
+    EXPECT_TRUE(drawer.IsBlank());
+    EXPECT_EQ(drawer.displayRepaints, 2);
+    drawer.PresentPicture(*w);
+    EXPECT_FALSE(drawer.IsBlank());
+    drawer.RefreshForm();
+    EXPECT_TRUE(drawer.IsBlank());
+    EXPECT_EQ(drawer.formRepaints, 1);
+}
+
+TEST_F(ScreenDrawer, StepPresentationDrawsMeasureLinesOnTheDisplayOnly) {
+    const struct {
+        int radius;
+        std::vector<int> rows;
+    } cases[] = {
+        {0, {}},
+        {100, {140, 340}},
+        {239, {1, 479}},
+        {300, {}},  // both lines fall outside the picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        w->MeasureRadius = c.radius;
+        drawer.PresentStep(*w);
+        EXPECT_EQ(CountPixels(drawer.Picture(), clWhite), 640 * static_cast<int>(c.rows.size()));
+        for (int y : c.rows) {
+            EXPECT_EQ(PixelAt(drawer.Picture(), 0, y), clWhite);
+            EXPECT_EQ(PixelAt(drawer.Picture(), 639, y), clWhite);
+        }
+        EXPECT_EQ(CountPixels(drawer.Buffer().Image(), clWhite), 0);
+    }
+}
+
+TEST_F(ScreenDrawer, StepPresentationReportsTheCountersWithSeparators) {
+    w->IterationCount = 12344;
+    w->EvolvedCount = 1234567;
+    StepWorld(*w, drawer);
+    ASSERT_EQ(drawer.iterations.size(), 1u);
+    EXPECT_EQ(drawer.iterations[0], "12,345");
+    EXPECT_EQ(drawer.evolved.back(), "1,234,567");
+    EXPECT_EQ(drawer.raises, 1);
+    EXPECT_FALSE(drawer.IsBlank());
+    EXPECT_EQ(drawer.Picture(), drawer.Buffer().Image());
+}
+
+TEST_F(ScreenDrawer, TheStepsPenWidthReachesTheCanvas) {
+    w->PenWidth = 3;
+    StepWorld(*w, drawer);
+    EXPECT_EQ(drawer.Buffer().PenWidth(), 3);
+}
+
+TEST_F(ScreenDrawer, AfterReleaseNothingIsDrawnAndNoHookRuns) {
+    drawer.Release();
+    EXPECT_TRUE(drawer.IsReleased());
+    EXPECT_TRUE(drawer.Picture().isNull());
+    drawer.Resize(640, 480);
+    StepWorld(*w, drawer);
+    RenderAll(*w, drawer);
+    drawer.PaintDisc(clYellow, 0, 0, 20, 20);
+    drawer.RefreshForm();
+    drawer.ShowEvolvedText("0");
+    EXPECT_TRUE(drawer.Buffer().Image().isNull());
+    EXPECT_TRUE(drawer.Picture().isNull());
+    EXPECT_EQ(drawer.displayRepaints + drawer.formRepaints + drawer.raises, 0);
+    EXPECT_TRUE(drawer.iterations.empty());
+    EXPECT_TRUE(drawer.evolved.empty());
+}
+
+class PictureExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        w.WorldWidth = 333;  // an odd width: BMP rows are padded
+        w.WorldHeight = 211;
+        canvas.Resize(w.WorldWidth, w.WorldHeight);
+        w.ColorMode = 0;
+        w.PenMode = 1;
+        for (int i = 0; i < 5; ++i) {
+            Agent& a = w.Agents[i];
+            a.Tag = i;
+            a.X = 30 + 60 * i;
+            a.Y = 20 + 40 * i;
+            a.DX = 1 + i;
+            a.DY = 2 - i;
+            a.Color = 0x00102030u * static_cast<TColor>(i + 1);
+            DrawAgent(w, a, canvas);
+        }
+        PaintDisc(canvas, clYellow, 150, 90, 170, 110);
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray Contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    World w;
+    BackBuffer canvas;
+};
+
+TEST_F(PictureExport, SavedBitmapReadsBackWithTheWorldsSizeAndPixels) {
+    const QString path = Path("picture.bmp");
+    const PictureSaveResult result = SavePicture(canvas, path);
+    ASSERT_TRUE(result) << result.Error.toStdString();
+    EXPECT_TRUE(result.Error.isEmpty());
+    EXPECT_TRUE(Contents(path).startsWith("BM"));
+
+    QImage back(path, "BMP");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(333, 211));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), canvas.Image());
+}
+
+TEST_F(PictureExport, SavingOverAnExistingFileReplacesIt) {
+    const QString path = Path("picture.bmp");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    ASSERT_TRUE(SavePicture(canvas, path));
+    EXPECT_EQ(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), canvas.Image());
+}
+
+TEST_F(PictureExport, UnwritablePlaceFailsWithAReason) {
+    const QString path = Path("no such folder/picture.bmp");
+    const PictureSaveResult result = SavePicture(canvas, path);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.Error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The disk fills up half way through the file: the old picture must survive
+// and the failure must be reported, not taken for success.
+TEST_F(PictureExport, FailedWriteLeavesTheExistingFileIntact) {
+    const QString path = Path("picture.bmp");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the picture saved before");
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PictureSaveResult result = SavePicture(canvas, path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.Error.isEmpty());
+    EXPECT_EQ(Contents(path), QByteArray("the picture saved before"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"picture.bmp"});
+}
+
+TEST_F(PictureExport, NothingToSaveIsAFailure) {
+    canvas.Release();
+    const PictureSaveResult result = SavePicture(canvas, Path("picture.bmp"));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.Error.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("picture.bmp")));
+}
