@@ -1,5 +1,7 @@
 #include "core/perception.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -84,7 +86,110 @@ void GrowMagnitude(PositionMirror& m, double x, double y, double z) {
     }
 }
 
-int FastNearestNeighbour(World& w, int i) {
+// Below this many agents the flat scan of the copies beats the grid's bookkeeping.
+constexpr int GridFrom = 32;
+
+int CellOfPoint(const PositionMirror& m, double x, double y) {
+    const double fx = std::floor((x - m.OriginX) / m.CellSize);
+    const double fy = std::floor((y - m.OriginY) / m.CellSize);
+    if (!(fx >= 0 && fx < m.Columns && fy >= 0 && fy < m.Rows)) return PositionMirror::OffGrid;
+    return static_cast<int>(fy) * m.Columns + static_cast<int>(fx);
+}
+
+void Link(PositionMirror& m, int j, int cell) {
+    m.CellOf[j] = cell;
+    m.Prev[j] = -1;
+    m.Next[j] = m.Head[cell];
+    if (m.Next[j] >= 0) m.Prev[m.Next[j]] = j;
+    m.Head[cell] = j;
+}
+
+void Unlink(PositionMirror& m, int j) {
+    if (m.Prev[j] >= 0) {
+        m.Next[m.Prev[j]] = m.Next[j];
+    } else {
+        m.Head[m.CellOf[j]] = m.Next[j];
+    }
+    if (m.Next[j] >= 0) m.Prev[m.Next[j]] = m.Prev[j];
+}
+
+// Cells about as large as the average room per agent, within the cell budget.
+void LayOutGrid(PositionMirror& m, int width, int height, int agents) {
+    const double w = width > 1 ? width : 1;
+    const double h = height > 1 ? height : 1;
+    double size = std::fmax(16, std::ceil(std::sqrt(w * h / (agents > 1 ? agents : 1))));
+    while ((std::ceil(w / size) + 2) * (std::ceil(h / size) + 2) > PositionMirror::MaxCells) size *= 1.25;
+    m.CellSize = size;
+    m.OriginX = -size;
+    m.OriginY = -size;
+    m.Columns = static_cast<int>(std::ceil(w / size)) + 2;
+    m.Rows = static_cast<int>(std::ceil(h / size)) + 2;
+    for (int c = 0; c < m.Columns * m.Rows; ++c) m.Head[c] = -1;
+    m.Head[PositionMirror::OffGrid] = -1;
+}
+
+void ClearMarks(PositionMirror& m) {
+    m.Marks.fill(0);
+}
+
+void Mark(PositionMirror& m, int j) {
+    m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{1} << (j & 63);
+}
+
+void Unmark(PositionMirror& m, int j) {
+    m.Marks[static_cast<std::size_t>(j) >> 6] &= ~(std::uint64_t{1} << (j & 63));
+}
+
+// Visits the marked agents in index order, which is the order of the scans.
+template <typename F>
+void ForEachMarked(const PositionMirror& m, F f) {
+    for (std::size_t word = 0; word < m.Marks.size(); ++word) {
+        for (std::uint64_t bits = m.Marks[word]; bits != 0; bits &= bits - 1) {
+            f(static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        }
+    }
+}
+
+template <typename F>
+void ForEachInCell(const PositionMirror& m, int cell, F f) {
+    for (int j = m.Head[cell]; j >= 0; j = m.Next[j]) f(j);
+}
+
+// The cells at Chebyshev distance r from (cx, cy) that lie on the grid.
+template <typename F>
+void ForEachRingCell(const PositionMirror& m, int cx, int cy, int r, F f) {
+    auto visit = [&](int x, int y) {
+        if (x >= 0 && x < m.Columns && y >= 0 && y < m.Rows) f(y * m.Columns + x);
+    };
+    if (r == 0) {
+        visit(cx, cy);
+        return;
+    }
+    for (int x = cx - r; x <= cx + r; ++x) {
+        visit(x, cy - r);
+        visit(x, cy + r);
+    }
+    for (int y = cy - r + 1; y <= cy + r - 1; ++y) {
+        visit(cx - r, y);
+        visit(cx + r, y);
+    }
+}
+
+double SquaredGap(const World& w, const PositionMirror& m, int i, int j) {
+    const double dx = m.X[j] - m.X[i], dy = m.Y[j] - m.Y[i];
+    if (!w.Stereo3D) return dx * dx + dy * dy;
+    const double dz = m.Z[j] - m.Z[i];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The winner's whole part is at most that of the nearest copy, so only agents
+// below the next whole number (plus the margin) can take part.
+double CandidateBound(double least, double margin) {
+    const double bound = std::floor(std::sqrt(least) + margin) + 1 + 2 * margin;
+    return bound * bound;
+}
+
+int FlatNearestNeighbour(World& w, int i) {
     PositionMirror& m = w.Mirror;
     const int n = m.Count;
     const double* X = m.X.data();
@@ -115,13 +220,8 @@ int FastNearestNeighbour(World& w, int i) {
     const double least = std::fmin(std::fmin(lo[0], lo[1]), std::fmin(lo[2], lo[3]));
 
     const double margin = MirrorMargin(m);
-    const double nearest = std::sqrt(least);
-    if (!(nearest - margin < 10000)) return w.NearestIndex;
-
-    // The winner's whole part is at most that of the nearest copy, so only
-    // agents below the next whole number (plus the margin) can take part.
-    const double bound = std::floor(nearest + margin) + 1 + 2 * margin;
-    const double bound2 = bound * bound;
+    if (!(std::sqrt(least) - margin < 10000)) return w.NearestIndex;
+    const double bound2 = CandidateBound(least, margin);
     NearestChoice choice;
     for (int k = 0; k < n; ++k) {
         if (d2[k] < bound2) choice.Consider(w, i, k);
@@ -129,7 +229,59 @@ int FastNearestNeighbour(World& w, int i) {
     return choice.Commit(w);
 }
 
-void FastSumInSight(World& w, int i) {
+// Rings of cells outwards from the agent's cell until the next ring lies
+// beyond every possible winner; agents off the grid are always examined.
+int GridNearestNeighbour(World& w, int i) {
+    PositionMirror& m = w.Mirror;
+    const int cell = m.CellOf[i];
+    const int cx = cell % m.Columns, cy = cell / m.Columns;
+    const double margin = MirrorMargin(m);
+    double* d2 = m.Scratch.data();
+    int found = 0;
+    double least = Infinity;
+    auto examine = [&](int j) {
+        if (j == i) return;
+        d2[j] = SquaredGap(w, m, i, j);
+        if (d2[j] < least) least = d2[j];
+        m.Found[found++] = j;
+    };
+
+    ForEachInCell(m, PositionMirror::OffGrid, examine);
+    const int lastRing = std::max(std::max(cx, m.Columns - 1 - cx), std::max(cy, m.Rows - 1 - cy));
+    for (int r = 0; r <= lastRing; ++r) {
+        ForEachRingCell(m, cx, cy, r, [&](int c) { ForEachInCell(m, c, examine); });
+        // Every cell of ring r + 1 and beyond lies at least r cells away.
+        if (least < Infinity && r * m.CellSize > std::sqrt(CandidateBound(least, margin)) + margin) break;
+    }
+
+    if (!(std::sqrt(least) - margin < 10000)) return w.NearestIndex;
+    const double bound2 = CandidateBound(least, margin);
+    ClearMarks(m);
+    for (int k = 0; k < found; ++k) {
+        if (d2[m.Found[k]] < bound2) Mark(m, m.Found[k]);
+    }
+    NearestChoice choice;
+    ForEachMarked(m, [&](int j) { choice.Consider(w, i, j); });
+    return choice.Commit(w);
+}
+
+int FastNearestNeighbour(World& w, int i) {
+    const PositionMirror& m = w.Mirror;
+    if (m.Count < GridFrom || m.CellOf[i] == PositionMirror::OffGrid) return FlatNearestNeighbour(w, i);
+    return GridNearestNeighbour(w, i);
+}
+
+void SumMarked(World& w, int i) {
+    w.NeighbourCount = 0;
+    w.SteerSumX = 0;
+    w.SteerSumY = 0;
+    const Agent& a = w.Agents[i];
+    ForEachMarked(w.Mirror, [&](int j) {
+        if (InSight(a, w.Agents[j], w.SightRadius)) AddToSight(w, w.Agents[j]);
+    });
+}
+
+void FlatSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
     const int n = m.Count;
     const double* X = m.X.data();
@@ -146,13 +298,44 @@ void FastSumInSight(World& w, int i) {
     }
     hit[i] = 0;
 
-    w.NeighbourCount = 0;
-    w.SteerSumX = 0;
-    w.SteerSumY = 0;
-    const Agent& a = w.Agents[i];
-    for (int j = 0; j < n; ++j) {
-        if (hit[j] != 0 && InSight(a, w.Agents[j], w.SightRadius)) AddToSight(w, w.Agents[j]);
+    ClearMarks(m);
+    for (int j = 0; j < n; ++j) m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{hit[j] != 0} << (j & 63);
+    SumMarked(w, i);
+}
+
+// The cells that the sight cube's square covers, plus the agents off the grid.
+void FastSumInSight(World& w, int i) {
+    PositionMirror& m = w.Mirror;
+    const double margin = MirrorMargin(m);
+    const double reach = w.SightRadius + margin;
+    const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
+    // One more margin on the cells, so rounding of the cell arithmetic cannot drop an agent.
+    const double span = reach + margin;
+    auto column = [&](double x) { return std::floor((x - m.OriginX) / m.CellSize); };
+    auto row = [&](double y) { return std::floor((y - m.OriginY) / m.CellSize); };
+    const double x0 = std::fmax(0, column(xi - span)), x1 = std::fmin(m.Columns - 1, column(xi + span));
+    const double y0 = std::fmax(0, row(yi - span)), y1 = std::fmin(m.Rows - 1, row(yi + span));
+    const double cells = (x1 >= x0 && y1 >= y0) ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+    if (m.Count < GridFrom || !(cells * 4 <= m.Count)) {
+        FlatSumInSight(w, i);
+        return;
     }
+
+    ClearMarks(m);
+    auto examine = [&](int j) {
+        const bool near = (std::fabs(m.X[j] - xi) < reach) & (std::fabs(m.Y[j] - yi) < reach) &
+                          (std::fabs(m.Z[j] - zi) < reach);
+        m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{near} << (j & 63);
+    };
+    if (cells > 0) {  // an agent far off the grid sees only the agents off it
+        for (int y = static_cast<int>(y0); y <= static_cast<int>(y1); ++y) {
+            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1); ++x)
+                ForEachInCell(m, y * m.Columns + x, examine);
+        }
+    }
+    ForEachInCell(m, PositionMirror::OffGrid, examine);
+    Unmark(m, i);
+    SumMarked(w, i);
 }
 
 }  // namespace
@@ -266,12 +449,14 @@ void BeginNeighbourScans(World& w) {
     PositionMirror& m = w.Mirror;
     m.Count = ActiveCount(w);
     m.Magnitude = 0;
-    for (int j = 0; j < m.Count; ++j) {
+    LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);
+    for (int j = m.Count - 1; j >= 0; --j) {
         const Agent& a = w.Agents[j];
         m.X[j] = static_cast<double>(a.X);
         m.Y[j] = static_cast<double>(a.Y);
         m.Z[j] = static_cast<double>(a.Z);
         GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
+        Link(m, j, CellOfPoint(m, m.X[j], m.Y[j]));
     }
     m.Live = true;
 }
@@ -284,6 +469,11 @@ void MirrorAgent(World& w, int j) {
     m.Y[j] = static_cast<double>(a.Y);
     m.Z[j] = static_cast<double>(a.Z);
     GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
+    const int cell = CellOfPoint(m, m.X[j], m.Y[j]);
+    if (cell != m.CellOf[j]) {
+        Unlink(m, j);
+        Link(m, j, cell);
+    }
 }
 
 void EndNeighbourScans(World& w) {

@@ -10,6 +10,10 @@ namespace swarm {
 /// another agent's position or the back buffer (body discs).
 void ApplyRule(World& w, Drawer& d, int i);
 
+/// Rules 1, 2, 5, 8, 9, 12 and 14 scan the population; the step keeps the
+/// position mirror for them only.
+bool ScansNeighbours(int rule);
+
 /// Rules 0 to 14: perception and steering.
 void ApplySteeringRule(World& w, int i);
 

@@ -96,7 +96,9 @@ void StepWorld(World& w, Drawer& d) {
         // The mirror lives only while agents move in this loop; every move updates it.
         struct ScanScope {
             World& w;
-            explicit ScanScope(World& world) : w(world) { BeginNeighbourScans(w); }
+            explicit ScanScope(World& world) : w(world) {
+                if (!w.ReferenceScan && ScansNeighbours(w.Rule)) BeginNeighbourScans(w);
+            }
             ~ScanScope() { EndNeighbourScans(w); }
         } scans(w);
 

@@ -63,6 +63,17 @@ struct PositionMirror {
     double Magnitude = 0;  ///< upper bound of every mirrored |X|, |Y|, |Z|
     std::array<double, MaxAgents> X{}, Y{}, Z{};
     std::array<double, MaxAgents> Scratch{};  ///< per-query working space
+
+    // A uniform grid over the world and one cell round it, as intrusive lists;
+    // agents off the grid share the extra list Head[MaxCells].
+    static constexpr int MaxCells = 4096;
+    static constexpr int OffGrid = MaxCells;
+    double CellSize = 0, OriginX = 0, OriginY = 0;
+    int Columns = 0, Rows = 0;
+    std::array<std::int32_t, MaxCells + 1> Head{};
+    std::array<std::int32_t, MaxAgents> Next{}, Prev{}, CellOf{};
+    std::array<std::int32_t, MaxAgents> Found{};  ///< agents a query examined
+    std::array<std::uint64_t, (MaxAgents + 63) / 64> Marks{};  ///< candidates, by index
 };
 
 /// One of the three obstacle rectangles, in world coordinates.

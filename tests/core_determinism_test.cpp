@@ -106,6 +106,23 @@ TEST(ScanEquivalence, NeighbourRulesAtFullPopulation) {
     }
 }
 
+// A sight cube wider than most of the world, and a world far smaller than
+// the agents' spread: the grid gives way to the flat scan or to its off-grid list.
+TEST(ScanEquivalence, WideSightAndAgentsMostlyOffTheGrid) {
+    for (const int rule : NeighbourRules) {
+        for (const int radius : {700, 5}) {
+            std::unique_ptr<World> worlds[2];
+            for (int k = 0; k < 2; ++k) {
+                worlds[k] = MakeWorld({rule, 200, 0, 2}, k == 1);
+                worlds[k]->SightRadius = radius;
+                if (radius == 5) worlds[k]->WorldWidth = worlds[k]->WorldHeight = 64;
+            }
+            ExpectSameRun(*worlds[0], *worlds[1], 15,
+                          "radius " + std::to_string(radius) + ", rule " + std::to_string(rule));
+        }
+    }
+}
+
 // Still agents on a lattice of whole distances (3-4-5 triangles, shared
 // places) with the sight radius a multiple of the spacing: every turn meets
 // ties of whole parts and agents exactly on the sight cube's faces.
