@@ -3,18 +3,15 @@
 // The off-screen bitmap every figure is drawn into, with the canvas state the
 // drawing relies on: pen colour and width, brush colour and solid/clear style.
 //
-// Figures are rasterised straight into the QImage's scan lines: at 700 agents
-// a step paints 1400 small polygons, and QPainter's general path costs 2 to
-// 8 us each, which alone would use up the frame budget. The pixel rules follow
-// a GDI-style canvas without antialiasing:
-//  - integer coordinates name pixels; a polygon fills the pixels inside it and
-//    its outline covers the pixels whose centres lie closer than half the pen
-//    width to an edge (even widths lean half a pixel up and left);
-//  - Rectangle(x1, y1, x2, y2) and Ellipse(x1, y1, x2, y2) cover the box up
-//    to, not including, x2 and y2;
-//  - MoveTo/LineTo draw the segment with the pen, end pixel included.
-// Nothing keeps a painter open on the image, so Image() always holds finished
-// pixels.
+// Figures are rasterised straight into the QImage's scan lines: a step paints
+// 1400 small polygons, and QPainter costs 2 to 8 us for each, more than the
+// whole frame budget. The pixels follow a GDI-style canvas without antialiasing:
+//  - integer coordinates name pixels; a polygon fills the pixels inside it, and
+//    a one-pixel pen lights one pixel per step along an edge's longer axis;
+//  - a wider pen covers the pixels whose centres lie closer than half its width
+//    to the edge (even widths lean half a pixel up and left);
+//  - Rectangle and Ellipse cover their box up to, not including, x2 and y2.
+// No painter stays open on the image, so Image() always holds finished pixels.
 
 #include <cstdint>
 #include <vector>
