@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 namespace swarm {
@@ -34,7 +36,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void ScheduleRepaint();
+
     const QImage* picture_ = nullptr;
+    QElapsedTimer sinceRepaint_;
+    QTimer repaintLater_;
 };
 
 }  // namespace swarm
