@@ -6,7 +6,9 @@
 namespace swarm {
 
 int WrapIndex(const World& w, int i) {
-    return (i + w.PopulationSize) % w.PopulationSize;
+    // A size outside the table would give a successor outside it, or divide by zero.
+    const int n = ClampPopulation(w.PopulationSize);
+    return (i + n) % n;
 }
 
 Real AgentSpeed(const Agent& a) {

@@ -431,3 +431,15 @@ TEST_F(Rules, PlacePlanetsPutsBothBelowTheSunMovingLeft) {
     EXPECT_NEAR(static_cast<double>(jupiter.Y), 724.857142857143, 1e-9);
     EXPECT_EQ(jupiter.DX, static_cast<Real>(-1.54));
 }
+
+TEST_F(Rules, StepsWithAPopulationOutsideTheTableStayInsideIt) {
+    for (const int rule : {7, 8, 10, 13}) {
+        for (const int n : {0, -3, 5000}) {
+            w->Rule = rule;
+            w->PopulationSize = n;
+            Put(999, 10, 10, 1, 0);
+            StepWorld(*w, d);
+            EXPECT_EQ(w->Agents[999].X == 10, n <= 0) << "rule " << rule << ", size " << n;
+        }
+    }
+}
