@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -40,7 +43,30 @@ QFont PanelFont(int pixelSize, bool bold) {
 
 // --- TTrackBar
 
+namespace {
+
+// The track bars' thumb is 15 pixels long whatever the application style.
+class TrackBarStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SliderLength) return 15;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* SharedTrackBarStyle() {
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = new TrackBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+}  // namespace
+
 TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setStyle(SharedTrackBarStyle());
     setTickPosition(QSlider::TicksBelow);
     setRange(0, 10);
     setPageStep(1);
