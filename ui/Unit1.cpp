@@ -91,6 +91,10 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     BuildPopupMenu();
     TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
     ConnectHandlers();
+    repaintLater_.setSingleShot(true);
+    connect(&repaintLater_, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
 
     // Construction proper.
     Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
@@ -304,6 +308,23 @@ void TForm1::ConnectHandlers() {
 }
 
 // --- Window events
+
+// The monitor shows at most one frame per refresh, while a run presents and
+// writes the counters at every step: the window's repaints are held to the
+// refresh rate, and each shows the latest picture and counters.
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::UpdateRequest) {
+        const QScreen* s = screen();
+        const qreal hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60;
+        const auto frameMs = static_cast<qint64>(1000 / hz);
+        if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < frameMs) {
+            if (!repaintLater_.isActive()) repaintLater_.start(static_cast<int>(frameMs - sinceRepaint_.elapsed()));
+            return true;
+        }
+        sinceRepaint_.start();
+    }
+    return QWidget::event(e);
+}
 
 void TForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);

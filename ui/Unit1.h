@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/world.h"
@@ -112,6 +114,7 @@ public:
     virtual void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -139,6 +142,8 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     ErrorSink previousSink_;
+    QElapsedTimer sinceRepaint_;
+    QTimer repaintLater_;
     bool closing_ = false;
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QScreen>
 
 #include "ui/handler.h"
 
@@ -16,36 +15,19 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     // The display follows the pointer with or without a button held.
     setMouseTracking(true);
-    repaintLater_.setSingleShot(true);
-    connect(&repaintLater_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void TPaintBox::ShowPicture(const QImage* picture) {
     picture_ = picture;
-    ScheduleRepaint();
+    update();
 }
 
 void TPaintBox::Blank() {
     picture_ = nullptr;
-    ScheduleRepaint();
-}
-
-// The monitor shows at most one frame per refresh, so presentations that come
-// faster are gathered: the next repaint shows the latest of them.
-void TPaintBox::ScheduleRepaint() {
-    const QScreen* s = screen();
-    const qreal hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60;
-    const auto frameMs = static_cast<qint64>(1000 / hz);
-    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= frameMs) {
-        repaintLater_.stop();
-        update();
-    } else if (!repaintLater_.isActive()) {
-        repaintLater_.start(static_cast<int>(frameMs - sinceRepaint_.elapsed()));
-    }
+    update();
 }
 
 void TPaintBox::paintEvent(QPaintEvent* e) {
-    sinceRepaint_.start();
     QPainter p(this);
     const QRect r = e->rect();
     if (picture_ == nullptr || picture_->isNull()) {

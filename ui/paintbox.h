@@ -5,9 +5,7 @@
 
 #include <functional>
 
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 namespace swarm {
@@ -36,11 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    void ScheduleRepaint();
-
     const QImage* picture_ = nullptr;
-    QElapsedTimer sinceRepaint_;
-    QTimer repaintLater_;
 };
 
 }  // namespace swarm
