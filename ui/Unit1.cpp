@@ -16,17 +16,13 @@
 #include "core/step.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
+#include "ui/panel_build.h"
 
 namespace swarm {
 
 namespace {
 
-constexpr TColor kPanelColor = 0x655E4B;
-constexpr TColor kGroupColor = 0x988D74;
-constexpr TColor kRadioColor = 0x655E4B;
-constexpr TColor kSmallRadioColor = 0x4A4537;
-constexpr TColor kSettingEditColor = 0xD8EBF1;
-constexpr TColor kCloseColor = clRed;
+using namespace panel;
 
 const QString kTitle = QStringLiteral("Swarmlab");
 const QString kHint = QStringLiteral(
@@ -35,29 +31,6 @@ const QString kHint = QStringLiteral(
 
 constexpr int kRenderIntervals[] = {1, 10, 100, 1000};
 constexpr int kClearIntervalsMs[] = {0, 3000, 10000, 60000};
-
-// A setting edit: pale background, black text, read-only where it only mirrors.
-TEdit* SettingEdit(const QString& text, QWidget* parent, bool mirror) {
-    auto* e = new TEdit(text, parent);
-    e->SetColors(kSettingEditColor, clBlack);
-    e->setReadOnly(mirror);
-    return e;
-}
-
-TRadioGroup* RadioGroup(const char* name, const QString& caption, const QStringList& items, int columns,
-                        int itemIndex, TColor color, QWidget* parent) {
-    auto* r = new TRadioGroup(caption, items, columns, parent);
-    r->setObjectName(QString::fromLatin1(name));
-    r->SetItemIndex(itemIndex);
-    SetWidgetColors(r, color, clWhite);
-    return r;
-}
-
-template <class T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 }  // namespace
 
@@ -90,6 +63,8 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     BuildPanel();
     BuildPopupMenu();
     TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
+    TimerOrbits = Named(new QTimer(this), "TimerOrbits");
+    TimerOrbits->setInterval(45000);
     ConnectHandlers();
     repaintLater_.setSingleShot(true);
     connect(&repaintLater_, &QTimer::timeout, this, [this] {
@@ -173,13 +148,13 @@ void TForm1::BuildWorldGroup() {
     EditFocus->setFrame(false);
     EditFocus->setGeometry(272, 54, 15, 20);
 
-    // Rows 80..130 hold the simulation speed and the population.
+    BuildWorldSettings();
 
     GroupBox6 = Named(new TGroupBox(QStringLiteral(" Display "), kGroupColor, g), "GroupBox6");
     GroupBox6->setGeometry(6, 134, 283, 104);
     BuildDisplayGroup();
 
-    // Rows 242..300 hold the space modes (left) and auto run.
+    BuildSpaceGroup();
 
     Label1 = Named(new TLabel(QStringLiteral("Evolved Agents"), g), "Label1");
     Label1->setGeometry(192, 244, 95, 16);
@@ -205,26 +180,6 @@ void TForm1::BuildDisplayGroup() {
                                            QStringLiteral("1k")},
                                           4, 0, kSmallRadioColor, g);
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
-}
-
-void TForm1::BuildVisualizationGroup() {
-    QWidget* g = GroupBox1;
-    // Rows 14..290 hold size, shape, colour, spectrum, trail, pen, pen width,
-    // colour range, 3D depth and 3D ratio.
-    TrackBarMeasureRadius = Named(new TTrackBar(g), "TrackBarMeasureRadius");
-    TrackBarMeasureRadius->SetMax(750);
-    TrackBarMeasureRadius->SetFrequency(100);
-    TrackBarMeasureRadius->setGeometry(8, 296, 300, 26);
-    EditMeasureRadius = Named(SettingEdit(QStringLiteral("0"), g, true), "EditMeasureRadius");
-    EditMeasureRadius->setGeometry(312, 299, 50, 20);
-    Label7 = Named(new TLabel(QStringLiteral("Measure Radius"), g), "Label7");
-    Label7->setFont(PanelFont(11, true));
-    Label7->setGeometry(368, 299, 120, 20);
-}
-
-void TForm1::BuildAgentSettingsGroup() {
-    // Rules, sight radius, independence, variation, obstacles, seek assignments,
-    // colour, music, resets and launches come with the control panel.
 }
 
 void TForm1::BuildTrackProbeGroup() {
@@ -281,6 +236,10 @@ void TForm1::ConnectHandlers() {
     TrackBarMeasureRadius->OnChange = on(&TForm1::TrackBarMeasureRadiusChange);
     ButtonSaveImage->OnClick = on(&TForm1::ButtonSaveImageClick);
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
+    ConnectWorldSettings();
+    ConnectVisualization();
+    ConnectAgentSettings();
+    ConnectCommands();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -355,6 +314,7 @@ void TForm1::FormClose() {
     closing_ = true;
     world_->Stopped = true;
     TimerClearScreen->stop();
+    TimerOrbits->stop();
     // The MIDI output closes here, before the back buffer goes.
     drawer_.Release();
     PaintBox1->Blank();

@@ -61,16 +61,90 @@ public:
     TRadioGroup* RadioGroupClearScreenTimer = nullptr;
     TButton* ButtonRenderNow = nullptr;
     TRadioGroup* RadioGroupRenderInterval = nullptr;
+    TTrackBar* TrackBarSimSpeed = nullptr;
+    TEdit* EditDelay = nullptr;
+    TLabel* Label2 = nullptr;
+    TTrackBar* TrackBarPopulation = nullptr;
+    TEdit* EditPop = nullptr;
+    TLabel* Label3 = nullptr;
+    TRadioGroup* RadioGroupSpace = nullptr;
 
     // Visualization group.
+    TTrackBar* TrackBarSize = nullptr;
+    TEdit* EditSize = nullptr;
+    TLabel* Label11 = nullptr;
+    TRadioGroup* RadioGroupAgentViz = nullptr;
+    TRadioGroup* RadioGroupColor = nullptr;
+    TRadioGroup* RadioGroupSpectrum = nullptr;
+    TRadioGroup* RadioGroupTrail = nullptr;
+    TRadioGroup* RadioGroupOutline = nullptr;
+    TRadioGroup* RadioGroupPenWidth = nullptr;
+    TTrackBar* TrackBarColorRange = nullptr;
+    TEdit* EditColorRange = nullptr;
+    TLabel* Label10 = nullptr;
+    TTrackBar* TrackBarDepth = nullptr;
+    TEdit* EditDepth = nullptr;
+    TLabel* Label8 = nullptr;
+    TTrackBar* TrackBarCyan = nullptr;
+    TEdit* EditCyan = nullptr;
+    TLabel* Label13 = nullptr;
     TTrackBar* TrackBarMeasureRadius = nullptr;
     TEdit* EditMeasureRadius = nullptr;
     TLabel* Label7 = nullptr;
+
+    // Agent settings group.
+    TRadioGroup* RadioGroupRules = nullptr;
+    TTrackBar* TrackBarRadius = nullptr;
+    TEdit* EditRadius = nullptr;
+    TLabel* Label4 = nullptr;
+    TTrackBar* TrackBarIndependence = nullptr;
+    TEdit* EditStubbornness = nullptr;
+    TLabel* Label5 = nullptr;
+    TTrackBar* TrackBarVariance = nullptr;
+    TEdit* EditVariance = nullptr;
+    TLabel* Label6 = nullptr;
+    TRadioGroup* RadioGroupObstacles = nullptr;
+    TLabel* Label12 = nullptr;
+    TGroupBox* GroupBox3 = nullptr;  // seek assignments
+    TButton* ButtonFollowRandomAgent = nullptr;
+    TButton* ButtonFollowNext = nullptr;
+    TButton* ButtonFollow139Hierarchy = nullptr;
+    TButton* ButtonFollowThree = nullptr;
+    TRadioGroup* RadioGroupAgent0Follows = nullptr;
+    TGroupBox* GroupBox10 = nullptr;  // colour
+    TButton* ButtonSelectColor = nullptr;
+    TShape* ShapeColor = nullptr;
+    TButton* ButtonSetAllToCMYG = nullptr;
+    TButton* ButtonAllSelectedColor = nullptr;
+    TGroupBox* GroupBox9 = nullptr;  // resets
+    TTrackBar* TrackBarSetDirection = nullptr;
+    TEdit* EditSetDirection = nullptr;
+    TEdit* EditDirX = nullptr;
+    TLabel* Label14 = nullptr;
+    TTrackBar* TrackBarSetVelocity = nullptr;
+    TEdit* EditSetVelocity = nullptr;
+    TEdit* EditVelX = nullptr;
+    TLabel* Label15 = nullptr;
+    TButton* ButtonEqualizeVelocity = nullptr;
+    TButton* ButtonFormRightLane = nullptr;
+    TButton* Button1 = nullptr;  // "Equalize 3D Depth"
+    TGroupBox* GroupBox13 = nullptr;  // launches
+    TLabel* Label32 = nullptr;
+    TGroupBox* GroupBox12 = nullptr;
+    TButton* ButtonLaunchAsteroidsFromMars = nullptr;
+    TButton* ButtonLaunchAsteroidsFromJupiter = nullptr;
+    TButton* ButtonLaunchAsteroidsFromRadius = nullptr;
+    TButton* ButtonLaunchAsteroidsFromTop = nullptr;
+    TGroupBox* GroupBox14 = nullptr;
+    TTrackBar* TrackBarLaunchVelocity = nullptr;
+    TEdit* EditLaunchVelocity = nullptr;
+    TLabel* Label22 = nullptr;
 
     // Image group.
     TButton* ButtonSaveImage = nullptr;
 
     QTimer* TimerClearScreen = nullptr;
+    QTimer* TimerOrbits = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Exit1 = nullptr;   // "Run"
@@ -107,6 +181,55 @@ public:
     void RadioGroupRenderIntervalClick();
     void TrackBarMeasureRadiusChange();
     void ButtonSaveImageClick();
+
+    // World time and space (ui/panel_world.cpp).
+    void TrackBarSimSpeedChange();
+    void TrackBarPopulationChange();
+    void EditPopChange();
+    void RadioGroupSpaceClick();
+
+    // Colour and drawing (ui/panel_visualization.cpp).
+    void RadioGroupColorClick();
+    void RadioGroupSpectrumClick();
+    void TrackBarColorRangeChange();
+    void ButtonSelectColorClick();
+    void ButtonSetAllToCMYGClick();
+    void ButtonAllSelectedColorClick();
+    void TrackBarCyanChange();
+    void RadioGroupAgentVizClick();
+    void TrackBarSizeChange();
+    void TrackBarDepthChange();
+    void RadioGroupPenWidthClick();
+    void RadioGroupTrailClick();
+    void RadioGroupOutlineClick();
+
+    // Agent settings (ui/panel_agent_settings.cpp).
+    void RadioGroupRulesClick();
+    void TrackBarRadiusChange();
+    void TrackBarIndependenceChange();
+    void TrackBarVarianceChange();
+    void RadioGroupObstaclesClick();
+
+    // Resets, launches and seek assignments (ui/panel_commands.cpp).
+    void ButtonFollowRandomAgentClick();
+    void ButtonFollowNextClick();
+    void ButtonFollow139HierarchyClick();
+    void ButtonFollowThreeClick();
+    void RadioGroupAgent0FollowsClick();
+    void TrackBarSetDirectionChange();
+    void EditSetDirectionClick();
+    void TrackBarSetVelocityChange();
+    void EditSetVelocityClick();
+    void ButtonEqualizeVelocityClick();
+    void ButtonFormRightLaneClick();
+    void Button1Click();
+    void ButtonLaunchAsteroidsFromMarsClick();
+    void ButtonLaunchAsteroidsFromJupiterClick();
+    void ButtonLaunchAsteroidsFromRadiusClick();
+    void ButtonLaunchAsteroidsFromTopClick();
+    void TrackBarLaunchVelocityChange();
+    void EditLaunchVelocityChange();
+    void TimerOrbitsTimer();
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -122,14 +245,33 @@ protected:
 private:
     void BuildPanel();
     void BuildWorldGroup();
+    void BuildWorldSettings();
+    void BuildSpaceGroup();
     void BuildDisplayGroup();
     void BuildVisualizationGroup();
     void BuildAgentSettingsGroup();
+    void BuildSeekGroup();
+    void BuildColorGroup();
+    void BuildResetsGroup();
+    void BuildLaunchGroup();
     void BuildTrackProbeGroup();
     void BuildAgentsGroup();
     void BuildImageGroup();
     void BuildPopupMenu();
     void ConnectHandlers();
+    void ConnectWorldSettings();
+    void ConnectVisualization();
+    void ConnectAgentSettings();
+    void ConnectCommands();
+
+    /// Paints every active agent over, or draws every one, into the back buffer.
+    void EraseAllAgents();
+    void DrawAllAgents();
+    /// Gives every active agent its colour from `colorOf`, selecting colour
+    /// mode 0 and drawing each, then steps once.
+    void ColorAllAgents(TColor (*colorOf)(int index, TColor selected));
+    /// Runs a demonstration that steps and pauses by itself, showing each step.
+    void Demonstrate(void (*demonstration)(World&, Drawer&));
 
     /// The run loop's event dispatch: false once the window is closing.
     bool DispatchEvents();

@@ -8,6 +8,9 @@
 #include <QProxyStyle>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QRadioButton>
 
 #include "ui/handler.h"
@@ -35,6 +38,13 @@ void SetWidgetColors(QWidget* w, TColor background, TColor text) {
 }
 
 QFont PanelFont(int pixelSize, bool bold) {
+    // The panel's pixel layout is made for Tahoma's widths; where the machine
+    // lacks it, DejaVu Sans Condensed comes closest.
+    static const bool substituted = [] {
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+        return true;
+    }();
+    (void)substituted;
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(pixelSize);
     f.setBold(bold);
@@ -145,18 +155,39 @@ void TRadioGroup::mousePressEvent(QMouseEvent* e) {
     e->accept();
 }
 
-// Items fill the columns top to bottom, then left to right, sharing the box evenly.
+// Items fill the columns top to bottom, then left to right, sharing the box
+// evenly; where an even share would cut an item short, each column gets its
+// widest item and the columns share what is left.
 void TRadioGroup::LayOut() {
     if (buttons_.empty()) return;
     const int n = Count();
     const int rows = (n + columns_ - 1) / columns_;
+    const int used = (n + rows - 1) / rows;
     const int left = 6;
     const int top = fontMetrics().height() + 1;
-    const int cellWidth = std::max(1, (width() - left - 2) / columns_);
+    const int inner = std::max(1, width() - left - 2);
+    const int evenWidth = std::max(1, inner / columns_);
     const int cellHeight = std::max(1, (height() - top - 3) / rows);
+
+    std::vector<int> need(static_cast<size_t>(used), 0);
     for (int i = 0; i < n; ++i) {
-        buttons_[static_cast<size_t>(i)]->setGeometry(left + (i / rows) * cellWidth, top + (i % rows) * cellHeight,
-                                                      cellWidth, cellHeight);
+        int& w = need[static_cast<size_t>(i / rows)];
+        w = std::max(w, buttons_[static_cast<size_t>(i)]->sizeHint().width());
+    }
+    const bool evenFits = std::all_of(need.begin(), need.end(), [&](int w) { return w <= evenWidth; });
+    int needed = 0;
+    for (int w : need) needed += w;
+    std::vector<int> x(static_cast<size_t>(used) + 1, left);
+    for (int c = 0; c < used; ++c) {
+        int w = evenWidth;
+        if (!evenFits) w = needed <= inner ? need[static_cast<size_t>(c)] + (inner - needed) / used
+                                           : need[static_cast<size_t>(c)] * inner / std::max(1, needed);
+        x[static_cast<size_t>(c) + 1] = x[static_cast<size_t>(c)] + w;
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<size_t>(i / rows);
+        buttons_[static_cast<size_t>(i)]->setGeometry(x[c], top + (i % rows) * cellHeight, x[c + 1] - x[c],
+                                                      cellHeight);
     }
 }
 
@@ -206,6 +237,26 @@ void TButton::Click() {
     if (OnClick) OnClick();
 }
 
+void TButton::SetWordWrap(bool on) {
+    wordWrap_ = on;
+    update();
+}
+
+void TButton::paintEvent(QPaintEvent* e) {
+    if (!wordWrap_) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.drawItemText(rect().adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, option.palette,
+                         isEnabled(), caption, QPalette::ButtonText);
+}
+
 // --- TPanel
 
 TPanel::TPanel(const QString& caption, TColor color, QWidget* parent) : QLabel(caption, parent) {
@@ -224,6 +275,22 @@ void TPanel::mouseReleaseEvent(QMouseEvent* e) {
     pressed_ = false;
     e->accept();
     if (click) RunHandler(OnClick);
+}
+
+// --- TShape
+
+TShape::TShape(QWidget* parent) : QWidget(parent) {}
+
+void TShape::SetBrushColor(TColor color) {
+    brushColor_ = color;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(ToQColor(brushColor_));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // --- TLabel, TGroupBox

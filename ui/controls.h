@@ -118,7 +118,16 @@ public:
     explicit TButton(const QString& caption, QWidget* parent = nullptr);
     /// Runs OnClick as a click from code does.
     void Click();
+    /// Breaks the caption over several lines where it is wider than the button.
+    void SetWordWrap(bool on);
+    bool WordWrap() const { return wordWrap_; }
     std::function<void()> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool wordWrap_ = false;
 };
 
 /// A coloured panel with a caption that works as a button (left click).
@@ -134,6 +143,21 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+/// A filled rectangle with a one-pixel black outline.
+class TShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit TShape(QWidget* parent = nullptr);
+    TColor BrushColor() const { return brushColor_; }
+    void SetBrushColor(TColor color);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TColor brushColor_ = clWhite;
 };
 
 class TLabel : public QLabel {

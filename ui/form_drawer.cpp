@@ -27,4 +27,13 @@ void FormDrawer::SetEvolvedText(const std::string& text) {
 
 void FormDrawer::BringObstaclesToFront() {}
 
+void FormDrawer::Sleep(int ms) {
+    if (showBeforePause_ && ms > 0 && !IsReleased()) form_.PaintBox1->repaint();
+    if (Pause) {
+        Pause(ms);
+    } else {
+        Drawer::Sleep(ms);
+    }
+}
+
 }  // namespace swarm

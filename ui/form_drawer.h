@@ -3,6 +3,8 @@
 // The window's side of drawing: repaints the display and the form, writes the
 // counter boxes and keeps the obstacle shapes on top.
 
+#include <functional>
+
 #include "render/screen_drawer.h"
 
 namespace swarm {
@@ -19,8 +21,18 @@ public:
     void SetEvolvedText(const std::string& text) override;
     void BringObstaclesToFront() override;
 
+    /// Repaints the display at once before each pause, then pauses.
+    void Sleep(int ms) override;
+    /// While set, a pause shows the picture first: the demonstrations step
+    /// without letting the window repaint between their steps.
+    void SetShowBeforePause(bool on) { showBeforePause_ = on; }
+
+    /// Takes the pauses instead of sleeping when set (tests record them).
+    std::function<void(int ms)> Pause;
+
 private:
     TForm1& form_;
+    bool showBeforePause_ = false;
 };
 
 }  // namespace swarm

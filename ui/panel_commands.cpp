@@ -1,0 +1,244 @@
+// The seek assignments, the agent resets, the launches with their speed, and
+// the orbital auto run's timer.
+
+#include <QTimer>
+
+#include "core/commands.h"
+#include "ui/Unit1.h"
+#include "ui/conversions.h"
+#include "ui/panel_build.h"
+
+namespace swarm {
+
+using namespace panel;
+
+void TForm1::BuildSeekGroup() {
+    QWidget* g = GroupBox3;
+    const auto button = [g](const char* name, const char* caption, int x, int width) {
+        auto* b = Named(new TButton(QString::fromUtf8(caption), g), name);
+        b->setGeometry(x, 24, width, 26);
+        return b;
+    };
+    ButtonFollowRandomAgent = button("ButtonFollowRandomAgent", "Rand", 8, 46);
+    ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
+    ButtonFollow139Hierarchy = button("ButtonFollow139Hierarchy", "1:3:9", 108, 46);
+    ButtonFollowThree = button("ButtonFollowThree", "3", 158, 32);
+    RadioGroupAgent0Follows = RadioGroup("RadioGroupAgent0Follows", QStringLiteral(" Cursor "), Items({"Y", "N"}), 2,
+                                         1, kSmallRadioColor, g);
+    RadioGroupAgent0Follows->setGeometry(198, 14, 94, 46);
+}
+
+void TForm1::BuildResetsGroup() {
+    QWidget* g = GroupBox9;
+    const auto mirror = [g](const char* name, const char* text, int x, int y, int width) {
+        auto* e = Named(SettingEdit(QString::fromUtf8(text), g, true), name);
+        e->setGeometry(x, y, width, 20);
+        return e;
+    };
+    TrackBarSetDirection = TrackBar("TrackBarSetDirection", g, -31400, 31400, 0, 10000);
+    TrackBarSetDirection->setGeometry(4, 16, 170, 26);
+    EditSetDirection = mirror("EditSetDirection", "0", 176, 18, 54);
+    EditDirX = mirror("EditDirX", "EditDirX", 234, 18, 60);
+    Label14 = Named(new TLabel(QStringLiteral("Direction: -π to +π"), g), "Label14");
+    Label14->setGeometry(8, 44, 200, 16);
+
+    TrackBarSetVelocity = TrackBar("TrackBarSetVelocity", g, 700, 7000, 700, 1000);
+    TrackBarSetVelocity->setGeometry(4, 62, 170, 26);
+    EditSetVelocity = mirror("EditSetVelocity", "0.7", 176, 64, 54);
+    EditVelX = mirror("EditVelX", "EditVelX", 234, 64, 60);
+    Label15 = Named(new TLabel(QStringLiteral("Velocity: 0.7 to 7.0"), g), "Label15");
+    Label15->setGeometry(8, 90, 200, 16);
+
+    const auto button = [g](const char* name, const char* caption, int x) {
+        auto* b = Named(new TButton(QString::fromUtf8(caption), g), name);
+        b->SetWordWrap(true);
+        b->setGeometry(x, 112, 92, 38);
+        return b;
+    };
+    ButtonEqualizeVelocity = button("ButtonEqualizeVelocity", "Equalize Velocity", 6);
+    ButtonFormRightLane = button("ButtonFormRightLane", "Form Right Lane", 104);
+    Button1 = button("Button1", "Equalize 3D Depth", 202);
+}
+
+void TForm1::BuildLaunchGroup() {
+    QWidget* g = GroupBox13;
+    Label32 = Named(new TLabel(QStringLiteral("Cursor: ctrl-wheel-click"), g), "Label32");
+    Label32->setGeometry(8, 20, 200, 16);
+
+    GroupBox12 = Named(new TGroupBox(QString(), kLaunchInnerColor, g), "GroupBox12");
+    GroupBox12->setGeometry(6, 40, 290, 54);
+    const QFont symbols = PanelFont(19);
+    const auto launch = [&](const char* name, const char* caption, int i) {
+        auto* b = Named(new TButton(QString::fromUtf8(caption), GroupBox12), name);
+        b->setFont(symbols);
+        b->setGeometry(8 + i * 70, 12, 64, 34);
+        return b;
+    };
+    ButtonLaunchAsteroidsFromMars = launch("ButtonLaunchAsteroidsFromMars", "♂", 0);
+    ButtonLaunchAsteroidsFromJupiter = launch("ButtonLaunchAsteroidsFromJupiter", "♃", 1);
+    ButtonLaunchAsteroidsFromRadius = launch("ButtonLaunchAsteroidsFromRadius", "⭅", 2);
+    ButtonLaunchAsteroidsFromTop = launch("ButtonLaunchAsteroidsFromTop", "⟱", 3);
+
+    GroupBox14 = Named(new TGroupBox(QStringLiteral(" Velocity "), kLaunchInnerColor, g), "GroupBox14");
+    GroupBox14->setGeometry(6, 98, 290, 54);
+    TrackBarLaunchVelocity = TrackBar("TrackBarLaunchVelocity", GroupBox14, 1, 5000, 1500, 1000);
+    TrackBarLaunchVelocity->setGeometry(4, 20, 140, 26);
+    EditLaunchVelocity = Named(SettingEdit(QStringLiteral("1500"), GroupBox14, false), "EditLaunchVelocity");
+    EditLaunchVelocity->SetNumbersOnly(true);
+    EditLaunchVelocity->setGeometry(146, 22, 48, 20);
+    Label22 = Named(new TLabel(QStringLiteral("in thousandths"), GroupBox14), "Label22");
+    Label22->setGeometry(198, 24, 88, 16);
+}
+
+void TForm1::ConnectCommands() {
+    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    ButtonFollowRandomAgent->OnClick = on(&TForm1::ButtonFollowRandomAgentClick);
+    ButtonFollowNext->OnClick = on(&TForm1::ButtonFollowNextClick);
+    ButtonFollow139Hierarchy->OnClick = on(&TForm1::ButtonFollow139HierarchyClick);
+    ButtonFollowThree->OnClick = on(&TForm1::ButtonFollowThreeClick);
+    RadioGroupAgent0Follows->OnClick = on(&TForm1::RadioGroupAgent0FollowsClick);
+    TrackBarSetDirection->OnChange = on(&TForm1::TrackBarSetDirectionChange);
+    EditSetDirection->OnClick = on(&TForm1::EditSetDirectionClick);
+    TrackBarSetVelocity->OnChange = on(&TForm1::TrackBarSetVelocityChange);
+    EditSetVelocity->OnClick = on(&TForm1::EditSetVelocityClick);
+    ButtonEqualizeVelocity->OnClick = on(&TForm1::ButtonEqualizeVelocityClick);
+    ButtonFormRightLane->OnClick = on(&TForm1::ButtonFormRightLaneClick);
+    Button1->OnClick = on(&TForm1::Button1Click);
+    ButtonLaunchAsteroidsFromMars->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromMarsClick);
+    ButtonLaunchAsteroidsFromJupiter->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromJupiterClick);
+    ButtonLaunchAsteroidsFromRadius->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromRadiusClick);
+    ButtonLaunchAsteroidsFromTop->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromTopClick);
+    TrackBarLaunchVelocity->OnChange = on(&TForm1::TrackBarLaunchVelocityChange);
+    EditLaunchVelocity->OnChange = on(&TForm1::EditLaunchVelocityChange);
+    connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
+}
+
+// --- Seek assignments
+
+void TForm1::ButtonFollowRandomAgentClick() {
+    FollowRandom(*world_);
+}
+
+void TForm1::ButtonFollowNextClick() {
+    FollowNext(*world_);
+}
+
+void TForm1::ButtonFollow139HierarchyClick() {
+    Follow139Hierarchy(*world_);
+}
+
+void TForm1::ButtonFollowThreeClick() {
+    FollowThree(*world_);
+}
+
+void TForm1::RadioGroupAgent0FollowsClick() {
+    world_->Agent0FollowsCursor = RadioGroupAgent0Follows->ItemIndex() == 0;
+}
+
+// --- Resets
+
+void TForm1::TrackBarSetDirectionChange() {
+    const ResetReport report = SetDirection(*world_, TrackBarSetDirection->Position());
+    EditDirX->SetText(QString::number(report.count));
+    EditSetDirection->SetText(QString::fromStdString(report.value));
+}
+
+void TForm1::TrackBarSetVelocityChange() {
+    const ResetReport report = SetVelocity(*world_, TrackBarSetVelocity->Position());
+    EditVelX->SetText(QString::number(report.count));
+    EditSetVelocity->SetText(QString::fromStdString(report.value));
+}
+
+void TForm1::Demonstrate(void (*demonstration)(World&, Drawer&)) {
+    if (closing_) return;
+    drawer_.SetShowBeforePause(true);
+    try {
+        demonstration(*world_, drawer_);
+    } catch (...) {
+        drawer_.SetShowBeforePause(false);
+        throw;
+    }
+    drawer_.SetShowBeforePause(false);
+}
+
+void TForm1::EditSetDirectionClick() {
+    Demonstrate(DemonstrateDirections);
+}
+
+void TForm1::EditSetVelocityClick() {
+    Demonstrate(DemonstrateVelocities);
+}
+
+void TForm1::ButtonEqualizeVelocityClick() {
+    // Rule 7 keeps its agents' speeds.
+    if (world_->Rule == 7) return;
+    EqualizeVelocity(*world_, drawer_);
+}
+
+void TForm1::ButtonFormRightLaneClick() {
+    FormRightLane(*world_, drawer_);
+}
+
+void TForm1::Button1Click() {
+    TrackBarDepth->SetPosition(95);
+    EqualizeDepth(*world_);
+}
+
+// --- Launches
+
+void TForm1::ButtonLaunchAsteroidsFromMarsClick() {
+    LaunchFromMars(*world_, drawer_);
+}
+
+void TForm1::ButtonLaunchAsteroidsFromJupiterClick() {
+    LaunchFromJupiter(*world_, drawer_);
+}
+
+void TForm1::ButtonLaunchAsteroidsFromRadiusClick() {
+    LaunchFromRadius(*world_, drawer_);
+}
+
+void TForm1::ButtonLaunchAsteroidsFromTopClick() {
+    LaunchFromTop(*world_, drawer_);
+}
+
+void TForm1::TrackBarLaunchVelocityChange() {
+    const int milli = TrackBarLaunchVelocity->Position();
+    world_->LaunchVelocityMilli = milli;
+    EditLaunchVelocity->SetText(QString::number(milli));
+    SetLaunchVelocityMilli(*world_, milli);
+}
+
+// The track bar clamps the typed value; when it moves, its handler writes the
+// clamped value back here.
+void TForm1::EditLaunchVelocityChange() {
+    world_->LaunchVelocityMilli = StrToInt(EditLaunchVelocity->Text());
+    TrackBarLaunchVelocity->SetPosition(world_->LaunchVelocityMilli);
+}
+
+// --- Orbital auto run
+
+void TForm1::TimerOrbitsTimer() {
+    World& w = *world_;
+    RadioGroupSpace->SetItemIndex(2);
+    TrackBarPopulation->SetPosition(700);
+    FollowNext(w);
+    const OrbitPlan plan = PlanOrbitsTimer(w);
+    RadioGroupColor->SetItemIndex(plan.colorItem);
+    for (const OrbitAction& action : plan.actions) {
+        switch (action.kind) {
+            case OrbitAction::Kind::Launch:
+                TrackBarLaunchVelocity->SetPosition(action.value);
+                LaunchAgents(w, drawer_, action.launch);
+                break;
+            case OrbitAction::Kind::Independence:
+                TrackBarIndependence->SetPosition(action.value);
+                break;
+            case OrbitAction::Kind::Rule:
+                RadioGroupRules->SetItemIndex(action.value);
+                break;
+        }
+    }
+}
+
+}  // namespace swarm
