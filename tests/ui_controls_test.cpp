@@ -198,6 +198,33 @@ TEST_F(RadioGroupTest, ItemsFillColumnsTopToBottom) {
     EXPECT_EQ(group->Button(3)->y(), group->Button(0)->y());
 }
 
+TEST_F(RadioGroupTest, ColumnsTooNarrowForAnItemTakeTheirWidestItem) {
+    const QString longItem = QStringLiteral("3 Seek cursor (left-click fix/free)");
+    auto* group = new TRadioGroup(QStringLiteral(" Rules "),
+                                  {longItem, QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, 4,
+                                  window.get());
+    const int need = group->Button(0)->sizeHint().width();
+    const int others = 3 * group->Button(1)->sizeHint().width();
+    group->setGeometry(0, 0, need + others + 30, 40);  // an even quarter would cut the long item
+    Show();
+    EXPECT_GE(group->Button(0)->width(), need);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_GE(group->Button(i)->width(), group->Button(i)->sizeHint().width()) << i;
+        EXPECT_EQ(group->Button(i)->x(), group->Button(i - 1)->geometry().right() + 1) << i;
+    }
+    EXPECT_LE(group->Button(3)->geometry().right(), group->width());
+}
+
+TEST_F(EditTest, ShortcutsReachANumbersOnlyEdit) {
+    auto* edit = new TEdit(QStringLiteral("300"), window.get());
+    edit->SetNumbersOnly(true);
+    Show();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("300"));
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("7"));
+}
+
 TEST_F(EditTest, ProgramWritesFireOnlyForADifferentText) {
     TEdit edit(QStringLiteral("300"), window.get());
     std::vector<QString> seen;

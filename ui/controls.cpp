@@ -211,7 +211,9 @@ void TEdit::SetColors(TColor background, TColor text) {
 }
 
 void TEdit::keyPressEvent(QKeyEvent* e) {
-    if (numbersOnly_ && !isReadOnly()) {
+    // Shortcuts (select all, copy, paste) are not typing.
+    const bool shortcut = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (numbersOnly_ && !isReadOnly() && !shortcut) {
         const QString t = e->text();
         const bool printable = !t.isEmpty() && t.at(0).isPrint();
         if (printable && !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {

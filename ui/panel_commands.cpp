@@ -212,8 +212,15 @@ void TForm1::TrackBarLaunchVelocityChange() {
 // The track bar clamps the typed value; when it moves, its handler writes the
 // clamped value back here.
 void TForm1::EditLaunchVelocityChange() {
-    world_->LaunchVelocityMilli = StrToInt(EditLaunchVelocity->Text());
-    TrackBarLaunchVelocity->SetPosition(world_->LaunchVelocityMilli);
+    const int typed = StrToInt(EditLaunchVelocity->Text());
+    world_->LaunchVelocityMilli = typed;
+    TrackBarLaunchVelocity->SetPosition(typed);
+    // Clamped onto the position it already had, the bar stays silent: keep the
+    // setting and the text on what the launches will use.
+    if (TrackBarLaunchVelocity->Position() != typed) {
+        world_->LaunchVelocityMilli = TrackBarLaunchVelocity->Position();
+        EditLaunchVelocity->SetText(QString::number(world_->LaunchVelocityMilli));
+    }
 }
 
 // --- Orbital auto run

@@ -1,0 +1,1002 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/commands.h"
+#include "core/drawer.h"
+#include "fake_dialogs.h"
+#include "ui/Unit1.h"
+#include "ui/conversions.h"
+
+using namespace swarm;
+using swarm::testing::FakeDialogs;
+
+namespace {
+
+QStringList L(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts) out << QString::fromUtf8(t);
+    return out;
+}
+
+QColor Q(TColor c) {
+    return ToQColor(c);
+}
+
+struct Panel : ::testing::Test {
+    FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    std::vector<int> pauses;  // the drawer's pauses, taken at once
+
+    void SetUp() override { Open(); }
+
+    void Open() {
+        form.reset();  // one window at a time: each points the error box at itself
+        form = std::make_unique<TForm1>(&dialogs);
+        form->drawer().Pause = [this](int ms) { pauses.push_back(ms); };
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        pauses.clear();
+        dialogs.errors.clear();
+    }
+
+    World& w() { return form->world(); }
+
+    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    /// Clicks the item's round indicator, as a user picks it.
+    void Pick(TRadioGroup* group, int item) {
+        QRadioButton* b = group->Button(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+    }
+
+    /// Moves the thumb one step at a time with the arrow keys.
+    void SlideTo(TTrackBar* bar, int target) {
+        while (bar->Position() < target) QTest::keyClick(bar, Qt::Key_Right);
+        while (bar->Position() > target) QTest::keyClick(bar, Qt::Key_Left);
+    }
+
+    /// Selects the whole text, then types over it key by key.
+    void TypeOver(TEdit* edit, const QString& text) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+
+    int PausesOf(int ms) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms)); }
+};
+
+using PanelLayout = Panel;
+using WorldSettings = Panel;
+using PopulationEdit = Panel;
+using RulePresets = Panel;
+using DrawingControls = Panel;
+using ColorControls = Panel;
+using AgentResets = Panel;
+using Launches = Panel;
+using SeekAssignments = Panel;
+using OrbitTimer = Panel;
+using RunningWorld = Panel;
+
+}  // namespace
+
+// --- Layout
+
+TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
+    struct Case {
+        TTrackBar* bar;
+        QWidget* parent;
+        int min, max, position, frequency;
+        TEdit* edit;
+        const char* text;
+        TLabel* label;
+        const char* caption;
+    };
+    TForm1& f = *form;
+    const Case cases[] = {
+        {f.TrackBarSimSpeed, f.GroupBox11, 0, 50, 50, 2, f.EditDelay, "0", f.Label2, "Slow <-> Fast"},
+        {f.TrackBarPopulation, f.GroupBox11, 3, 700, 300, 50, f.EditPop, "300", f.Label3, "Population"},
+        {f.TrackBarSize, f.GroupBox1, 1, 80, 10, 5, f.EditSize, "10", f.Label11, "Size"},
+        {f.TrackBarColorRange, f.GroupBox1, 0, 10000, 500, 500, f.EditColorRange, "500", f.Label10, "Color Range"},
+        {f.TrackBarDepth, f.GroupBox1, 0, 200, 40, 10, f.EditDepth, "40", f.Label8, "3D Depth"},
+        {f.TrackBarCyan, f.GroupBox1, 0, 255, 44, 25, f.EditCyan, "211", f.Label13, "3D R/C Ratio"},
+        {f.TrackBarRadius, f.GroupBox8, 1, 800, 200, 50, f.EditRadius, "200", f.Label4, "Sight Radius"},
+        {f.TrackBarIndependence, f.GroupBox8, 1, 2000, 300, 200, f.EditStubbornness, "300", f.Label5, "Independence"},
+        {f.TrackBarVariance, f.GroupBox8, 0, 200, 0, 10, f.EditVariance, " 0", f.Label6, "Variation"},
+        {f.TrackBarSetDirection, f.GroupBox9, -31400, 31400, 0, 10000, f.EditSetDirection, "0", f.Label14,
+         "Direction: -π to +π"},
+        {f.TrackBarSetVelocity, f.GroupBox9, 700, 7000, 700, 1000, f.EditSetVelocity, "0.7", f.Label15,
+         "Velocity: 0.7 to 7.0"},
+        {f.TrackBarLaunchVelocity, f.GroupBox14, 1, 5000, 1500, 1000, f.EditLaunchVelocity, "1500", f.Label22,
+         "in thousandths"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_NE(c.bar, nullptr);
+        EXPECT_EQ(c.bar->parentWidget(), c.parent);
+        EXPECT_EQ(c.bar->Min(), c.min);
+        EXPECT_EQ(c.bar->Max(), c.max);
+        EXPECT_EQ(c.bar->Position(), c.position);
+        EXPECT_EQ(c.bar->Frequency(), c.frequency);
+        EXPECT_EQ(c.edit->parentWidget(), c.parent);
+        EXPECT_EQ(c.edit->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.edit->palette().color(QPalette::Base), Q(0xD8EBF1));
+        EXPECT_EQ(c.label->parentWidget(), c.parent);
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.caption));
+    }
+    for (TEdit* digitsOnly : {f.EditDelay, f.EditPop, f.EditLaunchVelocity}) {
+        EXPECT_TRUE(digitsOnly->NumbersOnly()) << digitsOnly->objectName().toStdString();
+    }
+    EXPECT_EQ(f.EditDirX->Text(), QStringLiteral("EditDirX"));
+    EXPECT_EQ(f.EditVelX->Text(), QStringLiteral("EditVelX"));
+}
+
+TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
+    struct Case {
+        TRadioGroup* group;
+        QWidget* parent;
+        const char* title;
+        QStringList items;
+        int columns;
+        int itemIndex;
+        TColor color;
+    };
+    TForm1& f = *form;
+    const Case cases[] = {
+        {f.RadioGroupSpace, f.GroupBox11, " Space ",
+         L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
+        {f.RadioGroupAgentViz, f.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
+         4, 0, 0x655E4B},
+        {f.RadioGroupColor, f.GroupBox1, " Color ",
+         L({"0 Assigned by User", "1 Speed:Colors", "2 Speed: Grays", "3 Time: Colors Sync", "4 Time: Grays Sync",
+            "5 Time: Colors Async", "6 Time: Grays Async", "7 Direction: Colors", "8 Direction: Grays",
+            "9 Neighbors: Colors", "10 Neighbors: Grays", "11 3D Stereo Anaglyph", "12 Agent Tag: Colors",
+            "13 Agent Tag: Grays"}),
+         4, 1, 0x655E4B},
+        {f.RadioGroupSpectrum, f.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
+         8, 0, 0x655E4B},
+        {f.RadioGroupTrail, f.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
+        {f.RadioGroupOutline, f.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
+        {f.RadioGroupPenWidth, f.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
+        {f.RadioGroupRules, f.GroupBox8, " Agent Behavioral Rules ",
+         L({"0 Ignore everyone", "1 Copy nearest neighbor", "2 Average agents in sight",
+            "3 Seek cursor (left-click fix/free)", "4 Flee cursor (left-click fix/free)",
+            "5 Copy nearest neighbor's color", "6 Seek assigned individual", "7 ... empty ...",
+            "8 Seek nearest neighbor", "9 Flee nearest neighbor", "10 Traffic Density Waves",
+            "11 Quen's Seek Four Points", "12 Seek if dist>radius, else flee", "13 Quen's Seek Lissajous figure",
+            "14 Seek slower, flee faster", "15 Seek radius from cursor", "16 Orbit cursor", "17 Orbit 5 repulsors",
+            "18 Orbit 1 Sun", "19 Orbit 2 Suns", "20 Orbit Sun Mars Jupiter 1", "21 Orbit Sun Mars Jupiter 2",
+            "22 Fall to Earth"}),
+         5, 2, 0x655E4B},
+        {f.RadioGroupObstacles, f.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
+        {f.RadioGroupAgent0Follows, f.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(c.group, nullptr);
+        EXPECT_EQ(c.group->parentWidget(), c.parent);
+        EXPECT_EQ(c.group->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(c.group->Items(), c.items);
+        EXPECT_EQ(c.group->ItemIndex(), c.itemIndex);
+        EXPECT_EQ(c.group->palette().color(QPalette::Window), Q(c.color));
+        std::set<int> columns;
+        for (int i = 0; i < c.group->Count(); ++i) columns.insert(c.group->Button(i)->x());
+        EXPECT_EQ(static_cast<int>(columns.size()), c.columns);
+    }
+}
+
+TEST_F(PanelLayout, GroupsButtonsAndTexts) {
+    TForm1& f = *form;
+    struct Box {
+        TGroupBox* box;
+        QWidget* parent;
+        const char* title;
+        TColor color;
+    };
+    const Box boxes[] = {
+        {f.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
+        {f.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
+        {f.GroupBox9, f.GroupBox8, " Agent Resets ", 0x988D74},
+        {f.GroupBox13, f.GroupBox8, " Launch Agents or Asteroids from: ", 0x783836},
+        {f.GroupBox12, f.GroupBox13, "", 0xB45A58},
+        {f.GroupBox14, f.GroupBox13, " Velocity ", 0xB45A58},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.title);
+        ASSERT_NE(b.box, nullptr);
+        EXPECT_EQ(b.box->parentWidget(), b.parent);
+        EXPECT_EQ(b.box->title(), QString::fromUtf8(b.title));
+        EXPECT_EQ(b.box->palette().color(QPalette::Window), Q(b.color));
+    }
+    EXPECT_EQ(f.GroupBox10->height(), 45);
+
+    struct Button {
+        TButton* button;
+        QWidget* parent;
+        const char* caption;
+    };
+    const Button buttons[] = {
+        {f.ButtonFollowRandomAgent, f.GroupBox3, "Rand"},
+        {f.ButtonFollowNext, f.GroupBox3, "Next"},
+        {f.ButtonFollow139Hierarchy, f.GroupBox3, "1:3:9"},
+        {f.ButtonFollowThree, f.GroupBox3, "3"},
+        {f.ButtonSelectColor, f.GroupBox10, "Select "},
+        {f.ButtonSetAllToCMYG, f.GroupBox10, " CMYG to all"},
+        {f.ButtonAllSelectedColor, f.GroupBox10, "to all"},
+        {f.ButtonEqualizeVelocity, f.GroupBox9, "Equalize Velocity"},
+        {f.ButtonFormRightLane, f.GroupBox9, "Form Right Lane"},
+        {f.Button1, f.GroupBox9, "Equalize 3D Depth"},
+        {f.ButtonLaunchAsteroidsFromMars, f.GroupBox12, "♂"},
+        {f.ButtonLaunchAsteroidsFromJupiter, f.GroupBox12, "♃"},
+        {f.ButtonLaunchAsteroidsFromRadius, f.GroupBox12, "⭅"},
+        {f.ButtonLaunchAsteroidsFromTop, f.GroupBox12, "⟱"},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.caption);
+        ASSERT_NE(b.button, nullptr);
+        EXPECT_EQ(b.button->parentWidget(), b.parent);
+        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
+    }
+    for (TButton* b : {f.ButtonEqualizeVelocity, f.ButtonFormRightLane, f.Button1}) EXPECT_TRUE(b->WordWrap());
+    for (TButton* b : {f.ButtonLaunchAsteroidsFromMars, f.ButtonLaunchAsteroidsFromJupiter,
+                       f.ButtonLaunchAsteroidsFromRadius, f.ButtonLaunchAsteroidsFromTop}) {
+        EXPECT_EQ(b->font().pixelSize(), 19);
+    }
+    // "to all" lies below the colour group's lower edge: it never shows.
+    EXPECT_EQ(f.ButtonAllSelectedColor->pos(), QPoint(100, 90));
+    EXPECT_FALSE(f.GroupBox10->rect().intersects(f.ButtonAllSelectedColor->geometry()));
+
+    EXPECT_EQ(f.Label12->text(), QStringLiteral("Ctrl-left-click to add 3 obstacles."));
+    EXPECT_EQ(f.Label32->text(), QStringLiteral("Cursor: ctrl-wheel-click"));
+    EXPECT_EQ(f.ShapeColor->BrushColor(), clWhite);
+    EXPECT_FALSE(f.TimerOrbits->isActive());
+    EXPECT_EQ(f.TimerOrbits->interval(), 45000);
+}
+
+// Every control of the world, visualization and agent settings groups lies
+// inside its box, clear of its neighbours, with its text shown whole.
+TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
+    const std::function<void(QWidget*)> check = [&](QWidget* box) {
+        std::vector<QWidget*> children;
+        for (QObject* o : box->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            // EditFocus is designed 15 pixels wide, its text hidden on purpose.
+            if (child == nullptr || child->isHidden() || child == form->ButtonAllSelectedColor ||
+                child == form->EditFocus) {
+                continue;
+            }
+            children.push_back(child);
+        }
+        for (size_t i = 0; i < children.size(); ++i) {
+            QWidget* c = children[i];
+            const std::string name = (box->objectName() + "/" + c->objectName() + " " + c->metaObject()->className())
+                                         .toStdString();
+            EXPECT_TRUE(box->rect().contains(c->geometry())) << name;
+            for (size_t j = i + 1; j < children.size(); ++j) {
+                EXPECT_FALSE(c->geometry().intersects(children[j]->geometry()))
+                    << name << " and " << children[j]->objectName().toStdString();
+            }
+            const QFontMetrics fm(c->font());
+            if (auto* label = qobject_cast<QLabel*>(c)) {
+                EXPECT_LE(label->sizeHint().width(), label->width()) << name;
+            } else if (auto* radio = qobject_cast<QRadioButton*>(c)) {
+                EXPECT_LE(radio->sizeHint().width(), radio->width()) << name << " " << radio->text().toStdString();
+            } else if (auto* button = qobject_cast<TButton*>(c); button != nullptr && !button->WordWrap()) {
+                EXPECT_LE(fm.horizontalAdvance(button->text()) + 6, button->width()) << name;
+            } else if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+                EXPECT_LE(fm.horizontalAdvance(edit->text()) + 6, edit->width()) << name;
+            }
+            if (auto* group = qobject_cast<QGroupBox*>(c)) {
+                EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 8, group->width()) << name;
+                check(group);
+            }
+        }
+    };
+    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->GroupBox1),
+                         static_cast<QWidget*>(form->GroupBox8)}) {
+        check(box);
+    }
+}
+
+TEST_F(PanelLayout, SettingsStartAtTheirDefaultsWhateverTheControlsShow) {
+    const World defaults{};
+    EXPECT_EQ(w().Gravitation, 0) << "the independence control shows 300, but no handler ran";
+    EXPECT_EQ(w().StereoDepth, defaults.StereoDepth);
+    EXPECT_EQ(w().CyanEyeColor, 0xD3D300u);
+    EXPECT_EQ(w().StepDelayMs, 0);
+    EXPECT_EQ(w().PopulationSize, 300);
+    EXPECT_EQ(w().Rule, 2);
+    EXPECT_EQ(w().SpaceMode, 1);
+    EXPECT_EQ(w().ColorMode, 1);
+    EXPECT_EQ(w().PenWidth, 1);
+    EXPECT_EQ(w().LaunchVelocity, 1.5L);
+    EXPECT_FALSE(w().Agent0FollowsCursor);
+    EXPECT_EQ(w().DirectionResetCount, 0);
+    EXPECT_EQ(w().VelocityResetCount, 0);
+}
+
+// --- World and agent settings
+
+TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
+    struct Case {
+        const char* what;
+        TTrackBar* TForm1::*bar;
+        Qt::Key key;
+        TEdit* TForm1::*edit;
+        const char* text;
+        std::function<void(const World&)> check;
+    };
+    const Case cases[] = {
+        {"slowest", &TForm1::TrackBarSimSpeed, Qt::Key_Home, &TForm1::EditDelay, "50",
+         [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
+        {"sight radius", &TForm1::TrackBarRadius, Qt::Key_End, &TForm1::EditRadius, "800",
+         [](const World& w) { EXPECT_EQ(w.SightRadius, 800); }},
+        {"independence", &TForm1::TrackBarIndependence, Qt::Key_Home, &TForm1::EditStubbornness, "1",
+         [](const World& w) {
+             EXPECT_EQ(w.Independence, 1);
+             EXPECT_EQ(w.Gravitation, 1);
+         }},
+        {"variation", &TForm1::TrackBarVariance, Qt::Key_End, &TForm1::EditVariance, "200",
+         [](const World& w) { EXPECT_EQ(w.Variance, 200); }},
+        {"size", &TForm1::TrackBarSize, Qt::Key_End, &TForm1::EditSize, "80",
+         [](const World& w) { EXPECT_EQ(w.AgentSize, 80); }},
+        {"colour range", &TForm1::TrackBarColorRange, Qt::Key_End, &TForm1::EditColorRange, "10000",
+         [](const World& w) { EXPECT_EQ(w.ColorRange, 10000); }},
+        {"3D R/C ratio", &TForm1::TrackBarCyan, Qt::Key_Home, &TForm1::EditCyan, "255",
+         [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
+        {"3D R/C ratio, far end", &TForm1::TrackBarCyan, Qt::Key_End, &TForm1::EditCyan, "0",
+         [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0u); }},
+        {"launch velocity", &TForm1::TrackBarLaunchVelocity, Qt::Key_Home, &TForm1::EditLaunchVelocity, "1",
+         [](const World& w) {
+             EXPECT_EQ(w.LaunchVelocityMilli, 1);
+             EXPECT_EQ(w.LaunchVelocity, 1 * 0.001L);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::keyClick(form.get()->*c.bar, c.key);
+        EXPECT_EQ((form.get()->*c.edit)->Text(), QString::fromUtf8(c.text));
+        c.check(w());
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WorldSettings, RadioGroupsStoreTheirItem) {
+    struct Case {
+        const char* what;
+        TRadioGroup* TForm1::*group;
+        int item;
+        std::function<void(const World&)> check;
+    };
+    const Case cases[] = {
+        {"spectrum M-W", &TForm1::RadioGroupSpectrum, 7, [](const World& w) { EXPECT_EQ(w.SpectrumBand, 7); }},
+        {"pen ...", &TForm1::RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
+        {"trail yes", &TForm1::RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
+        {"trail no", &TForm1::RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
+        {"space bounded", &TForm1::RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
+        {"cursor Y", &TForm1::RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
+        {"cursor N", &TForm1::RadioGroupAgent0Follows, 1,
+         [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
+        {"rule 5", &TForm1::RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pick(form.get()->*c.group, c.item);
+        EXPECT_EQ((form.get()->*c.group)->ItemIndex(), c.item);
+        c.check(w());
+    }
+}
+
+TEST_F(WorldSettings, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
+    w().EvolvedCount = 1234;
+    form->EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
+    Pick(form->RadioGroupSpace, 3);
+    EXPECT_EQ(w().SpaceMode, 3);
+    EXPECT_EQ(w().EvolvedCount, 1234);
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("1,234"));
+    Pick(form->RadioGroupSpace, 4);
+    EXPECT_EQ(w().SpaceMode, 4);
+    EXPECT_EQ(w().EvolvedCount, 0);
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+}
+
+TEST_F(WorldSettings, ObstaclesNHidesTheRectanglesAndYShowsNone) {
+    w().Obstacles[0].Visible = true;
+    w().Obstacles[2].Visible = true;
+    Pick(form->RadioGroupObstacles, 1);
+    EXPECT_TRUE(w().ObstaclesOn);
+    EXPECT_TRUE(w().Obstacles[0].Visible) << "Y changes no rectangle";
+    Pick(form->RadioGroupObstacles, 0);
+    EXPECT_FALSE(w().ObstaclesOn);
+    for (const ObstacleRect& o : w().Obstacles) EXPECT_FALSE(o.Visible);
+    Pick(form->RadioGroupObstacles, 1);
+    for (const ObstacleRect& o : w().Obstacles) EXPECT_FALSE(o.Visible);
+}
+
+TEST_F(WorldSettings, PopulationTrackBarReseedsEveryChange) {
+    Click(form->ButtonStep);
+    const Real x5 = w().Agents[5].X;
+    SlideTo(form->TrackBarPopulation, 299);
+    EXPECT_EQ(w().PopulationSize, 299);
+    EXPECT_EQ(w().PreviousPopulation, 300);
+    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("299"));
+    EXPECT_EQ(w().IterationCount, 0) << "re-seeded";
+    EXPECT_NE(w().Agents[5].X, x5);
+    QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
+    EXPECT_EQ(w().PopulationSize, 700);
+    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// --- The population edit
+
+TEST_F(PopulationEdit, TypingPassesThroughEachPrefix) {
+    struct Case {
+        const char* typed;
+        std::vector<int> sizes;  // after each key
+        const char* finalText;
+    };
+    const Case cases[] = {
+        {"800", {8, 80, 80}, "80"},
+        {"500", {5, 50, 500}, "500"},
+        {"1", {300}, "300"},
+        {"24", {300, 300}, "300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open();
+        QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
+        const QString typed = QString::fromLatin1(c.typed);
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(form->EditPop, typed[i].toLatin1());
+            EXPECT_EQ(w().PopulationSize, c.sizes[static_cast<size_t>(i)]) << "after key " << i;
+            EXPECT_EQ(form->TrackBarPopulation->Position(), w().PopulationSize);
+        }
+        EXPECT_EQ(form->EditPop->Text(), QString::fromLatin1(c.finalText));
+        EXPECT_TRUE(dialogs.errors.empty());
+    }
+}
+
+TEST_F(PopulationEdit, NonDigitsCannotBeTyped) {
+    TypeOver(form->EditPop, QStringLiteral("4x0-"));
+    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("40"));
+    EXPECT_EQ(w().PopulationSize, 40);
+}
+
+TEST_F(PopulationEdit, AnEmptiedEditShowsTheConversionErrorAndChangesNothing) {
+    Click(form->ButtonStep);
+    const Real x7 = w().Agents[7].X;
+    const int iterations = w().IterationCount;
+    QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->EditPop, Qt::Key_Backspace);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
+    EXPECT_EQ(w().PopulationSize, 300);
+    EXPECT_EQ(form->TrackBarPopulation->Position(), 300);
+    EXPECT_EQ(w().Agents[7].X, x7);
+    EXPECT_EQ(w().IterationCount, iterations);
+    EXPECT_EQ(form->EditPop->Text(), QString());
+
+    // A digit makes the text valid again.
+    QTest::keyClick(form->EditPop, '9');
+    EXPECT_EQ(w().PopulationSize, 9);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST(StrToInt, WholeDecimalIntegersOnly) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},           {"700", true, 700},       {"-31400", true, -31400},  {"+5", true, 5},
+        {"007", true, 7},         {"2147483647", true, 2147483647},                     {"-2147483648", true, INT_MIN},
+        {"", false, 0},           {"-", false, 0},          {" 5", false, 0},          {"5 ", false, 0},
+        {"1e3", false, 0},        {"12a", false, 0},        {"2147483648", false, 0},  {"99999999999999999999", false, 0},
+        {"٣", false, 0},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        if (c.valid) {
+            EXPECT_EQ(StrToInt(text), c.value) << c.text;
+        } else {
+            try {
+                StrToInt(text);
+                ADD_FAILURE() << c.text << " converted";
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            }
+        }
+    }
+}
+
+// --- Rule presets
+
+TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
+    for (int rule = 16; rule <= 21; ++rule) {
+        SCOPED_TRACE(rule);
+        Open();
+        Pick(form->RadioGroupRules, rule);
+        EXPECT_EQ(w().Rule, rule);
+        EXPECT_EQ(w().ShapeMode, 3);
+        EXPECT_EQ(w().AgentSize, 1);
+        EXPECT_TRUE(w().TrailsOn);
+        EXPECT_EQ(w().PenMode, 1);
+        EXPECT_EQ(w().Independence, 1000);
+        EXPECT_EQ(w().Gravitation, 1000);
+        EXPECT_EQ(w().ColorRange, 3000);
+        EXPECT_EQ(w().SpaceMode, 3);
+        EXPECT_EQ(form->Label5->text(), QStringLiteral("Gravitation"));
+        // The controls show what the chain set.
+        EXPECT_EQ(form->RadioGroupAgentViz->ItemIndex(), 3);
+        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), 1);
+        EXPECT_EQ(form->RadioGroupTrail->ItemIndex(), 1);
+        EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 3);
+        EXPECT_EQ(form->EditSize->Text(), QStringLiteral("1"));
+        EXPECT_EQ(form->EditStubbornness->Text(), QStringLiteral("1000"));
+        EXPECT_EQ(form->EditColorRange->Text(), QStringLiteral("3000"));
+
+        const Agent& mars = w().Agents[0];
+        const Agent& jupiter = w().Agents[1];
+        const bool planets = rule == 20 || rule == 21;
+        const Real marsY = w().SunY + 50 + w().SunY * 0.1357142857142857;
+        EXPECT_EQ(mars.X == w().SunX && mars.Y == marsY && mars.DX == static_cast<Real>(-2.844), planets);
+        if (planets) {
+            EXPECT_EQ(jupiter.Y, w().SunY + 50 + w().SunY * 0.6871428571428572);
+            EXPECT_EQ(jupiter.DX, static_cast<Real>(-1.54));
+            EXPECT_EQ(mars.DY, 0);
+        }
+    }
+}
+
+TEST_F(RulePresets, PlanetsArePlacedOnlyWhenTheRuleChangesTo20Or21) {
+    Pick(form->RadioGroupRules, 20);
+    const Real placedY = w().Agents[0].Y;
+    Click(form->ButtonStep);
+    Click(form->ButtonStep);
+    const Real movedY = w().Agents[0].Y;
+    ASSERT_NE(movedY, placedY);
+    Pick(form->RadioGroupRules, 20);  // already selected: nothing runs
+    EXPECT_EQ(w().Agents[0].Y, movedY);
+    Pick(form->RadioGroupRules, 21);
+    EXPECT_EQ(w().Agents[0].Y, placedY);
+}
+
+TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
+    struct Case {
+        const char* what;
+        int colorFirst;          // a colour item picked first, or -1
+        std::vector<int> rules;  // picked in order
+        std::function<void(Panel&)> check;
+    };
+    const Case cases[] = {
+        {"22 from the start",
+         -1,
+         {22},
+         [](Panel& p) {
+             const World& w = p.w();
+             EXPECT_EQ(w.Rule, 22);
+             EXPECT_EQ(w.LaunchVelocity, 100 * 0.001L);
+             EXPECT_EQ(w.LaunchVelocityMilli, 100);
+             EXPECT_EQ(p.form->EditLaunchVelocity->Text(), QStringLiteral("100"));
+             EXPECT_EQ(w.SpaceMode, 0);
+             EXPECT_EQ(w.ColorRange, 3000);
+             EXPECT_EQ(w.Independence, 1000);
+             EXPECT_EQ(w.Gravitation, 1000);
+             EXPECT_EQ(w.PenWidth, 1);
+             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+             EXPECT_EQ(w.ShapeMode, 0) << "no drawing preset";
+         }},
+        {"22 after 18",
+         -1,
+         {18, 22},
+         [](Panel& p) {
+             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+             EXPECT_EQ(p.w().SpaceMode, 0);
+             EXPECT_EQ(p.w().ShapeMode, 3) << "the thin lines stay";
+         }},
+        {"10 from the start",
+         -1,
+         {10},
+         [](Panel& p) {
+             EXPECT_EQ(p.w().Rule, 10);
+             EXPECT_EQ(p.w().AgentSize, 20);
+             EXPECT_EQ(p.form->EditSize->Text(), QStringLiteral("20"));
+             EXPECT_EQ(p.w().Independence, 300);
+             EXPECT_EQ(p.w().Gravitation, 0);
+             EXPECT_EQ(p.w().SpaceMode, 1);
+             EXPECT_EQ(p.w().ColorRange, 500);
+         }},
+        {"10 after 18 keeps the label",
+         -1,
+         {18, 10},
+         [](Panel& p) {
+             EXPECT_EQ(p.w().AgentSize, 20);
+             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Gravitation"));
+             EXPECT_TRUE(p.w().TrailsOn);
+         }},
+        {"another rule in the anaglyph colour mode returns the pen width to 1",
+         11,
+         {5},
+         [](Panel& p) {
+             EXPECT_EQ(p.form->RadioGroupPenWidth->ItemIndex(), 0);
+             EXPECT_EQ(p.w().PenWidth, 1);
+             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        if (c.colorFirst >= 0) Pick(form->RadioGroupColor, c.colorFirst);
+        for (int rule : c.rules) Pick(form->RadioGroupRules, rule);
+        c.check(*this);
+        EXPECT_TRUE(dialogs.errors.empty());
+    }
+}
+
+// --- Colour and drawing
+
+TEST_F(ColorControls, AnaglyphModeWidensThePenAndLeavingItNarrowsIt) {
+    Pick(form->RadioGroupColor, 11);
+    EXPECT_EQ(w().ColorMode, 11);
+    EXPECT_TRUE(w().Stereo3D);
+    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 1);
+    EXPECT_EQ(w().PenWidth, 2);
+    EXPECT_EQ(form->drawer().Buffer().PenWidth(), 2);
+    EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image()) << "RenderAll presented";
+
+    Pick(form->RadioGroupColor, 3);
+    EXPECT_EQ(w().ColorMode, 3);
+    EXPECT_FALSE(w().Stereo3D);
+    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 0);
+    EXPECT_EQ(w().PenWidth, 1);
+    EXPECT_EQ(form->drawer().Buffer().PenWidth(), 1);
+}
+
+TEST_F(ColorControls, SelectedColourFillsTheSwatchUnlessCancelled) {
+    dialogs.colorAnswer = std::nullopt;
+    Click(form->ButtonSelectColor);
+    EXPECT_EQ(w().SelectedColor, clWhite);
+    EXPECT_EQ(form->ShapeColor->BrushColor(), clWhite);
+    dialogs.colorAnswer = 0x00123456;
+    Click(form->ButtonSelectColor);
+    EXPECT_EQ(w().SelectedColor, 0x00123456u);
+    EXPECT_EQ(form->ShapeColor->BrushColor(), 0x00123456u);
+}
+
+TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
+    struct Case {
+        const char* what;
+        TButton* TForm1::*button;
+        std::function<TColor(int)> want;
+    };
+    static constexpr TColor cmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
+    const Case cases[] = {
+        {"CMYG", &TForm1::ButtonSetAllToCMYG, [](int i) { return cmyg[i % 4]; }},
+        {"to all", &TForm1::ButtonAllSelectedColor, [](int) { return TColor{0x00ABCDEF}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        w().SelectedColor = 0x00ABCDEF;
+        w().Agents[300].Color = 0x00010203;
+        const int clock = w().ColorClock;
+        Click(form.get()->*c.button);
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(w().Agents[i].Color, c.want(i)) << i;
+        EXPECT_EQ(w().Agents[300].Color, 0x00010203u) << "beyond the population";
+        EXPECT_EQ(w().ColorMode, 0);
+        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), 0);
+        EXPECT_EQ(w().ColorClock, clock + 1) << "one step";
+    }
+}
+
+TEST_F(DrawingControls, ShapeChoosesThePen) {
+    struct Case {
+        int shape;
+        int pen;
+    };
+    for (const Case& c : {Case{3, 1}, Case{1, 0}, Case{3, 1}, Case{2, 0}, Case{0, 0}}) {
+        Pick(form->RadioGroupAgentViz, c.shape);
+        EXPECT_EQ(w().ShapeMode, c.shape);
+        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), c.pen) << c.shape;
+        EXPECT_EQ(w().PenMode, c.pen) << c.shape;
+    }
+}
+
+TEST_F(DrawingControls, DepthSkipsMinusOneZeroAndOne) {
+    EXPECT_EQ(w().StereoDepth, 40) << "until the bar first moves";
+    struct Case {
+        int position;
+        int depth;
+    };
+    for (const Case& c : {Case{98, -2}, Case{99, -2}, Case{100, -2}, Case{101, -2}, Case{102, 2}, Case{103, 3},
+                          Case{0, -100}, Case{200, 100}}) {
+        SlideTo(form->TrackBarDepth, c.position);
+        EXPECT_EQ(w().StereoDepth, c.depth) << c.position;
+        EXPECT_EQ(form->EditDepth->Text(), QString::number(c.depth)) << c.position;
+    }
+}
+
+TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
+    for (int item : {3, 0, 2}) {
+        Pick(form->RadioGroupPenWidth, item);
+        EXPECT_EQ(w().PenWidth, item + 1);
+        EXPECT_EQ(form->drawer().Buffer().PenWidth(), item + 1);
+        EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image());
+    }
+}
+
+TEST_F(DrawingControls, TrailNoWipesTheTrails) {
+    Pick(form->RadioGroupTrail, 1);
+    for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+    const QImage withTrails = form->drawer().Buffer().Image();
+    Pick(form->RadioGroupTrail, 0);
+    QImage fresh = form->drawer().Buffer().Image();
+    EXPECT_NE(fresh, withTrails);
+    RenderAll(w(), form->drawer());
+    EXPECT_EQ(form->drawer().Buffer().Image(), fresh) << "every agent once, at its place";
+}
+
+// --- Resets
+
+TEST_F(AgentResets, EqualizeVelocityDoesNothingUnderRule7) {
+    struct Case {
+        int rule;
+        bool equalized;
+    };
+    for (const Case& c : {Case{7, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.rule);
+        Open();
+        Pick(form->RadioGroupRules, c.rule);
+        w().Agents[900].DX = 3;
+        w().Agents[900].DY = 4;
+        Click(form->ButtonEqualizeVelocity);
+        EXPECT_EQ(w().Agents[900].DX == 3, !c.equalized);
+        if (c.equalized) {
+            EXPECT_NEAR(static_cast<double>(w().Agents[900].DX), 0.9, 1e-12);
+            EXPECT_NEAR(static_cast<double>(w().Agents[900].DY), 1.2, 1e-12);
+        }
+    }
+}
+
+TEST_F(AgentResets, RightLaneAndDepth) {
+    w().Agents[4].DX = -2;
+    w().Agents[4].DY = 5;
+    Click(form->ButtonFormRightLane);
+    EXPECT_EQ(w().Agents[4].DX, 2);
+    EXPECT_EQ(w().Agents[4].DY, 0);
+    EXPECT_EQ(w().Agents[4].Y, w().WorldHeight / 2);
+
+    Click(form->Button1);
+    EXPECT_EQ(form->TrackBarDepth->Position(), 95);
+    EXPECT_EQ(w().StereoDepth, -5);
+    for (int i = 0; i < w().PopulationSize; ++i) {
+        ASSERT_EQ(w().Agents[i].Z, w().WorldHeight / 2) << i;
+        ASSERT_EQ(w().Agents[i].DZ, 0) << i;
+    }
+}
+
+TEST_F(AgentResets, DirectionAndVelocityBarsResetEveryRecordAndCountChanges) {
+    w().Agents[999].DX = 1;  // a record beyond the population, moving
+    QTest::keyClick(form->TrackBarSetDirection, Qt::Key_End);
+    EXPECT_EQ(form->EditDirX->Text(), QStringLiteral("1"));
+    EXPECT_EQ(form->EditSetDirection->Text(), QStringLiteral("3.14"));
+    EXPECT_NEAR(static_cast<double>(AgentHeading(w().Agents[999])), 3.14, 1e-9);
+    QTest::keyClick(form->TrackBarSetDirection, Qt::Key_Left);
+    EXPECT_EQ(form->EditDirX->Text(), QStringLiteral("2"));
+    EXPECT_EQ(form->EditSetDirection->Text(), QStringLiteral("3.1399"));
+
+    QTest::keyClick(form->TrackBarSetVelocity, Qt::Key_End);
+    EXPECT_EQ(form->EditVelX->Text(), QStringLiteral("1"));
+    EXPECT_EQ(form->EditSetVelocity->Text(), QStringLiteral("7"));
+    EXPECT_NEAR(static_cast<double>(AgentSpeed(w().Agents[0])), 7.0, 1e-9);
+    EXPECT_EQ(w().DirectionResetCount, 2);
+    EXPECT_EQ(w().VelocityResetCount, 1);
+}
+
+TEST_F(AgentResets, ClickingIntoTheEditsRunsTheDemonstrations) {
+    struct Case {
+        const char* what;
+        TEdit* TForm1::*edit;
+        int steps;
+        int halfSecondPauses;
+        std::function<void(const Agent&)> last;
+    };
+    const Case cases[] = {
+        {"directions", &TForm1::EditSetDirection, 13, 12,
+         [](const Agent& a) { EXPECT_NEAR(static_cast<double>(AgentHeading(a)), -0.4, 1e-9); }},
+        {"velocities", &TForm1::EditSetVelocity, 4, 4,
+         [](const Agent& a) { EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 0.8, 1e-9); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        w().Agents[999].DX = 1;  // a record beyond the population, moving
+        const int clock = w().ColorClock;
+        Click(form.get()->*c.edit);
+        EXPECT_EQ(w().ColorClock - clock, c.steps);
+        EXPECT_EQ(PausesOf(500), c.halfSecondPauses);
+        c.last(w().Agents[999]);  // every record, in use or not
+        EXPECT_FALSE(form->drawer().IsBlank());
+    }
+}
+
+// --- Launches
+
+TEST_F(Launches, LaunchVelocityEditClampsThroughTheTrackBar) {
+    TypeOver(form->EditLaunchVelocity, QStringLiteral("9999"));
+    EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), 5000);
+    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("5000"));
+    EXPECT_EQ(w().LaunchVelocityMilli, 5000);
+    EXPECT_EQ(w().LaunchVelocity, 5000 * 0.001L);
+
+    // A digit added while the bar is already at its end: the bar stays, the text comes back.
+    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_End);
+    QTest::keyClick(form->EditLaunchVelocity, '0');
+    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("5000"));
+    EXPECT_EQ(w().LaunchVelocityMilli, 5000);
+
+    TypeOver(form->EditLaunchVelocity, QStringLiteral("0"));
+    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("1"));
+    EXPECT_EQ(w().LaunchVelocity, 1 * 0.001L);
+
+    TypeOver(form->EditLaunchVelocity, QStringLiteral("250"));
+    EXPECT_EQ(w().LaunchVelocity, 250 * 0.001L);
+    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
+    EXPECT_EQ(w().LaunchVelocity, 250 * 0.001L);
+    EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), 250);
+}
+
+TEST_F(Launches, ButtonsThrowTheAgentsFromTheirPlaces) {
+    struct Case {
+        const char* what;
+        TButton* TForm1::*button;
+        std::function<void(const World&, const Agent& before0)> check;
+    };
+    const Case cases[] = {
+        {"Mars", &TForm1::ButtonLaunchAsteroidsFromMars,
+         [](const World& w, const Agent& mars) {
+             const Agent& a = w.Agents[2];
+             EXPECT_NEAR(static_cast<double>(std::hypot(a.X - mars.X, a.Y - mars.Y)), 10, 1e-9);
+             EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 6, 1e-9);
+         }},
+        {"Jupiter", &TForm1::ButtonLaunchAsteroidsFromJupiter,
+         [](const World& w, const Agent&) {
+             const Agent& a = w.Agents[2];
+             EXPECT_NEAR(static_cast<double>(std::hypot(a.X - w.Agents[1].X, a.Y - w.Agents[1].Y)), 20, 1e-9);
+         }},
+        {"radius", &TForm1::ButtonLaunchAsteroidsFromRadius,
+         [](const World& w, const Agent&) {
+             EXPECT_EQ(w.Agents[2].X, w.SunX);
+             EXPECT_EQ(w.Agents[2].DX, -1.5L);
+         }},
+        {"top", &TForm1::ButtonLaunchAsteroidsFromTop,
+         [](const World& w, const Agent&) {
+             EXPECT_EQ(w.Agents[150].X, static_cast<Real>(w.WorldWidth) / 300 * 150);
+             EXPECT_EQ(w.Agents[150].Y, 0);
+             EXPECT_EQ(w.Agents[150].DY, 1.5L);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        const Agent mars = w().Agents[0];
+        Click(form.get()->*c.button);
+        c.check(w(), mars);
+        EXPECT_EQ(w().Agents[0].X, mars.X) << "the planets stay";
+        EXPECT_EQ(w().ColorClock, 400);
+    }
+}
+
+// --- Seek assignments
+
+TEST_F(SeekAssignments, ButtonsAssignTargets) {
+    const int n = w().PopulationSize;
+    Click(form->ButtonFollowNext);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i + 1) % n) << i;
+    Click(form->ButtonFollow139Hierarchy);
+    for (int i = 1; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i - 1) / 3) << i;
+    Click(form->ButtonFollowThree);
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(w().Agents[i].SeekTarget >= 0 && w().Agents[i].SeekTarget < 3) << i;
+    Click(form->ButtonFollowRandomAgent);
+    std::set<int> targets;
+    for (int i = 0; i < n; ++i) targets.insert(w().Agents[i].SeekTarget);
+    EXPECT_GT(targets.size(), 3u);
+    EXPECT_LT(*targets.rbegin(), n);
+    EXPECT_EQ(w().Agents[n].SeekTarget, 0) << "beyond the population";
+}
+
+// --- The orbital auto run
+
+TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
+    form->TimerOrbitsTimer();
+    EXPECT_EQ(w().PopulationSize, 700);
+    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    for (int tick = 0; tick < 12; ++tick) {
+        SCOPED_TRACE(tick);
+        // With 700 agents already, nothing before the plan draws a random number.
+        auto copy = std::make_unique<World>(w());
+        const OrbitPlan plan = PlanOrbitsTimer(*copy);
+        form->TimerOrbitsTimer();
+
+        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), plan.colorItem);
+        EXPECT_EQ(w().ColorMode, plan.colorItem);
+        int rule = -1, launchSpeed = -1, independence = -1;
+        for (const OrbitAction& a : plan.actions) {
+            if (a.kind == OrbitAction::Kind::Rule) rule = a.value;
+            if (a.kind == OrbitAction::Kind::Launch) launchSpeed = a.value;
+            if (a.kind == OrbitAction::Kind::Independence) independence = a.value;
+        }
+        ASSERT_NE(rule, -1);
+        EXPECT_EQ(w().Rule, rule);
+        EXPECT_EQ(form->RadioGroupRules->ItemIndex(), rule);
+        if (launchSpeed != -1) {
+            EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), launchSpeed);
+        }
+        if (rule == 6) {
+            EXPECT_EQ(form->TrackBarIndependence->Position(), independence);
+        }
+        EXPECT_EQ(w().SpaceMode, form->RadioGroupSpace->ItemIndex());
+        if (rule == 6) {
+            EXPECT_EQ(w().SpaceMode, 2) << "Infinite";
+        }
+        for (int i = 0; i < 700; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i + 1) % 700) << i;
+        EXPECT_EQ(w().PopulationSize, 700);
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// --- With the world running
+
+TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
+    bool checked = false;
+    Real x650 = 0;
+    int clockAtChange = -1;
+    QTimer::singleShot(20, form.get(), [&] {
+        ASSERT_FALSE(w().Stopped);
+        QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
+        QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);
+        Pick(form->RadioGroupColor, 7);  // before the pen width: it selects width 1
+        Pick(form->RadioGroupPenWidth, 2);
+        Pick(form->RadioGroupSpace, 0);
+        QTest::keyClick(form->TrackBarRadius, Qt::Key_Home);
+        QTest::keyClick(form->TrackBarVariance, Qt::Key_End);
+        Pick(form->RadioGroupRules, 18);
+        x650 = w().Agents[650].X;
+        clockAtChange = w().ColorClock;
+        pauses.clear();
+        // The next dispatch comes after exactly one more step.
+        QTimer::singleShot(0, form.get(), [&] {
+            EXPECT_EQ(w().ColorClock, clockAtChange + 1);
+            EXPECT_NE(w().Agents[650].X, x650) << "the 700 agents move";
+            EXPECT_EQ(pauses, std::vector<int>{50}) << "the slowest speed pauses the step";
+            EXPECT_EQ(form->drawer().Buffer().PenWidth(), 3);
+            EXPECT_EQ(w().Rule, 18);
+            EXPECT_EQ(w().SpaceMode, 3) << "the orbit preset chose Evolve Ran";
+            EXPECT_EQ(w().SightRadius, 1);
+            EXPECT_EQ(w().Variance, 200);
+            EXPECT_EQ(w().Gravitation, 1000);
+            EXPECT_EQ(w().ColorMode, 7);
+            EXPECT_TRUE(w().TrailsOn);
+            checked = true;
+            Click(form->ButtonStop);
+        });
+    });
+    Click(form->ButtonRun);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(w().Stopped);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
