@@ -145,22 +145,23 @@ void ApplyOrbitRule(World& w, Drawer& d, int i) {
     }
 }
 
-void PlacePlanets(World& w) {
-    Agent& mars = w.Agents[0];
-    mars.X = w.SunX;
-    mars.Y = w.SunY + 50 + w.SunY * static_cast<Real>(0.1357142857142857);
-    mars.PrevX = mars.X;
-    mars.PrevY = mars.Y;
-    mars.DX = static_cast<Real>(-2.844);
-    mars.DY = 0;
+namespace {
 
-    Agent& jupiter = w.Agents[1];
-    jupiter.X = w.SunX;
-    jupiter.Y = w.SunY + 50 + w.SunY * static_cast<Real>(0.6871428571428572);
-    jupiter.PrevX = jupiter.X;
-    jupiter.PrevY = jupiter.Y;
-    jupiter.DX = static_cast<Real>(-1.54);
-    jupiter.DY = 0;
+// A planet starts straight below the sun, moving left.
+void PlacePlanet(const World& w, Agent& planet, double depthFactor, double dx) {
+    planet.X = w.SunX;
+    planet.Y = w.SunY + 50 + w.SunY * static_cast<Real>(depthFactor);
+    planet.PrevX = planet.X;
+    planet.PrevY = planet.Y;
+    planet.DX = static_cast<Real>(dx);
+    planet.DY = 0;
+}
+
+}  // namespace
+
+void PlacePlanets(World& w) {
+    PlacePlanet(w, w.Agents[0], 0.1357142857142857, -2.844);  // Mars
+    PlacePlanet(w, w.Agents[1], 0.6871428571428572, -1.54);   // Jupiter
 }
 
 }  // namespace swarm

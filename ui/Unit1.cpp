@@ -124,9 +124,8 @@ void TForm1::BuildWorldGroup() {
     QWidget* g = GroupBox11;
     const QFont command = PanelFont(13, true);
     const auto commandButton = [&](const char* name, const char* caption, int x, int w) {
-        auto* b = Named(new TButton(QString::fromLatin1(caption), g), name);
+        auto* b = Button(name, QString::fromLatin1(caption), g, {x, 18, w, 28});
         b->setFont(command);
-        b->setGeometry(x, 18, w, 28);
         return b;
     };
     ButtonRun = commandButton("ButtonRun", "Run", 8, 52);
@@ -166,15 +165,13 @@ void TForm1::BuildWorldGroup() {
 
 void TForm1::BuildDisplayGroup() {
     QWidget* g = GroupBox6;
-    ButtonClear = Named(new TButton(QStringLiteral("Clear Now"), g), "ButtonClear");
-    ButtonClear->setGeometry(6, 24, 72, 26);
+    ButtonClear = Button("ButtonClear", QStringLiteral("Clear Now"), g, {6, 24, 72, 26});
     RadioGroupClearScreenTimer = RadioGroup("RadioGroupClearScreenTimer", QStringLiteral(" Clear Interval (seconds) "),
                                             {QStringLiteral("Off"), QStringLiteral("3"), QStringLiteral("10"),
                                              QStringLiteral("60")},
                                             4, 0, kSmallRadioColor, g);
     RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
-    ButtonRenderNow = Named(new TButton(QStringLiteral("Render Now"), g), "ButtonRenderNow");
-    ButtonRenderNow->setGeometry(6, 68, 72, 26);
+    ButtonRenderNow = Button("ButtonRenderNow", QStringLiteral("Render Now"), g, {6, 68, 72, 26});
     RadioGroupRenderInterval = RadioGroup("RadioGroupRenderInterval", QStringLiteral(" Render Interval "),
                                           {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
                                            QStringLiteral("1k")},
@@ -191,9 +188,8 @@ void TForm1::BuildAgentsGroup() {
 }
 
 void TForm1::BuildImageGroup() {
-    ButtonSaveImage = Named(new TButton(QStringLiteral("Save"), GroupBox4), "ButtonSaveImage");
+    ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
     ButtonSaveImage->setFont(PanelFont(11, true));
-    ButtonSaveImage->setGeometry(10, 32, 60, 30);
 }
 
 void TForm1::BuildPopupMenu() {
@@ -219,22 +215,21 @@ void TForm1::BuildPopupMenu() {
 }
 
 void TForm1::ConnectHandlers() {
-    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
     const auto onAction = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
 
-    ButtonRun->OnClick = on(&TForm1::ButtonRunClick);
-    ButtonStep->OnClick = on(&TForm1::ButtonStepClick);
-    ButtonStop->OnClick = on(&TForm1::ButtonStopClick);
-    ButtonReset->OnClick = on(&TForm1::ButtonResetClick);
-    Panel1->OnClick = on(&TForm1::Panel1Click);
-    ButtonClear->OnClick = on(&TForm1::ButtonClearClick);
-    ButtonRenderNow->OnClick = on(&TForm1::ButtonRenderNowClick);
-    RadioGroupClearScreenTimer->OnClick = on(&TForm1::RadioGroupClearScreenTimerClick);
-    RadioGroupRenderInterval->OnClick = on(&TForm1::RadioGroupRenderIntervalClick);
-    TrackBarMeasureRadius->OnChange = on(&TForm1::TrackBarMeasureRadiusChange);
-    ButtonSaveImage->OnClick = on(&TForm1::ButtonSaveImageClick);
+    ButtonRun->OnClick = Handler(&TForm1::ButtonRunClick);
+    ButtonStep->OnClick = Handler(&TForm1::ButtonStepClick);
+    ButtonStop->OnClick = Handler(&TForm1::ButtonStopClick);
+    ButtonReset->OnClick = Handler(&TForm1::ButtonResetClick);
+    Panel1->OnClick = Handler(&TForm1::Panel1Click);
+    ButtonClear->OnClick = Handler(&TForm1::ButtonClearClick);
+    ButtonRenderNow->OnClick = Handler(&TForm1::ButtonRenderNowClick);
+    RadioGroupClearScreenTimer->OnClick = Handler(&TForm1::RadioGroupClearScreenTimerClick);
+    RadioGroupRenderInterval->OnClick = Handler(&TForm1::RadioGroupRenderIntervalClick);
+    TrackBarMeasureRadius->OnChange = Handler(&TForm1::TrackBarMeasureRadiusChange);
+    ButtonSaveImage->OnClick = Handler(&TForm1::ButtonSaveImageClick);
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
     ConnectWorldSettings();
     ConnectVisualization();

@@ -243,6 +243,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    /// A control's handler slot that calls the given member handler.
+    std::function<void()> Handler(void (TForm1::*handler)()) {
+        return [this, handler] { (this->*handler)(); };
+    }
+
     void BuildPanel();
     void BuildWorldGroup();
     void BuildWorldSettings();

@@ -62,12 +62,11 @@ void TForm1::BuildAgentSettingsGroup() {
 }
 
 void TForm1::ConnectAgentSettings() {
-    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-    RadioGroupRules->OnClick = on(&TForm1::RadioGroupRulesClick);
-    TrackBarRadius->OnChange = on(&TForm1::TrackBarRadiusChange);
-    TrackBarIndependence->OnChange = on(&TForm1::TrackBarIndependenceChange);
-    TrackBarVariance->OnChange = on(&TForm1::TrackBarVarianceChange);
-    RadioGroupObstacles->OnClick = on(&TForm1::RadioGroupObstaclesClick);
+    RadioGroupRules->OnClick = Handler(&TForm1::RadioGroupRulesClick);
+    TrackBarRadius->OnChange = Handler(&TForm1::TrackBarRadiusChange);
+    TrackBarIndependence->OnChange = Handler(&TForm1::TrackBarIndependenceChange);
+    TrackBarVariance->OnChange = Handler(&TForm1::TrackBarVarianceChange);
+    RadioGroupObstacles->OnClick = Handler(&TForm1::RadioGroupObstaclesClick);
 }
 
 // Each control moved here runs its own handler when its value changes, in this order.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,12 @@ template <class T>
 T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+inline TButton* Button(const char* name, const QString& caption, QWidget* parent, const QRect& geometry) {
+    auto* b = Named(new TButton(caption, parent), name);
+    b->setGeometry(geometry);
+    return b;
 }
 
 /// A setting edit: pale background, black text, read-only where it only mirrors.

@@ -15,9 +15,7 @@ using namespace panel;
 void TForm1::BuildSeekGroup() {
     QWidget* g = GroupBox3;
     const auto button = [g](const char* name, const char* caption, int x, int width) {
-        auto* b = Named(new TButton(QString::fromUtf8(caption), g), name);
-        b->setGeometry(x, 24, width, 26);
-        return b;
+        return Button(name, QString::fromUtf8(caption), g, {x, 24, width, 26});
     };
     ButtonFollowRandomAgent = button("ButtonFollowRandomAgent", "Rand", 8, 46);
     ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
@@ -50,9 +48,8 @@ void TForm1::BuildResetsGroup() {
     Label15->setGeometry(8, 90, 200, 16);
 
     const auto button = [g](const char* name, const char* caption, int x) {
-        auto* b = Named(new TButton(QString::fromUtf8(caption), g), name);
+        auto* b = Button(name, QString::fromUtf8(caption), g, {x, 112, 92, 38});
         b->SetWordWrap(true);
-        b->setGeometry(x, 112, 92, 38);
         return b;
     };
     ButtonEqualizeVelocity = button("ButtonEqualizeVelocity", "Equalize Velocity", 6);
@@ -69,9 +66,8 @@ void TForm1::BuildLaunchGroup() {
     GroupBox12->setGeometry(6, 40, 290, 54);
     const QFont symbols = PanelFont(19);
     const auto launch = [&](const char* name, const char* caption, int i) {
-        auto* b = Named(new TButton(QString::fromUtf8(caption), GroupBox12), name);
+        auto* b = Button(name, QString::fromUtf8(caption), GroupBox12, {8 + i * 70, 12, 64, 34});
         b->setFont(symbols);
-        b->setGeometry(8 + i * 70, 12, 64, 34);
         return b;
     };
     ButtonLaunchAsteroidsFromMars = launch("ButtonLaunchAsteroidsFromMars", "♂", 0);
@@ -91,25 +87,24 @@ void TForm1::BuildLaunchGroup() {
 }
 
 void TForm1::ConnectCommands() {
-    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-    ButtonFollowRandomAgent->OnClick = on(&TForm1::ButtonFollowRandomAgentClick);
-    ButtonFollowNext->OnClick = on(&TForm1::ButtonFollowNextClick);
-    ButtonFollow139Hierarchy->OnClick = on(&TForm1::ButtonFollow139HierarchyClick);
-    ButtonFollowThree->OnClick = on(&TForm1::ButtonFollowThreeClick);
-    RadioGroupAgent0Follows->OnClick = on(&TForm1::RadioGroupAgent0FollowsClick);
-    TrackBarSetDirection->OnChange = on(&TForm1::TrackBarSetDirectionChange);
-    EditSetDirection->OnClick = on(&TForm1::EditSetDirectionClick);
-    TrackBarSetVelocity->OnChange = on(&TForm1::TrackBarSetVelocityChange);
-    EditSetVelocity->OnClick = on(&TForm1::EditSetVelocityClick);
-    ButtonEqualizeVelocity->OnClick = on(&TForm1::ButtonEqualizeVelocityClick);
-    ButtonFormRightLane->OnClick = on(&TForm1::ButtonFormRightLaneClick);
-    Button1->OnClick = on(&TForm1::Button1Click);
-    ButtonLaunchAsteroidsFromMars->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromMarsClick);
-    ButtonLaunchAsteroidsFromJupiter->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromJupiterClick);
-    ButtonLaunchAsteroidsFromRadius->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromRadiusClick);
-    ButtonLaunchAsteroidsFromTop->OnClick = on(&TForm1::ButtonLaunchAsteroidsFromTopClick);
-    TrackBarLaunchVelocity->OnChange = on(&TForm1::TrackBarLaunchVelocityChange);
-    EditLaunchVelocity->OnChange = on(&TForm1::EditLaunchVelocityChange);
+    ButtonFollowRandomAgent->OnClick = Handler(&TForm1::ButtonFollowRandomAgentClick);
+    ButtonFollowNext->OnClick = Handler(&TForm1::ButtonFollowNextClick);
+    ButtonFollow139Hierarchy->OnClick = Handler(&TForm1::ButtonFollow139HierarchyClick);
+    ButtonFollowThree->OnClick = Handler(&TForm1::ButtonFollowThreeClick);
+    RadioGroupAgent0Follows->OnClick = Handler(&TForm1::RadioGroupAgent0FollowsClick);
+    TrackBarSetDirection->OnChange = Handler(&TForm1::TrackBarSetDirectionChange);
+    EditSetDirection->OnClick = Handler(&TForm1::EditSetDirectionClick);
+    TrackBarSetVelocity->OnChange = Handler(&TForm1::TrackBarSetVelocityChange);
+    EditSetVelocity->OnClick = Handler(&TForm1::EditSetVelocityClick);
+    ButtonEqualizeVelocity->OnClick = Handler(&TForm1::ButtonEqualizeVelocityClick);
+    ButtonFormRightLane->OnClick = Handler(&TForm1::ButtonFormRightLaneClick);
+    Button1->OnClick = Handler(&TForm1::Button1Click);
+    ButtonLaunchAsteroidsFromMars->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromMarsClick);
+    ButtonLaunchAsteroidsFromJupiter->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromJupiterClick);
+    ButtonLaunchAsteroidsFromRadius->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromRadiusClick);
+    ButtonLaunchAsteroidsFromTop->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromTopClick);
+    TrackBarLaunchVelocity->OnChange = Handler(&TForm1::TrackBarLaunchVelocityChange);
+    EditLaunchVelocity->OnChange = Handler(&TForm1::EditLaunchVelocityChange);
     connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
 }
 

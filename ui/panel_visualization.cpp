@@ -71,33 +71,29 @@ void TForm1::BuildVisualizationGroup() {
 
 void TForm1::BuildColorGroup() {
     QWidget* g = GroupBox10;
-    ButtonSelectColor = Named(new TButton(QStringLiteral("Select "), g), "ButtonSelectColor");
-    ButtonSelectColor->setGeometry(8, 16, 60, 24);
+    ButtonSelectColor = Button("ButtonSelectColor", QStringLiteral("Select "), g, {8, 16, 60, 24});
     ShapeColor = Named(new TShape(g), "ShapeColor");
     ShapeColor->SetBrushColor(world_->SelectedColor);
     ShapeColor->setGeometry(74, 18, 36, 20);
-    ButtonSetAllToCMYG = Named(new TButton(QStringLiteral(" CMYG to all"), g), "ButtonSetAllToCMYG");
-    ButtonSetAllToCMYG->setGeometry(118, 16, 92, 24);
+    ButtonSetAllToCMYG = Button("ButtonSetAllToCMYG", QStringLiteral(" CMYG to all"), g, {118, 16, 92, 24});
     // Below the box's lower edge, so it never shows.
-    ButtonAllSelectedColor = Named(new TButton(QStringLiteral("to all"), g), "ButtonAllSelectedColor");
-    ButtonAllSelectedColor->setGeometry(100, 90, 60, 24);
+    ButtonAllSelectedColor = Button("ButtonAllSelectedColor", QStringLiteral("to all"), g, {100, 90, 60, 24});
 }
 
 void TForm1::ConnectVisualization() {
-    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-    TrackBarSize->OnChange = on(&TForm1::TrackBarSizeChange);
-    RadioGroupAgentViz->OnClick = on(&TForm1::RadioGroupAgentVizClick);
-    RadioGroupColor->OnClick = on(&TForm1::RadioGroupColorClick);
-    RadioGroupSpectrum->OnClick = on(&TForm1::RadioGroupSpectrumClick);
-    RadioGroupTrail->OnClick = on(&TForm1::RadioGroupTrailClick);
-    RadioGroupOutline->OnClick = on(&TForm1::RadioGroupOutlineClick);
-    RadioGroupPenWidth->OnClick = on(&TForm1::RadioGroupPenWidthClick);
-    TrackBarColorRange->OnChange = on(&TForm1::TrackBarColorRangeChange);
-    TrackBarDepth->OnChange = on(&TForm1::TrackBarDepthChange);
-    TrackBarCyan->OnChange = on(&TForm1::TrackBarCyanChange);
-    ButtonSelectColor->OnClick = on(&TForm1::ButtonSelectColorClick);
-    ButtonSetAllToCMYG->OnClick = on(&TForm1::ButtonSetAllToCMYGClick);
-    ButtonAllSelectedColor->OnClick = on(&TForm1::ButtonAllSelectedColorClick);
+    TrackBarSize->OnChange = Handler(&TForm1::TrackBarSizeChange);
+    RadioGroupAgentViz->OnClick = Handler(&TForm1::RadioGroupAgentVizClick);
+    RadioGroupColor->OnClick = Handler(&TForm1::RadioGroupColorClick);
+    RadioGroupSpectrum->OnClick = Handler(&TForm1::RadioGroupSpectrumClick);
+    RadioGroupTrail->OnClick = Handler(&TForm1::RadioGroupTrailClick);
+    RadioGroupOutline->OnClick = Handler(&TForm1::RadioGroupOutlineClick);
+    RadioGroupPenWidth->OnClick = Handler(&TForm1::RadioGroupPenWidthClick);
+    TrackBarColorRange->OnChange = Handler(&TForm1::TrackBarColorRangeChange);
+    TrackBarDepth->OnChange = Handler(&TForm1::TrackBarDepthChange);
+    TrackBarCyan->OnChange = Handler(&TForm1::TrackBarCyanChange);
+    ButtonSelectColor->OnClick = Handler(&TForm1::ButtonSelectColorClick);
+    ButtonSetAllToCMYG->OnClick = Handler(&TForm1::ButtonSetAllToCMYGClick);
+    ButtonAllSelectedColor->OnClick = Handler(&TForm1::ButtonAllSelectedColorClick);
 }
 
 void TForm1::EraseAllAgents() {

@@ -39,11 +39,10 @@ void TForm1::BuildSpaceGroup() {
 }
 
 void TForm1::ConnectWorldSettings() {
-    const auto on = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
-    TrackBarSimSpeed->OnChange = on(&TForm1::TrackBarSimSpeedChange);
-    TrackBarPopulation->OnChange = on(&TForm1::TrackBarPopulationChange);
-    EditPop->OnChange = on(&TForm1::EditPopChange);
-    RadioGroupSpace->OnClick = on(&TForm1::RadioGroupSpaceClick);
+    TrackBarSimSpeed->OnChange = Handler(&TForm1::TrackBarSimSpeedChange);
+    TrackBarPopulation->OnChange = Handler(&TForm1::TrackBarPopulationChange);
+    EditPop->OnChange = Handler(&TForm1::EditPopChange);
+    RadioGroupSpace->OnClick = Handler(&TForm1::RadioGroupSpaceClick);
 }
 
 void TForm1::TrackBarSimSpeedChange() {
