@@ -186,6 +186,34 @@ TEST_F(RunLoopCommands, RunTwiceNestsALoopAndOneStopEndsBoth) {
     EXPECT_TRUE(w().Stopped);
 }
 
+TEST_F(RunLoopCommands, ThousandsOfRunPressesDuringARunNestOnlyToTheBound) {
+    // Each press comes from the dispatch of the innermost loop, as a user's would.
+    int presses = 0;
+    int deepest = 0;
+    std::function<void()> press = [&] {
+        deepest = std::max(deepest, form->RunDepth());
+        if (++presses == 3000) {
+            Click(form->ButtonStop);
+            return;
+        }
+        QTimer::singleShot(0, form.get(), press);
+        form->ButtonRun->click();
+    };
+    After(0, press);
+    Click(form->ButtonRun);
+    EXPECT_EQ(presses, 3000);
+    EXPECT_EQ(deepest, TForm1::kMaxRunNesting);
+    EXPECT_EQ(form->RunDepth(), 0);
+    EXPECT_TRUE(w().Stopped);
+
+    // The program still runs and stops normally afterwards.
+    const int before = Steps();
+    After(20, [&] { Click(form->ButtonStop); });
+    Click(form->ButtonRun);
+    EXPECT_GT(Steps(), before);
+    EXPECT_TRUE(w().Stopped);
+}
+
 TEST_F(RunLoopCommands, StopWhileStoppedChangesNothingAndStepStepsOnce) {
     Click(form->ButtonStop);
     EXPECT_EQ(Steps(), 0);
@@ -222,6 +250,17 @@ TEST_F(RunLoopCommands, ResetWhileRunningReseedsAndTheRunGoesOn) {
     EXPECT_GT(Steps(), stepsAtReset + 1) << "the run went on after the reset";
     EXPECT_EQ(w().IterationCount, 2 * (Steps() - stepsAtReset));
     EXPECT_EQ(focusAfterReset, form->EditFocus);
+    // Its narrow box shows the start of "Focus", also once focused.
+    EXPECT_EQ(form->EditFocus->Text(), QStringLiteral("Focus"));
+    EXPECT_EQ(form->EditFocus->cursorPosition(), 0);
+}
+
+TEST_F(StartUp, EditsShowTheStartOfATextSetByTheProgram) {
+    EXPECT_EQ(form->EditFocus->cursorPosition(), 0);
+    TEdit edit(QStringLiteral("a long text in a narrow box"));
+    EXPECT_EQ(edit.cursorPosition(), 0);
+    edit.SetText(QStringLiteral("another long text"));
+    EXPECT_EQ(edit.cursorPosition(), 0);
 }
 
 TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {

@@ -324,7 +324,15 @@ bool TForm1::DispatchEvents() {
 }
 
 void TForm1::RunWorld() {
+    if (closing_) return;
+    if (runDepth_ >= kMaxRunNesting) {
+        // Deep enough: the press keeps the world running without another loop on the stack.
+        world_->Stopped = false;
+        return;
+    }
+    ++runDepth_;
     RunLoop(*world_, drawer_, [this] { return DispatchEvents(); });
+    --runDepth_;
 }
 
 void TForm1::StepOnce() {

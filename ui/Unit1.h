@@ -34,6 +34,10 @@ public:
     FormDrawer& drawer() { return drawer_; }
     /// True once the window has closed and released the back buffer.
     bool Closing() const { return closing_; }
+    /// How many run loops are on the stack: a Run pressed while running nests
+    /// another one, up to kMaxRunNesting.
+    int RunDepth() const { return runDepth_; }
+    static constexpr int kMaxRunNesting = 64;
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
@@ -292,6 +296,7 @@ private:
     QElapsedTimer sinceRepaint_;
     QTimer repaintLater_;
     bool closing_ = false;
+    int runDepth_ = 0;
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
 };

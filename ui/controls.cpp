@@ -194,12 +194,15 @@ void TRadioGroup::LayOut() {
 // --- TEdit
 
 TEdit::TEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    // A text set by the program is shown from its start, also in a box too narrow for it.
+    setCursorPosition(0);
     connect(this, &QLineEdit::textEdited, this, [this] { RunHandler(OnChange); });
 }
 
 void TEdit::SetText(const QString& text) {
     if (text == this->text()) return;
     setText(text);
+    setCursorPosition(0);
     if (OnChange) OnChange();
 }
 
