@@ -1,5 +1,7 @@
 #include "render/picture_export.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -25,6 +27,23 @@ QString FileReason(const QFileDevice& file) {
     }
 }
 
+// Writes straight into an existing file, for a folder that takes no new
+// entries: nothing to rename, so a failure here can leave the file cut short.
+PictureSaveResult SaveInPlace(const QImage& image, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return Failed(QStringLiteral("Cannot create %1: %2").arg(path, FileReason(file)));
+    }
+    QImageWriter writer(&file, "bmp");
+    const bool written = writer.write(image);
+    const bool flushed = written && file.flush();
+    if (!written || !flushed || file.error() != QFileDevice::NoError) {
+        const QString why = file.error() != QFileDevice::NoError ? FileReason(file) : writer.errorString();
+        return Failed(QStringLiteral("Cannot write %1: %2").arg(path, why));
+    }
+    return {true, {}};
+}
+
 }  // namespace
 
 PictureSaveResult SavePicture(const BackBuffer& buffer, const QString& path) {
@@ -32,7 +51,13 @@ PictureSaveResult SavePicture(const BackBuffer& buffer, const QString& path) {
     if (image.isNull()) return Failed(QStringLiteral("There is no picture to save."));
 
     QSaveFile file(path);
+    // Qt falls back to writing in place only when the folder refuses by its
+    // permissions; a folder locked otherwise (immutable, some mounts) is
+    // handled below the same way.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
+        const QFileInfo target(path);
+        if (target.isFile() && target.isWritable()) return SaveInPlace(image, path);
         return Failed(QStringLiteral("Cannot create %1: %2").arg(path, FileReason(file)));
     }
     QImageWriter writer(&file, "bmp");

@@ -2,7 +2,8 @@
 
 // Saving the back buffer as a Windows bitmap. The file is written beside the
 // target and renamed over it only once complete, so a failed save leaves an
-// existing file as it was.
+// existing file as it was. Where the folder allows no new file but the target
+// itself is writable, the target is written in place.
 
 #include <QString>
 

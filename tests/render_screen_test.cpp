@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <memory>
@@ -238,6 +242,69 @@ TEST_F(PictureExport, FailedWriteLeavesTheExistingFileIntact) {
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_EQ(Contents(path), QByteArray("the picture saved before"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"picture.bmp"});
+}
+
+// Makes a folder refuse new entries while its files stay writable: by its
+// permissions for an ordinary user, by the immutable flag for root (whom
+// permissions do not stop). Undone on destruction.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path) : path_(path.toStdString()) {
+        if (geteuid() != 0) {
+            locked_ = chmod(path_.c_str(), 0555) == 0;
+            return;
+        }
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+    }
+    ~LockedFolder() {
+        if (!locked_) return;
+        if (geteuid() != 0) {
+            chmod(path_.c_str(), 0755);
+            return;
+        }
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    std::string path_;
+    bool locked_ = false;
+};
+
+TEST_F(PictureExport, WritableFileInAFolderThatTakesNoNewFilesIsOverwritten) {
+    const QString path = Path("picture.bmp");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    LockedFolder lock(dir.path());
+    if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+    ASSERT_FALSE(QFile(Path("probe")).open(QIODevice::WriteOnly)) << "the folder still takes new files";
+
+    const PictureSaveResult result = SavePicture(canvas, path);
+    ASSERT_TRUE(result) << result.Error.toStdString();
+    EXPECT_EQ(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), canvas.Image());
+
+    // A new name in the same folder still cannot be created, and says so.
+    const PictureSaveResult refused = SavePicture(canvas, Path("new.bmp"));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.Error.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("new.bmp")));
 }
 
 TEST_F(PictureExport, NothingToSaveIsAFailure) {
