@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libfluidsynth-dev fluid-soundfont-gm
   xvfb xauth
+  # the soak test: finds the window, takes screenshots
+  xdotool imagemagick
   # the panel's fonts: a narrow sans in place of Tahoma, the launch buttons' arrows
   fonts-dejavu-extra fonts-symbola
 )

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "ui/Unit1.h"
 #include "ui/handler.h"
@@ -9,6 +10,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Swarmlab"));
     try {
         swarm::TForm1 form;
+        // For the soak test only: auto run switched on at start, its timers this many times faster.
+        if (const int speedUp = qEnvironmentVariableIntValue("SWARMLAB_SOAK_SPEEDUP"); speedUp > 0) {
+            form.SpeedUpAutoRun(speedUp);
+            QTimer::singleShot(0, &form, [&form] { swarm::RunHandler([&form] { form.RadioGroupAuto->SetItemIndex(1); }); });
+        }
         form.show();
         app.exec();
     } catch (...) {

@@ -65,6 +65,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
     TimerOrbits = Named(new QTimer(this), "TimerOrbits");
     TimerOrbits->setInterval(45000);
+    BuildAutoRunTimers();
     ConnectHandlers();
     repaintLater_.setSingleShot(true);
     connect(&repaintLater_, &QTimer::timeout, this, [this] {
@@ -235,6 +236,7 @@ void TForm1::ConnectHandlers() {
     ConnectVisualization();
     ConnectAgentSettings();
     ConnectCommands();
+    ConnectAutoRun();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -310,6 +312,7 @@ void TForm1::FormClose() {
     world_->Stopped = true;
     TimerClearScreen->stop();
     TimerOrbits->stop();
+    EnableAutoRunTimers(false);
     // The MIDI output closes here, before the back buffer goes.
     drawer_.Release();
     PaintBox1->Blank();

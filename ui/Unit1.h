@@ -234,6 +234,39 @@ public:
     void TrackBarLaunchVelocityChange();
     void EditLaunchVelocityChange();
     void TimerOrbitsTimer();
+
+    // Auto run (ui/auto_run.cpp).
+    TRadioGroup* RadioGroupAuto = nullptr;
+    QTimer* TimerColor = nullptr;
+    QTimer* TimerRules = nullptr;
+    QTimer* TimerRadius = nullptr;
+    QTimer* TimerIndependence = nullptr;
+    QTimer* TimerVariance = nullptr;
+    QTimer* TimerReset = nullptr;
+    QTimer* TimerTrails = nullptr;
+    QTimer* TimerCursor = nullptr;
+    QTimer* TimerPopulation = nullptr;
+    QTimer* TimerOneSecond = nullptr;
+    QTimer* TimerRefresh = nullptr;
+    QTimer* TimerSize = nullptr;
+    QTimer* TimerBeatsPerSecond = nullptr;
+    void RadioGroupAutoClick();
+    void TimerColorTimer();
+    void TimerRulesTimer();
+    void TimerRadiusTimer();
+    void TimerIndependenceTimer();
+    void TimerVarianceTimer();
+    void TimerResetTimer();
+    void TimerTrailsTimer();
+    void TimerCursorTimer();
+    void TimerPopulationTimer();
+    void TimerRefreshTimer();
+    void TimerSizeTimer();
+    void TimerBeatsPerSecondTimer();
+    /// Divides every auto-run interval, the orbital one included, by `factor`:
+    /// the soak's way of making every timer fire many times in minutes.
+    void SpeedUpAutoRun(int factor);
+
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -272,6 +305,11 @@ private:
     void ConnectVisualization();
     void ConnectAgentSettings();
     void ConnectCommands();
+    void BuildAutoRunGroup();
+    void BuildAutoRunTimers();
+    void ConnectAutoRun();
+    /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
+    void EnableAutoRunTimers(bool on);
 
     /// Paints every active agent over, or draws every one, into the back buffer.
     void EraseAllAgents();

@@ -32,10 +32,11 @@ void TForm1::BuildWorldSettings() {
 }
 
 void TForm1::BuildSpaceGroup() {
-    // The auto-run group " Auto Run " goes below the evolved count, at (192, 286).
     RadioGroupSpace = RadioGroup("RadioGroupSpace", QStringLiteral(" Space "), ItemsOf(SpaceModeTexts), 2, 1,
                                  kRadioColor, GroupBox11);
     RadioGroupSpace->setGeometry(6, 242, 180, 80);
+    // " Auto Run " sits below the evolved count.
+    BuildAutoRunGroup();
 }
 
 void TForm1::ConnectWorldSettings() {

@@ -1,0 +1,163 @@
+// Auto run: slow timers that each move one control of the panel at random, so
+// that every change goes through that control's own handler; and the switch
+// " Auto Run " that starts them, or the orbital auto run under the orbit rules.
+
+#include <algorithm>
+
+#include <QTimer>
+
+#include "core/population.h"
+#include "core/random.h"
+#include "ui/Unit1.h"
+#include "ui/panel_build.h"
+
+namespace swarm {
+
+using namespace panel;
+
+namespace {
+
+struct AutoRunTimer {
+    const char* name;
+    QTimer* TForm1::*timer;
+    int intervalMs;
+    void (TForm1::*onTimer)();  // TimerOneSecond ticks with no handler
+};
+
+// Switched on and off together, in this order.
+constexpr AutoRunTimer kAutoRunTimers[] = {
+    {"TimerColor", &TForm1::TimerColor, 13173, &TForm1::TimerColorTimer},
+    {"TimerRules", &TForm1::TimerRules, 17429, &TForm1::TimerRulesTimer},
+    {"TimerRadius", &TForm1::TimerRadius, 21987, &TForm1::TimerRadiusTimer},
+    {"TimerIndependence", &TForm1::TimerIndependence, 31417, &TForm1::TimerIndependenceTimer},
+    {"TimerVariance", &TForm1::TimerVariance, 46483, &TForm1::TimerVarianceTimer},
+    {"TimerReset", &TForm1::TimerReset, 37181, &TForm1::TimerResetTimer},
+    {"TimerTrails", &TForm1::TimerTrails, 7777, &TForm1::TimerTrailsTimer},
+    {"TimerCursor", &TForm1::TimerCursor, 61123, &TForm1::TimerCursorTimer},
+    {"TimerPopulation", &TForm1::TimerPopulation, 57121, &TForm1::TimerPopulationTimer},
+    {"TimerOneSecond", &TForm1::TimerOneSecond, 1000, nullptr},
+    {"TimerRefresh", &TForm1::TimerRefresh, 27700, &TForm1::TimerRefreshTimer},
+    {"TimerSize", &TForm1::TimerSize, 1377, &TForm1::TimerSizeTimer},
+    {"TimerBeatsPerSecond", &TForm1::TimerBeatsPerSecond, 17000, &TForm1::TimerBeatsPerSecondTimer},
+};
+
+// Enabling an enabled timer leaves its countdown running.
+void Enable(QTimer* timer, bool on) {
+    if (!on) {
+        timer->stop();
+    } else if (!timer->isActive()) {
+        timer->start();
+    }
+}
+
+bool StartsOrbitalAutoRun(int rule) {
+    return rule == 6 || (rule >= 18 && rule <= 21);
+}
+
+}  // namespace
+
+void TForm1::BuildAutoRunGroup() {
+    RadioGroupAuto = RadioGroup("RadioGroupAuto", QStringLiteral(" Auto Run "), Items({"Off", "On"}), 2, 0,
+                                kRadioColor, GroupBox11);
+    RadioGroupAuto->setGeometry(192, 286, 95, 38);
+}
+
+// A timer that passes while the thread is busy fires once when it is free
+// again: QTimer skips the ticks it missed rather than queueing them.
+void TForm1::BuildAutoRunTimers() {
+    for (const AutoRunTimer& t : kAutoRunTimers) {
+        QTimer* timer = Named(new QTimer(this), t.name);
+        timer->setInterval(t.intervalMs);
+        this->*t.timer = timer;
+    }
+}
+
+void TForm1::ConnectAutoRun() {
+    RadioGroupAuto->OnClick = Handler(&TForm1::RadioGroupAutoClick);
+    for (const AutoRunTimer& t : kAutoRunTimers) {
+        if (t.onTimer == nullptr) continue;
+        connect(this->*t.timer, &QTimer::timeout, this, [this, handler = t.onTimer] {
+            if (!closing_) RunHandler(Handler(handler));
+        });
+    }
+}
+
+void TForm1::SpeedUpAutoRun(int factor) {
+    if (factor <= 1) return;
+    for (const AutoRunTimer& t : kAutoRunTimers) (this->*t.timer)->setInterval(std::max(1, t.intervalMs / factor));
+    TimerOrbits->setInterval(std::max(1, TimerOrbits->interval() / factor));
+}
+
+void TForm1::EnableAutoRunTimers(bool on) {
+    for (const AutoRunTimer& t : kAutoRunTimers) Enable(this->*t.timer, on);
+    if (!on) Enable(TimerOrbits, false);
+}
+
+void TForm1::RadioGroupAutoClick() {
+    World& w = *world_;
+    if (RadioGroupAuto->ItemIndex() == 0) {
+        GroupBoxControls->show();
+        EnableAutoRunTimers(false);
+    } else if (StartsOrbitalAutoRun(w.Rule)) {
+        RadioGroupSpace->SetItemIndex(2);
+        Enable(TimerOrbits, true);
+    } else {
+        w.CursorX = Random(w, w.WorldWidth - 10);
+        w.CursorY = Random(w, w.WorldHeight - 10);
+        GroupBoxControls->hide();
+        EnableAutoRunTimers(true);
+    }
+    // "Off" runs the world too.
+    RunWorld();
+}
+
+void TForm1::TimerColorTimer() {
+    RadioGroupColor->SetItemIndex(Random(*world_, 10) + 1);
+}
+
+void TForm1::TimerRulesTimer() {
+    RadioGroupRules->SetItemIndex(Random(*world_, 15) + 1);
+}
+
+void TForm1::TimerRadiusTimer() {
+    TrackBarRadius->SetPosition(Random(*world_, 400));
+}
+
+void TForm1::TimerIndependenceTimer() {
+    TrackBarIndependence->SetPosition(Random(*world_, 2000) + 1);
+}
+
+void TForm1::TimerVarianceTimer() {
+    TrackBarVariance->SetPosition(Random(*world_, 200));
+}
+
+void TForm1::TimerResetTimer() {
+    if (!closing_) ResetPopulation(*world_, drawer_);
+}
+
+void TForm1::TimerTrailsTimer() {
+    RadioGroupTrail->SetItemIndex(Random(*world_, 4));
+}
+
+void TForm1::TimerCursorTimer() {
+    World& w = *world_;
+    w.CursorX = Random(w, w.WorldWidth - 20) + 10;
+    w.CursorY = Random(w, w.WorldHeight - 20) + 10;
+}
+
+void TForm1::TimerPopulationTimer() {
+    TrackBarPopulation->SetPosition(Random(*world_, 675) + 20);
+}
+
+void TForm1::TimerRefreshTimer() {
+    drawer_.RefreshForm();
+}
+
+void TForm1::TimerSizeTimer() {
+    TrackBarSize->SetPosition(Random(*world_, 47) + 2);
+}
+
+// Stands in for the music's own handler, which switches the music or the notes per second.
+void TForm1::TimerBeatsPerSecondTimer() {}
+
+}  // namespace swarm
