@@ -1,6 +1,7 @@
 #include "core/step.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/perception.h"
 #include "core/random.h"
@@ -52,7 +53,9 @@ void ApplySpaceMode(World& w, Agent& a) {
                 a.DX = (Random(w, 1000) - 500) * 0.005L;
             } else if (w.SpaceMode == 4) {
                 ReenterBelowCentre(w, a);
-                a.DX = -std::fabs(std::trunc((Random(w, 1000) - 500) * 0.005L));
+                // In whole numbers, so the still case is a plain 0 rather than -0.
+                const int steps = static_cast<int>((Random(w, 1000) - 500) * 0.005L);
+                a.DX = -std::abs(steps);
             } else {
                 ReenterBelowCentre(w, a);
                 a.DX = -w.LaunchVelocity;

@@ -6,6 +6,7 @@
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -129,6 +130,21 @@ TEST_F(SpaceModes, EvolveTruncationSplitsTheDrawsExactly) {
     EXPECT_EQ(counts[0], 399);
     EXPECT_EQ(counts[1], 400);
     EXPECT_EQ(counts[2], 201);
+}
+
+// The re-entry speed is a whole number: a still re-entry is +0, never -0.
+TEST_F(SpaceModes, EvolveClockwiseSpeedsAreWholeNumbersWithAPlainZero) {
+    w->SpaceMode = 4;
+    int zeros = 0;
+    for (int r = 0; r < 300; ++r) {
+        Agent& a = Single(-1, 450, -1, 0);
+        StepWorld(*w, d);
+        const bool whole = swarm::testing::SameBits(a.DX, 0.0L) || swarm::testing::SameBits(a.DX, -1.0L) ||
+                           swarm::testing::SameBits(a.DX, -2.0L);
+        EXPECT_TRUE(whole) << static_cast<double>(a.DX) << (std::signbit(a.DX) ? " (negative)" : "");
+        zeros += a.DX == 0;
+    }
+    EXPECT_GT(zeros, 0);
 }
 
 TEST_F(SpaceModes, EvolveLaunchVelocityReentersAtLaunchSpeed) {
