@@ -103,11 +103,21 @@ void EqualizeVelocity(World& w, Drawer& d) {
     for (Agent& a : w.Agents) {
         const double dx = static_cast<double>(a.DX);
         const double dy = static_cast<double>(a.DY);
-        double s = std::sqrt(static_cast<double>(static_cast<Real>(dx * dx) + static_cast<Real>(dy * dy)));
+        double s = std::sqrt(dx * dx + dy * dy);
         if (s == 0) s = 0.001;
-        const double k = static_cast<double>(w.LaunchVelocity / s);
-        a.DX = a.DX * k;
-        a.DY = a.DY * k;
+        const double k = static_cast<double>(w.LaunchVelocity) / s;
+        if (std::isfinite(s)) {
+            a.DX = a.DX * k;
+            a.DY = a.DY * k;
+            continue;
+        }
+        // A speed whose square overflows a double would give k = 0 and stop the
+        // agent: scale it in the extended range instead.
+        const Real speed = std::hypot(a.DX, a.DY);
+        if (!(speed > 0 && std::isfinite(speed))) continue;
+        const Real scale = w.LaunchVelocity / speed;
+        a.DX = a.DX * scale;
+        a.DY = a.DY * scale;
     }
 }
 

@@ -17,10 +17,10 @@ Pull operator+(Pull a, Pull b) {
     return {a.x + b.x, a.y + b.y};
 }
 
-// pow(r, 3) of a double r: the extended product is within a hair of the
-// correctly rounded cube and the same in every build.
+// Cubes go through the standard power function on the double distance, like
+// the squares; an extended product would round some cubes the other way.
 double Cube(double r) {
-    return static_cast<double>(static_cast<Real>(r) * r * r);
+    return std::pow(r, 3.0);
 }
 
 // k × G / r³ × (x − Bx, y − By): magnitude k × G / r², from the body to the agent.

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace swarm {
+
+namespace {
+
+std::int32_t ToInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
 
 int WrapIndex(const World& w, int i) {
     // A size outside the table would give a successor outside it, or divide by zero.
@@ -46,13 +55,17 @@ void PlaceWorldGeometry(World& w, int width, int height) {
     w.SunY = height / 2;
     w.CursorY = height / 2;
 
-    w.Repulsors = {{{20, 20}, {width - 20, 20}, {20, height - 20}, {width - 20, height - 20}}};
+    // Sizes come from the monitor, but the API takes any int: the products and
+    // differences are worked out in 64 bits, so no size can overflow them.
+    const std::int64_t wide = width, high = height;
+    const std::int32_t right = ToInt32(wide - 20), bottom = ToInt32(high - 20);
+    w.Repulsors = {{{20, 20}, {right, 20}, {20, bottom}, {right, bottom}}};
 
     w.OneSun.X = width / 2;
     w.OneSun.Y = height / 2;
-    w.TwinSunA.X = (2 * width) / 5;
+    w.TwinSunA.X = (2 * wide) / 5;
     w.TwinSunA.Y = height / 2;
-    w.TwinSunB.X = (3 * width) / 5;
+    w.TwinSunB.X = (3 * wide) / 5;
     w.TwinSunB.Y = height / 2;
     w.SystemSun.X = width / 2;
     w.SystemSun.Y = height / 2;

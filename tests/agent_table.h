@@ -85,9 +85,9 @@ inline std::uint64_t Checksum(const World& w, int n) {
     return h;
 }
 
-/// Empty when every position and velocity of agents 0..n-1 is finite.
-inline std::string FirstNonFinite(const World& w, int n) {
-    for (int i = 0; i < n; ++i) {
+/// Empty when every position and velocity of agents from..n-1 is finite.
+inline std::string FirstNonFinite(const World& w, int n, int from = 0) {
+    for (int i = from; i < n; ++i) {
         const Agent& a = w.Agents[i];
         for (const Real* r : {&a.X, &a.Y, &a.Z, &a.DX, &a.DY, &a.DZ, &a.PrevX, &a.PrevY, &a.Spacing, &a.PrevSpacing}) {
             if (!std::isfinite(*r)) return "agent " + std::to_string(i);

@@ -8,6 +8,7 @@
 
 #include "core/commands.h"
 #include "core/random.h"
+#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -159,6 +160,35 @@ TEST_F(Commands, EqualizeVelocityKeepsHeadingsAndReachesEveryRecord) {
             EXPECT_NEAR(static_cast<double>(w->Agents[i].DX), c.wantDX, 1e-15);
             EXPECT_NEAR(static_cast<double>(w->Agents[i].DY), c.wantDY, 1e-15);
         }
+    }
+}
+
+// At 2.345 pixels per step (not an exact double), (1, 3) has speed sqrt(10) and
+// k = 2.345 / sqrt(10) = 0x1.7bacfb0093c1p-1 in double arithmetic; an extended
+// quotient rounded afterwards lands one unit lower, 0x1.7bacfb0093c0fp-1.
+TEST_F(Commands, EqualizeVelocityWorksInDoublesThroughout) {
+    SetLaunchVelocityMilli(*w, 2345);
+    Agent& a = w->Agents[4];
+    a.DX = 1;
+    a.DY = 3;
+    EqualizeVelocity(*w, d);
+    EXPECT_TRUE(swarm::testing::SameBits(a.DX, 0xBDD67D8049E08000p-64L)) << static_cast<double>(a.DX);
+    EXPECT_TRUE(swarm::testing::SameBits(a.DY, 0x8E60DE2037686000p-62L)) << static_cast<double>(a.DY);
+}
+
+// Speeds whose square overflows a double still come out at the launch speed
+// on their own heading instead of stopping.
+TEST_F(Commands, EqualizeVelocityOfSpeedsBeyondTheDoubleRange) {
+    const struct {
+        Real dx, dy;
+    } cases[] = {{3e200L, 4e200L}, {-3e400L, -4e400L}, {3e160L, -4e160L}};
+    for (const auto& c : cases) {
+        Agent& a = w->Agents[9];
+        a.DX = c.dx;
+        a.DY = c.dy;
+        EqualizeVelocity(*w, d);
+        EXPECT_NEAR(static_cast<double>(a.DX), c.dx > 0 ? 0.9 : -0.9, 1e-12) << static_cast<double>(c.dx);
+        EXPECT_NEAR(static_cast<double>(a.DY), c.dy > 0 ? 1.2 : -1.2, 1e-12) << static_cast<double>(c.dx);
     }
 }
 

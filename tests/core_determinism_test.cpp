@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "agent_table.h"
 #include "core/commands.h"
@@ -178,9 +181,9 @@ TEST(Determinism, EveryRuleKeepsItsChecksum) {
         13513411031741914246ull, 9148856599070083848ull, 2958997961941602425ull,
         8662754134189156966ull, 15945961869722454737ull, 2582453853581254613ull,
         4354534109912313485ull, 13262254387178466073ull, 6298348339927026166ull,
-        7692318701197079098ull, 13075178302555034887ull, 15674308572977935000ull,
-        5199667510594178011ull, 17044824909831646078ull, 2242429885257866457ull,
-        542338192829946450ull, 13105396617890296684ull,
+        7692318701197079098ull, 591257443520149591ull, 2206885101774627362ull,
+        9606547167165831879ull, 2446292655283197416ull, 10269087033272701258ull,
+        10509285435096288762ull, 8683702958434030212ull,
     };
     for (int rule = 0; rule <= 22; ++rule) {
         const Scene s{rule, 120, 250, rule >= 16 && rule <= 21 ? 3 : (rule == 22 ? 0 : 1), false, 2024};
@@ -217,6 +220,156 @@ TEST(Finiteness, LongSeededRunsOfEveryRuleInEverySpace) {
                 const std::string bad = FirstNonFinite(*w, s.agents);
                 if (!bad.empty()) {
                     ADD_FAILURE() << Describe(s) << ", step " << step << ": " << bad;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Worlds pushed straight into the ranges where squares, sums, quotients or
+// the move itself overflow: far-flung places, huge speeds, agents sitting on
+// the bodies, a pull too strong for any range.
+struct Overflow {
+    const char* what;
+    void (*shape)(World&);
+};
+
+const Overflow OverflowScenes[] = {
+    {"far apart",
+     [](World& w) {
+         for (int i = 0; i < w.PopulationSize; i += 2) {
+             Agent& a = w.Agents[i];
+             a.X = (i % 4 == 0 ? 1e160L : -1e160L) + i;
+             a.Y = 3e159L * (i - 10);
+             a.Z = i % 3 == 0 ? 2e160L : a.Z;
+             a.DX = 1e150L * (i % 3 - 1);
+             a.DY = -1e154L;
+             a.Spacing = a.PrevSpacing = 1e-300L;
+             a.PrevHeadway = -1e300;
+         }
+     }},
+    {"huge speeds",
+     [](World& w) {
+         const Real speeds[] = {1e300L, -1e308L, 1e400L, -1e2000L, 1e4931L, -1e4931L};
+         for (int i = 0; i < w.PopulationSize; ++i) {
+             Agent& a = w.Agents[i];
+             const Real v = speeds[i % 6];
+             a.DX = v;
+             a.DY = i % 4 < 2 ? -v : v * 0.5L;
+             a.DZ = v;
+             if (i % 6 >= 4) {
+                 a.X = 1e4931L;  // one move from the end of the range
+                 a.Z = -1e4931L;
+             }
+         }
+     }},
+    {"on the bodies",
+     [](World& w) {
+         const Real places[][2] = {{500, 400}, {400, 400}, {600, 400}, {20, 20},
+                                   {980, 20},  {20, 780},  {980, 780}};
+         for (int i = 0; i < w.PopulationSize; ++i) {
+             Agent& a = w.Agents[i];
+             a.X = places[i % 7][0];
+             a.Y = places[i % 7][1];
+             a.DX = a.DY = 0;
+             a.Spacing = a.PrevSpacing = 0;
+         }
+         // Agents on the moving planets of rules 20 and 21, and an agent on
+         // the next one (rule 7 gap of zero).
+         w.Agents[0].X = 700, w.Agents[0].Y = 400;
+         w.Agents[1].X = 200, w.Agents[1].Y = 400;
+         w.Agents[9].X = 700, w.Agents[9].Y = 400;
+         w.Agents[10].X = 200, w.Agents[10].Y = 400;
+         w.Agents[11].PrevSpacing = 1e-4000L;
+     }},
+    {"pull beyond any range",
+     [](World& w) {
+         w.Gravitation = 1e4931L;
+         for (int i = 0; i < w.PopulationSize; ++i) {
+             Agent& a = w.Agents[i];
+             a.X = 500 + 1e-3L * (i - 12);
+             a.Y = i % 2 == 0 ? 400 : 770 + 1e-3L * i;
+         }
+     }},
+};
+
+// Empty unless a steering register holds a NaN that the next turn could pick up.
+std::string NanRegister(const World& w) {
+    for (const double r : {w.SteerSumX, w.SteerSumY, w.BlendX, w.BlendY, w.NearestDistance})
+        if (std::isnan(r)) return "a steering register is NaN";
+    return {};
+}
+
+}  // namespace
+
+// A finite agent never becomes infinite or NaN: a turn that would make it so
+// leaves it as it was, under every rule and in every space.
+TEST(Finiteness, WorldsDrivenIntoOverflowKeepEveryAgentFinite) {
+    NullDrawer d;
+    for (const Overflow& scene : OverflowScenes) {
+        for (int rule = 0; rule <= 22; ++rule) {
+            for (const int space : {0, 1, 2, 3, 4, 5}) {
+                auto w = std::make_unique<World>();
+                PlaceWorldGeometry(*w, 1000, 800);
+                Randomize(*w, static_cast<std::uint64_t>(rule * 6 + space));
+                w->PopulationSize = 24;
+                w->Rule = rule;
+                w->SpaceMode = space;
+                w->Stereo3D = space % 2 == 1;
+                w->Variance = 20;
+                w->Gravitation = 1000;
+                ResetPopulation(*w, d);
+                FollowNext(*w);
+                scene.shape(*w);
+                ASSERT_EQ(FirstNonFinite(*w, w->PopulationSize), "");
+                for (int step = 1; step <= 12; ++step) {
+                    StepWorld(*w, d);
+                    std::string bad = FirstNonFinite(*w, w->PopulationSize);
+                    if (bad.empty()) bad = NanRegister(*w);
+                    if (!bad.empty()) {
+                        ADD_FAILURE() << scene.what << ", rule " << rule << ", space " << space << ", step " << step
+                                      << ": " << bad;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Agents that are already infinite or NaN (from outside the step) are left
+// where they are and reach no other agent, whatever they are to it.
+TEST(Finiteness, AgentsThatComeInNonFiniteReachNoOtherAgent) {
+    NullDrawer d;
+    constexpr Real inf = std::numeric_limits<Real>::infinity();
+    constexpr Real nan = std::numeric_limits<Real>::quiet_NaN();
+    for (int rule = 0; rule <= 22; ++rule) {
+        for (const int space : {0, 1, 2, 3, 4, 5}) {
+            auto w = std::make_unique<World>();
+            PlaceWorldGeometry(*w, 1000, 800);
+            Randomize(*w, static_cast<std::uint64_t>(rule * 6 + space + 1));
+            w->PopulationSize = 24;
+            w->Rule = rule;
+            w->SpaceMode = space;
+            w->Stereo3D = space % 2 == 0;
+            w->SightRadius = 800;
+            w->Gravitation = 1000;
+            ResetPopulation(*w, d);
+            FollowThree(*w);
+            w->Agents[0].DX = inf;
+            w->Agents[1].X = nan;
+            w->Agents[2].Y = -inf;
+            w->Agents[2].DY = nan;
+            w->Agents[3].Z = nan;
+            for (int step = 1; step <= 8; ++step) {
+                StepWorld(*w, d);
+                std::string bad = FirstNonFinite(*w, 24, 4);
+                if (bad.empty()) bad = NanRegister(*w);
+                if (!bad.empty()) {
+                    ADD_FAILURE() << "rule " << rule << ", space " << space << ", step " << step << ": " << bad;
                     break;
                 }
             }

@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/rules.h"
 #include "core/step.h"
+#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -305,6 +306,38 @@ TEST_F(Rules, InverseSquarePulls) {
         Apply(c.rule, 2);
         EXPECT_NEAR(static_cast<double>(w->Agents[2].DX), c.wantDX, c.tolerance) << c.what;
         EXPECT_NEAR(static_cast<double>(w->Agents[2].DY), c.wantDY, c.tolerance) << c.what;
+    }
+}
+
+// r = 398.79106130177667 = 0x1.8eca82fe54431p+8: its exact cube lies just past
+// the midpoint between two doubles (0.5013 of a unit above the lower one);
+// pow gives the lower one, 0x1.e3de0abfa6e38p+25, an extended product the
+// upper one. A pull of 1000 / r^3 * r with the power function's cube is
+// 0xCE0B2898E5BEA015p-71 (the extended product gives ...E5BE9944p-71).
+TEST_F(Rules, CubesComeFromThePowerFunction) {
+    w->Gravitation = 1000;
+    w->PopulationSize = 3;
+    const Real r = 0x1.8eca82fe54431p+8L;
+    const Real pull = 0xCE0B2898E5BEA015p-71L;
+    // At run time, as the rules call it: the compiler's own folding of pow is
+    // correctly rounded and would give the upper cube.
+    volatile double distance = static_cast<double>(r);
+    ASSERT_EQ(std::pow(distance, 3.0), 0x1.e3de0abfa6e38p+25);
+    const struct {
+        const char* what;
+        int rule;
+        Real x, y;
+        Real wantDX, wantDY;
+    } cases[] = {
+        {"right of the one sun", 18, 500 + r, 400, -pull, 0},
+        {"right of the cursor", 16, 500 + r, 400, -pull, 0},
+        {"above the ground", 22, 300, 800 - r, 0, pull},
+    };
+    for (const auto& c : cases) {
+        Agent& a = Put(2, c.x, c.y);
+        Apply(c.rule, 2);
+        EXPECT_TRUE(swarm::testing::SameBits(a.DX, c.wantDX)) << c.what << ": " << static_cast<double>(a.DX);
+        EXPECT_TRUE(swarm::testing::SameBits(a.DY, c.wantDY)) << c.what << ": " << static_cast<double>(a.DY);
     }
 }
 

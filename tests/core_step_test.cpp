@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -131,6 +135,21 @@ TEST_F(SpaceModes, EvolveTruncationSplitsTheDrawsExactly) {
     EXPECT_EQ(counts[2], 201);
 }
 
+// The re-entry speed is a whole number: a still re-entry is +0, never -0.
+TEST_F(SpaceModes, EvolveClockwiseSpeedsAreWholeNumbersWithAPlainZero) {
+    w->SpaceMode = 4;
+    int zeros = 0;
+    for (int r = 0; r < 300; ++r) {
+        Agent& a = Single(-1, 450, -1, 0);
+        StepWorld(*w, d);
+        const bool whole = swarm::testing::SameBits(a.DX, 0.0L) || swarm::testing::SameBits(a.DX, -1.0L) ||
+                           swarm::testing::SameBits(a.DX, -2.0L);
+        EXPECT_TRUE(whole) << static_cast<double>(a.DX) << (std::signbit(a.DX) ? " (negative)" : "");
+        zeros += a.DX == 0;
+    }
+    EXPECT_GT(zeros, 0);
+}
+
 TEST_F(SpaceModes, EvolveLaunchVelocityReentersAtLaunchSpeed) {
     w->SpaceMode = 5;
     w->LaunchVelocity = 0.75L;
@@ -196,6 +215,113 @@ TEST_F(Obstacles, HiddenShapesAndObstaclesOffDoNothingAndOverlapsActInTurn) {
     StepWorld(*w, d);
     EXPECT_EQ(a.X, 106);
     EXPECT_EQ(a.DX, 1);
+}
+
+namespace {
+
+using Overflows = StepFixture;
+
+// Agents 0 and 2 ordinary, agent 1 about to overflow; Infinite space.
+void ThreeAgents(World& w) {
+    w.PopulationSize = 3;
+    w.SpaceMode = 2;
+    w.Variance = 0;
+    const Real places[3][4] = {{100, 100, 1, 0}, {400, 400, 0.5L, 0.5L}, {700, 700, -1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        Agent& a = w.Agents[i];
+        a.X = a.PrevX = places[i][0];
+        a.Y = a.PrevY = places[i][1];
+        a.Z = 450;
+        a.DX = places[i][2];
+        a.DY = places[i][3];
+        a.Spacing = a.PrevSpacing = 100;
+        a.SeekTarget = (i + 1) % 3;
+    }
+}
+
+}  // namespace
+
+// A turn that would leave an agent infinite or NaN is skipped: the agent keeps
+// the state it had, is drawn where it was, and the agents around it move on.
+TEST_F(Overflows, ATurnThatWouldOverflowLeavesTheAgentAsItWas) {
+    const struct {
+        const char* what;
+        int rule;
+        void (*setUp)(World&, Agent&);
+    } cases[] = {
+        {"rule 7, a gap grown from almost nothing", 7, [](World&, Agent& a) { a.PrevSpacing = 1e-4945L; }},
+        {"rule 18, a pull past the range of the reals", 18,
+         [](World& w, Agent& a) {
+             w.Gravitation = 1e4931L;
+             a.X = a.PrevX = w.OneSun.X + 1e-3L;
+             a.Y = a.PrevY = w.OneSun.Y;
+         }},
+        {"rule 0, a move past the largest real", 0,
+         [](World&, Agent& a) {
+             a.X = a.PrevX = 1.1e4932L;
+             a.DX = 1e4932L;
+         }},
+        {"rule 2, a speed beyond the double range", 2, [](World&, Agent& a) { a.DY = -1e400L; }},
+        {"rule 16, a hair from the cursor", 16,
+         [](World& w, Agent& a) {
+             w.Gravitation = 1e4900L;
+             a.X = a.PrevX = w.CursorX + 1e-13L;
+             a.Y = a.PrevY = w.CursorY;
+         }},
+    };
+    for (const auto& c : cases) {
+        ThreeAgents(*w);
+        w->Rule = c.rule;
+        w->EvolvedCount = 0;
+        Agent& a = w->Agents[1];
+        c.setUp(*w, a);
+        const Agent before = a;
+        d.calls.clear();
+        StepWorld(*w, d);
+        for (const auto& [name, now, then] : {std::tuple{"X", a.X, before.X}, {"Y", a.Y, before.Y},
+                                               {"DX", a.DX, before.DX}, {"DY", a.DY, before.DY},
+                                               {"Spacing", a.Spacing, before.Spacing},
+                                               {"PrevSpacing", a.PrevSpacing, before.PrevSpacing}}) {
+            EXPECT_TRUE(swarm::testing::SameBits(now, then)) << c.what << ": " << name;
+        }
+        std::vector<std::string> agentCalls;
+        for (const std::string& call : d.calls)
+            if (call.rfind("disc", 0) != 0) agentCalls.push_back(call);
+        EXPECT_EQ(agentCalls, (std::vector<std::string>{"erase 0", "draw 0", "erase 1", "draw 1", "erase 2", "draw 2",
+                                                        "present"}))
+            << c.what;
+        EXPECT_NE(w->Agents[0].X, 100) << c.what;
+        EXPECT_NE(w->Agents[2].X, 700) << c.what;
+        EXPECT_EQ(swarm::testing::FirstNonFinite(*w, 3), "") << c.what;
+    }
+}
+
+// The skipped turn leaves nothing behind: an agent on a split line of rule
+// 11, which steers by the sums of the agent before it, sees the sums of agent
+// 0, exactly as when agent 1 is one that sets no sums of its own.
+TEST_F(Overflows, ASkippedTurnLeavesTheRegistersAsTheAgentBeforeLeftThem) {
+    Real dx[2], dy[2];
+    for (const bool overflowing : {true, false}) {
+        ThreeAgents(*w);
+        w->Rule = 11;
+        Agent& one = w->Agents[1];
+        if (overflowing) {
+            one.X = -1e4931L;  // an offset past the double range, then an infinite speed
+            one.DX = -1e4929L;
+        } else {
+            one.X = 840, one.Y = 525;  // on both split lines, and still
+            one.DX = one.DY = 0;
+        }
+        Agent& two = w->Agents[2];
+        two.X = 840, two.Y = 300;
+        two.DX = 0.5L, two.DY = 0.5L;
+        Randomize(*w, 9);
+        StepWorld(*w, d);
+        dx[overflowing] = two.DX;
+        dy[overflowing] = two.DY;
+    }
+    EXPECT_TRUE(swarm::testing::SameBits(dx[0], dx[1])) << static_cast<double>(dx[0]) << " " << static_cast<double>(dx[1]);
+    EXPECT_TRUE(swarm::testing::SameBits(dy[0], dy[1])) << static_cast<double>(dy[0]) << " " << static_cast<double>(dy[1]);
 }
 
 TEST_F(StepCounters, StepVisitsAgentsInOrderAndSleepsEvenForZeroDelay) {

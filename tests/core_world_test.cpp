@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <numbers>
 
 #include "core/texts.h"
@@ -100,6 +103,34 @@ TEST(WorldGeometry, PlacesCentreCursorRepulsorsAndBodiesForTheMonitor) {
     EXPECT_NEAR(static_cast<double>(w->MarsBody.X), 960 + 0.11395 * 1080, 1e-9);
     EXPECT_NEAR(static_cast<double>(w->JupiterBody.X), 960 + 0.3893 * 1080, 1e-9);
     EXPECT_EQ(w->MarsBody.Y, 540);
+}
+
+// Twice and three times the largest int, and the smallest int less 20, do not
+// fit an int: the placement must not overflow (the sanitizer build traps it).
+TEST(WorldGeometry, ExtremeSizesPlaceWithoutOverflow) {
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    const struct {
+        int width, height;
+        Real twinA, twinB;
+        std::int32_t right, bottom;
+    } cases[] = {
+        {most, most, 858993458, 1288490188, most - 20, most - 20},
+        {least, least, -858993459, -1288490188, least, least},
+        {least, most, -858993459, -1288490188, least, most - 20},
+        {0, 0, 0, 0, -20, -20},
+    };
+    for (const auto& c : cases) {
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, c.width, c.height);
+        EXPECT_EQ(w->TwinSunA.X, c.twinA) << c.width;
+        EXPECT_EQ(w->TwinSunB.X, c.twinB) << c.width;
+        const std::array<Point, 4> repulsors{{{20, 20}, {c.right, 20}, {20, c.bottom}, {c.right, c.bottom}}};
+        EXPECT_EQ(w->Repulsors, repulsors) << c.width;
+        EXPECT_EQ(w->SunX, c.width / 2);
+        EXPECT_EQ(w->SunY, c.height / 2);
+        EXPECT_TRUE(std::isfinite(w->MarsBody.X) && std::isfinite(w->JupiterBody.X));
+    }
 }
 
 TEST(WorldGeometry, PopulationFromOutsideStaysInsideTheTable) {
