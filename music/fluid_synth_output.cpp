@@ -5,21 +5,9 @@
 
 #include <fluidsynth.h>
 
+#include "music/quiet_libraries.h"
+
 namespace swarm {
-
-namespace {
-
-void QuietLog(int, const char*, void*) {}
-
-// FluidSynth writes its errors to the console; here they become the status line.
-void SilenceFluidSynth() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, QuietLog, nullptr);
-    });
-}
-
-}  // namespace
 
 std::vector<std::string> StandardSoundFonts() {
     return {
@@ -62,7 +50,7 @@ FluidSynthOutput::~FluidSynthOutput() {
 }
 
 void FluidSynthOutput::Start() {
-    SilenceFluidSynth();
+    QuietAudioLibraries();
     const std::string font = FindSoundFont(options_.SoundFonts);
     if (font.empty()) return Finish(MidiState::NoSound, "No sound: no sound font");
 

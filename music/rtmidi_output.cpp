@@ -5,6 +5,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "music/quiet_libraries.h"
+
 namespace swarm {
 
 namespace {
@@ -35,6 +37,7 @@ bool MidiSystemPresent() {
 
 std::unique_ptr<RtMidiOut> NewClient() {
     if (!MidiSystemPresent()) return nullptr;
+    QuietAudioLibraries();
     try {
         auto out = std::make_unique<RtMidiOut>(kApi, kClientName);
         out->setErrorCallback(IgnoreError, nullptr);

@@ -45,25 +45,26 @@ void TForm1::BuildMusicGroup() {
         r->setGeometry(place);
         return r;
     };
-    RadioGroupSound = radio("RadioGroupSound", " Music ", Items({"N", "Y"}), 2, 0, {6, 16, 78, 40});
-    RadioGroupVoices = radio("RadioGroupVoices", " Players ", Items({"1", "2"}), 2, 1, {88, 16, 78, 40});
-    RadioGroupKeyboard = radio("RadioGroupKeyboard", " Keys ", Items({"7", "47"}), 2, 1, {170, 16, 84, 40});
-    RadioGroupBeatsPerSecond = radio("RadioGroupBeatsPerSecond", " Notes per Second ",
-                                     Items({"1", "2", "3", "4", "5", "6"}), 6, 5, {258, 16, 178, 40});
+    // Two rows of radio groups, the no-sound line under them, the memo on the right.
+    RadioGroupSound = radio("RadioGroupSound", " Music ", Items({"N", "Y"}), 2, 0, {6, 16, 74, 40});
+    RadioGroupVoices = radio("RadioGroupVoices", " Players ", Items({"1", "2"}), 2, 1, {82, 16, 74, 40});
+    RadioGroupKeyboard = radio("RadioGroupKeyboard", " Keys ", Items({"7", "47"}), 2, 1, {158, 16, 80, 40});
     const QStringList instruments = Items({"Mbox", "Glock", "Rhodes", "Breath"});
     RadioGroupInstrument1 =
-        radio("RadioGroupInstrument1", " Player 1 Instrument ", instruments, 4, 1, {6, 60, 213, 40});
+        radio("RadioGroupInstrument1", " Player 1 Instrument ", instruments, 4, 1, {242, 16, 236, 40});
+    RadioGroupBeatsPerSecond = radio("RadioGroupBeatsPerSecond", " Notes per Second ",
+                                     Items({"1", "2", "3", "4", "5", "6"}), 6, 5, {6, 60, 232, 40});
     RadioGroupInstrument2 =
-        radio("RadioGroupInstrument2", " Player 2 Instrument ", instruments, 4, 2, {223, 60, 213, 40});
+        radio("RadioGroupInstrument2", " Player 2 Instrument ", instruments, 4, 2, {242, 60, 236, 40});
 
     LabelMidiStatus = Named(new TLabel(QString(), g), "LabelMidiStatus");
-    LabelMidiStatus->setGeometry(8, 106, 428, 18);
+    LabelMidiStatus->setGeometry(8, 106, 470, 18);
 
     MemoProbe = Named(new QPlainTextEdit(QString::fromLatin1(MemoHeader), g), "MemoProbe");
     MemoProbe->setFont(MemoFont());
     MemoProbe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MemoProbe->setGeometry(442, 16, 160, 108);
+    MemoProbe->setGeometry(482, 16, 120, 108);
 
     TimerSound = Named(new QTimer(this), "TimerSound");
     TimerSound->setInterval(kSoundIntervalMs);
