@@ -158,6 +158,26 @@ TEST(SynthWithout, ClosingWhileStartingWaitsForTheStart) {
     }
 }
 
+TEST(SystemDevices, BuiltInSynthesiserFirstAndOpenedByIdZero) {
+    MidiDevices& devices = SystemMidiDevices();
+    const std::vector<MidiDevice> list = devices.List();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].Id, 0);
+    EXPECT_EQ(list[0].Name, "Built-in synthesiser");
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i].Id, static_cast<int>(i));
+
+    const auto builtIn = devices.Open(0, {}, {});
+    auto* synth = dynamic_cast<FluidSynthOutput*>(builtIn.get());
+    ASSERT_NE(synth, nullptr);
+    const MidiStatus status = synth->WaitUntilStarted();
+    if (status.State == MidiState::NoSound) {
+        EXPECT_EQ(status.Reason.rfind("No sound: ", 0), 0u) << status.Reason;
+    }
+
+    const auto gone = devices.Open(4097, "Swarmlab test port that is not there", {});
+    EXPECT_EQ(gone->Status().State, MidiState::NoSound);
+}
+
 bool HaveAlsaSequencer() {
     std::error_code e;
     return std::filesystem::exists("/dev/snd/seq", e);
