@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include "music/midi_output.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -16,10 +18,23 @@ public:
         QApplication::setApplicationName(QStringLiteral("Swarmlab"));
         // Closing a test's window must not end anything.
         QApplication::setQuitOnLastWindowClosed(false);
+        // Windows under test play into nothing: no sound from the tests, no sound font to load.
+        swarm::SetMidiDevices(&silent_);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        swarm::SetMidiDevices(nullptr);
+        app_.reset();
+    }
 
 private:
+    struct SilentDevices : swarm::MidiDevices {
+        std::vector<swarm::MidiDevice> List() override {
+            return {{swarm::BuiltInSynthesizerId, swarm::BuiltInSynthesizerName}};
+        }
+        std::unique_ptr<swarm::MidiOutput> Open(int, const std::string&, swarm::MidiStatusChanged) override {
+            return swarm::SilentMidiOutput({swarm::MidiState::Ready, {}});
+        }
+    } silent_;
     int argc_ = 1;
     char name_[16] = "ui_tests";
     char* argv_[2] = {name_, nullptr};

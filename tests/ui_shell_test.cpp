@@ -302,15 +302,18 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
 
 TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     const QList<QAction*> items = form->PopupMenu1->actions();
-    ASSERT_EQ(items.size(), 8);
-    const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1"};
-    const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls"};
-    for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(items.size(), 9);
+    const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1",
+                                 "MidiOutput1"};
+    const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls",
+                                    "MIDI Output"};
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(names[i])) << i;
         EXPECT_EQ(items[i]->text(), QString::fromLatin1(captions[i])) << i;
         EXPECT_FALSE(items[i]->isSeparator()) << i;
     }
     EXPECT_EQ(items[7]->menu(), form->Controls1);
+    EXPECT_EQ(items[8]->menu(), form->MidiOutput1);
     const QList<QAction*> sub = form->Controls1->actions();
     ASSERT_EQ(sub.size(), 2);
     EXPECT_EQ(sub[0], form->Hidden1);

@@ -82,6 +82,8 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     drawer_.Resize(world_->WorldWidth, world_->WorldHeight);
     TrackBarMeasureRadius->SetMax(world_->WorldHeight / 2);
     // The MIDI output opens here, before the population is seeded.
+    OpenMusic();
+    SendProgramChange(music_, world_->Instrument1);
     ResetPopulation(*world_, drawer_);
 }
 
@@ -213,6 +215,7 @@ void TForm1::BuildPopupMenu() {
     Hidden1 = item(Controls1, "Hidden1", "Hidden");
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
+    BuildMidiOutputMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -314,6 +317,7 @@ void TForm1::FormClose() {
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
     // The MIDI output closes here, before the back buffer goes.
+    CloseMusic();
     drawer_.Release();
     PaintBox1->Blank();
 }

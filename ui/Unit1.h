@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/world.h"
+#include "music/musicians.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
@@ -17,7 +18,9 @@
 #include "ui/paintbox.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QPlainTextEdit;
 class QTimer;
 
 namespace swarm {
@@ -144,6 +147,21 @@ public:
     TEdit* EditLaunchVelocity = nullptr;
     TLabel* Label22 = nullptr;
 
+    // Music group (ui/panel_music.cpp).
+    TGroupBox* GroupBox2 = nullptr;
+    TRadioGroup* RadioGroupSound = nullptr;
+    TRadioGroup* RadioGroupVoices = nullptr;
+    TRadioGroup* RadioGroupKeyboard = nullptr;
+    TRadioGroup* RadioGroupBeatsPerSecond = nullptr;
+    TRadioGroup* RadioGroupInstrument1 = nullptr;
+    TRadioGroup* RadioGroupInstrument2 = nullptr;
+    QPlainTextEdit* MemoProbe = nullptr;
+    TLabel* LabelMidiStatus = nullptr;  // why there is no sound, when there is none
+    QTimer* TimerSound = nullptr;
+    QTimer* TimerBeatsPerSecond = nullptr;
+    QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
+    swarm::Music& music() { return music_; }
+
     // Image group.
     TButton* ButtonSaveImage = nullptr;
 
@@ -249,7 +267,6 @@ public:
     QTimer* TimerOneSecond = nullptr;
     QTimer* TimerRefresh = nullptr;
     QTimer* TimerSize = nullptr;
-    QTimer* TimerBeatsPerSecond = nullptr;
     void RadioGroupAutoClick();
     void TimerColorTimer();
     void TimerRulesTimer();
@@ -262,11 +279,23 @@ public:
     void TimerPopulationTimer();
     void TimerRefreshTimer();
     void TimerSizeTimer();
-    void TimerBeatsPerSecondTimer();
     /// Divides every auto-run interval, the orbital one included, by `factor`:
     /// the soak's way of making every timer fire many times in minutes.
     void SpeedUpAutoRun(int factor);
 
+    // Music (ui/panel_music.cpp).
+    void RadioGroupSoundClick();
+    void RadioGroupInstrument1Click();
+    void RadioGroupInstrument2Click();
+    void RadioGroupVoicesClick();
+    void RadioGroupKeyboardClick();
+    void RadioGroupBeatsPerSecondClick();
+    void TimerSoundTimer();
+    void TimerBeatsPerSecondTimer();
+    /// Lists the built-in synthesiser and the MIDI ports present now in "MIDI Output".
+    void FillMidiOutputMenu();
+    /// Closes the current MIDI output and opens the given device instead.
+    void SelectMidiOutput(int id, const QString& name);
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -299,6 +328,12 @@ private:
     void BuildTrackProbeGroup();
     void BuildAgentsGroup();
     void BuildImageGroup();
+    void BuildMusicGroup();
+    void BuildMidiOutputMenu();
+    void ConnectMusic();
+    void OpenMusic();
+    void CloseMusic();
+    void ShowMidiStatus();
     void BuildPopupMenu();
     void ConnectHandlers();
     void ConnectWorldSettings();
@@ -327,6 +362,7 @@ private:
     void Redraw();
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();
+    swarm::Music music_;
     FormDrawer drawer_{*this};
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;

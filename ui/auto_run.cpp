@@ -157,7 +157,4 @@ void TForm1::TimerSizeTimer() {
     TrackBarSize->SetPosition(Random(*world_, 47) + 2);
 }
 
-// Stands in for the music's own handler, which switches the music or the notes per second.
-void TForm1::TimerBeatsPerSecondTimer() {}
-
 }  // namespace swarm

@@ -58,7 +58,7 @@ void TForm1::BuildAgentSettingsGroup() {
     GroupBox13->setGeometry(620, 118, 302, 158);
     BuildLaunchGroup();
 
-    // The music group GroupBox2 takes the rest: (314, 282), 608 by 132.
+    BuildMusicGroup();
 }
 
 void TForm1::ConnectAgentSettings() {
@@ -67,6 +67,7 @@ void TForm1::ConnectAgentSettings() {
     TrackBarIndependence->OnChange = Handler(&TForm1::TrackBarIndependenceChange);
     TrackBarVariance->OnChange = Handler(&TForm1::TrackBarVarianceChange);
     RadioGroupObstacles->OnClick = Handler(&TForm1::RadioGroupObstaclesClick);
+    ConnectMusic();
 }
 
 // Each control moved here runs its own handler when its value changes, in this order.

@@ -1,0 +1,270 @@
+// The music group and the MIDI Output menu on the real main window, playing
+// into recording devices.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numbers>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/random.h"
+#include "fake_dialogs.h"
+#include "recording_midi.h"
+#include "ui/Unit1.h"
+
+using namespace swarm;
+using swarm::testing::FakeDialogs;
+using swarm::testing::RecordingMidi;
+
+namespace {
+
+constexpr std::uint32_t ProgramChange(int program) {
+    return 0x00640000u | static_cast<std::uint32_t>(program) << 8 | 0xC0u;
+}
+constexpr std::uint32_t NoteOn(int note) {
+    return 0x00640000u | static_cast<std::uint32_t>(note) << 8 | 0x90u;
+}
+
+struct MusicPanel : ::testing::Test {
+    FakeDialogs dialogs;
+    RecordingMidi midi;
+    MidiDevices* previous = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        previous = SetMidiDevices(&midi);
+        Open();
+    }
+    void TearDown() override {
+        form.reset();
+        SetMidiDevices(previous);
+    }
+    void Open() {
+        form.reset();
+        form = std::make_unique<TForm1>(&dialogs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    World& w() { return form->world(); }
+    void Pick(TRadioGroup* group, int item) {
+        QRadioButton* b = group->Button(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+    }
+    /// Points the two musicians, agents 0 and 15, at the given headings.
+    void Head(double h1, double h2) {
+        SetAgentHeading(w().Agents[0], h1);
+        SetAgentHeading(w().Agents[15], h2);
+    }
+    QStringList MemoLines() const { return form->MemoProbe->toPlainText().split(QLatin1Char('\n')); }
+    QList<QAction*> MidiMenuItems() {
+        form->MidiOutput1->popup(QPoint(10, 10));
+        QApplication::processEvents();
+        QList<QAction*> items = form->MidiOutput1->actions();
+        form->MidiOutput1->hide();
+        return items;
+    }
+};
+
+TEST_F(MusicPanel, OpeningSelectsPlayerOnesInstrumentOnTheBuiltInSynthesiser) {
+    ASSERT_EQ(midi.opened.size(), 1u);
+    EXPECT_EQ(midi.opened[0].first, BuiltInSynthesizerId);
+    EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{0x00640AC0}));
+    EXPECT_EQ(form->LabelMidiStatus->text(), QString());
+}
+
+TEST_F(MusicPanel, GroupAndDefaults) {
+    TGroupBox* g = form->GroupBox2;
+    EXPECT_EQ(g->parentWidget(), form->GroupBox8);
+    EXPECT_EQ(g->title(), QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  "));
+    EXPECT_EQ(g->geometry(), QRect(314, 282, 608, 132));
+
+    struct Row {
+        TRadioGroup* group;
+        const char* caption;
+        QStringList items;
+        int index;
+    } rows[] = {
+        {form->RadioGroupSound, " Music ", {"N", "Y"}, 0},
+        {form->RadioGroupVoices, " Players ", {"1", "2"}, 1},
+        {form->RadioGroupKeyboard, " Keys ", {"7", "47"}, 1},
+        {form->RadioGroupBeatsPerSecond, " Notes per Second ", {"1", "2", "3", "4", "5", "6"}, 5},
+        {form->RadioGroupInstrument1, " Player 1 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 1},
+        {form->RadioGroupInstrument2, " Player 2 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.caption);
+        EXPECT_EQ(r.group->parentWidget(), g);
+        EXPECT_EQ(r.group->title(), QString::fromLatin1(r.caption));
+        EXPECT_EQ(r.group->Items(), r.items);
+        EXPECT_EQ(r.group->ItemIndex(), r.index);
+        EXPECT_EQ(r.group->palette().color(QPalette::Window), ToQColor(0x4A4537));
+        EXPECT_TRUE(g->geometry().contains(r.group->geometry().translated(g->pos())));
+    }
+    EXPECT_EQ(form->MemoProbe->toPlainText(), QStringLiteral("Tag Note Direction"));
+    EXPECT_EQ(form->MemoProbe->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(form->MemoProbe->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // The settings keep their own starting values where the controls show others.
+    EXPECT_FALSE(w().MusicOn);
+    EXPECT_TRUE(w().TwoPlayers);
+    EXPECT_EQ(w().KeysMode, 1);
+    EXPECT_EQ(w().Instrument1, 10);
+    EXPECT_EQ(w().Instrument2, 4);
+    EXPECT_EQ(form->TimerSound->interval(), 200);
+    EXPECT_FALSE(form->TimerSound->isActive());
+    EXPECT_EQ(form->TimerBeatsPerSecond->interval(), 17000);
+    EXPECT_FALSE(form->TimerBeatsPerSecond->isActive());
+}
+
+TEST_F(MusicPanel, MusicOnPlaysAndLogsOffAndOnAgainKeepsThePreviousNotes) {
+    Head(std::numbers::pi, -std::numbers::pi / 2);
+    Pick(form->RadioGroupSound, 1);
+    EXPECT_TRUE(w().MusicOn);
+    EXPECT_TRUE(form->TimerSound->isActive());
+
+    midi.sent.clear();
+    form->TimerSoundTimer();
+    EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{ProgramChange(10), NoteOn(80), ProgramChange(4), NoteOn(45)}));
+    const QStringList lines = MemoLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Tag Note Direction"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0   80   3.14159"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("15   45   -1.57079"))) << lines[2].toStdString();
+
+    Pick(form->RadioGroupSound, 0);
+    EXPECT_FALSE(w().MusicOn);
+    EXPECT_FALSE(form->TimerSound->isActive());
+    Pick(form->RadioGroupSound, 1);
+    midi.sent.clear();
+    form->TimerSoundTimer();
+    EXPECT_TRUE(midi.sent.empty());
+    EXPECT_EQ(MemoLines().size(), 3);
+}
+
+TEST_F(MusicPanel, ControlsSetPlayersKeysInstrumentsAndRate) {
+    Head(0, std::numbers::pi / 2);
+    Pick(form->RadioGroupVoices, 0);
+    EXPECT_FALSE(w().TwoPlayers);
+    Pick(form->RadioGroupKeyboard, 0);
+    EXPECT_EQ(w().KeysMode, 0);
+
+    midi.sent.clear();
+    Pick(form->RadioGroupInstrument1, 3);
+    EXPECT_EQ(w().Instrument1, 121);
+    Pick(form->RadioGroupInstrument2, 0);
+    EXPECT_EQ(w().Instrument2, 10);
+    EXPECT_TRUE(midi.sent.empty()) << "a new instrument sends nothing by itself";
+
+    form->TimerSoundTimer();  // one player, seven keys: heading 0 is note 55
+    EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{ProgramChange(121), NoteOn(55)}));
+
+    const int intervals[] = {1000, 500, 333, 250, 200, 166};
+    for (int i = 0; i < 6; ++i) {
+        Pick(form->RadioGroupBeatsPerSecond, i);
+        EXPECT_EQ(form->TimerSound->interval(), intervals[i]) << "item " << i;
+    }
+}
+
+TEST_F(MusicPanel, MusiciansAreFilledWhiteWhileMusicIsOn) {
+    const auto fillOfAgent0 = [this] {
+        form->ClearScreen1->trigger();
+        const Agent& a = w().Agents[0];
+        // The triangle's centroid lies a third of the way from its base to its nose.
+        const int x = static_cast<int>((a.Triangle[0].x + a.Triangle[1].x + a.Triangle[2].x) / 3);
+        const int y = static_cast<int>((a.Triangle[0].y + a.Triangle[1].y + a.Triangle[2].y) / 3);
+        return form->drawer().Buffer().Image().pixel(x, y) & 0xFFFFFFu;
+    };
+    w().ColorMode = 6;  // a colour mode that never gives white
+    Pick(form->RadioGroupSound, 1);
+    EXPECT_EQ(fillOfAgent0(), 0xFFFFFFu);
+    Pick(form->RadioGroupSound, 0);
+    EXPECT_NE(fillOfAgent0(), 0xFFFFFFu);
+}
+
+TEST_F(MusicPanel, NoteRateTimerTogglesMusicOrPicksOneToFiveNotes) {
+    Randomize(w(), 12345);
+    int toggles = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int soundBefore = form->RadioGroupSound->ItemIndex();
+        const int beatsBefore = form->RadioGroupBeatsPerSecond->ItemIndex();
+        form->TimerBeatsPerSecondTimer();
+        if (form->RadioGroupSound->ItemIndex() != soundBefore) {
+            ++toggles;
+            EXPECT_EQ(w().MusicOn, form->RadioGroupSound->ItemIndex() == 1);
+            EXPECT_EQ(form->RadioGroupBeatsPerSecond->ItemIndex(), beatsBefore);
+        } else {
+            EXPECT_LT(form->RadioGroupBeatsPerSecond->ItemIndex(), 5) << "six notes are never chosen here";
+        }
+    }
+    EXPECT_GT(toggles, 0);
+    EXPECT_EQ(form->TimerSound->interval(), 1000 / (form->RadioGroupBeatsPerSecond->ItemIndex() + 1));
+}
+
+TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {
+    midi.ports = {{1, "Synth A"}, {2, "Synth B"}};
+    QList<QAction*> items = MidiMenuItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Built-in synthesiser"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Synth A"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Synth B"));
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[2]->isChecked());
+
+    items[2]->trigger();
+    EXPECT_EQ(midi.closed, 1);
+    ASSERT_EQ(midi.opened.size(), 2u);
+    EXPECT_EQ(midi.opened[1], (std::pair<int, std::string>{2, "Synth B"}));
+
+    midi.sent.clear();
+    Head(0, 0);
+    form->TimerSoundTimer();
+    ASSERT_FALSE(midi.sent.empty());
+    for (const auto& s : midi.sent) EXPECT_EQ(s.Device, 2);
+
+    items = MidiMenuItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[2]->isChecked());
+    items[0]->trigger();
+    EXPECT_EQ(midi.opened.back().first, BuiltInSynthesizerId);
+}
+
+TEST_F(MusicPanel, NoSoundIsShownInOneLineAndTheWorldRunsOn) {
+    midi.statusOnOpen = {MidiState::NoSound, "No sound: no audio device"};
+    Open();
+    EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no audio device"));
+    Pick(form->RadioGroupSound, 1);
+    form->TimerSoundTimer();
+    form->ButtonStep->click();
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MusicPanel, StatusReportedFromAnotherThreadReachesTheLabel) {
+    ASSERT_TRUE(midi.lastChanged);
+    midi.statusOnOpen = {MidiState::NoSound, "No sound: no sound font"};
+    std::thread([&] { midi.lastChanged(); }).join();
+    EXPECT_EQ(form->LabelMidiStatus->text(), QString());  // not written from that thread
+    QApplication::processEvents();
+    EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no sound font"));
+}
+
+TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
+    Pick(form->RadioGroupSound, 1);
+    form->Panel1->OnClick();
+    EXPECT_EQ(midi.closed, 1);
+    EXPECT_FALSE(form->TimerSound->isActive());
+    midi.sent.clear();
+    form->TimerSoundTimer();
+    EXPECT_TRUE(midi.sent.empty());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+// MIDI devices that record every word sent to them, for the musician tests.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "music/midi_output.h"
+
+namespace swarm::testing {
+
+struct RecordingMidi : MidiDevices {
+    struct Sent {
+        int Device;
+        std::uint32_t Word;
+    };
+    std::vector<MidiDevice> ports;  ///< listed after the built-in synthesiser
+    MidiStatus statusOnOpen{MidiState::Ready, {}};
+    std::vector<std::pair<int, std::string>> opened;
+    int closed = 0;
+    std::vector<Sent> sent;
+    MidiStatusChanged lastChanged;
+
+    /// The words sent so far, to any device.
+    std::vector<std::uint32_t> Words() const {
+        std::vector<std::uint32_t> out;
+        for (const Sent& s : sent) out.push_back(s.Word);
+        return out;
+    }
+
+    std::vector<MidiDevice> List() override {
+        std::vector<MidiDevice> all{{BuiltInSynthesizerId, BuiltInSynthesizerName}};
+        all.insert(all.end(), ports.begin(), ports.end());
+        return all;
+    }
+
+    std::unique_ptr<MidiOutput> Open(int id, const std::string& name, MidiStatusChanged changed) override {
+        opened.emplace_back(id, name);
+        lastChanged = std::move(changed);
+        return std::make_unique<Output>(*this, id);
+    }
+
+private:
+    struct Output : MidiOutput {
+        Output(RecordingMidi& r, int id) : r_(r), id_(id) {}
+        ~Output() override { ++r_.closed; }
+        void ShortMsg(std::uint32_t word) override { r_.sent.push_back({id_, word}); }
+        MidiStatus Status() const override { return r_.statusOnOpen; }
+        RecordingMidi& r_;
+        int id_;
+    };
+};
+
+}  // namespace swarm::testing

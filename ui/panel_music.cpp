@@ -1,0 +1,188 @@
+// The music group: the musicians' switch, players, keys, notes per second and
+// instruments, the memo of struck notes, the sound timers, and the pop-up
+// menu's choice of MIDI output.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "core/random.h"
+#include "music/midi_output.h"
+#include "ui/Unit1.h"
+#include "ui/handler.h"
+#include "ui/panel_build.h"
+
+namespace swarm {
+
+using namespace panel;
+
+namespace {
+
+const QString kMusicCaption =
+    QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  ");
+constexpr int kSoundIntervalMs = 200;
+
+QFont MemoFont() {
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(11);
+    return f;
+}
+
+}  // namespace
+
+void TForm1::BuildMusicGroup() {
+    GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, GroupBox8), "GroupBox2");
+    GroupBox2->setGeometry(314, 282, 608, 132);
+    QWidget* g = GroupBox2;
+    const auto radio = [g](const char* name, const char* caption, const QStringList& items, int columns, int index,
+                           const QRect& place) {
+        TRadioGroup* r = RadioGroup(name, QString::fromUtf8(caption), items, columns, index, kSmallRadioColor, g);
+        r->setGeometry(place);
+        return r;
+    };
+    // Two rows of radio groups, the no-sound line under them, the memo on the right.
+    RadioGroupSound = radio("RadioGroupSound", " Music ", Items({"N", "Y"}), 2, 0, {6, 16, 74, 40});
+    RadioGroupVoices = radio("RadioGroupVoices", " Players ", Items({"1", "2"}), 2, 1, {82, 16, 74, 40});
+    RadioGroupKeyboard = radio("RadioGroupKeyboard", " Keys ", Items({"7", "47"}), 2, 1, {158, 16, 80, 40});
+    const QStringList instruments = Items({"Mbox", "Glock", "Rhodes", "Breath"});
+    RadioGroupInstrument1 =
+        radio("RadioGroupInstrument1", " Player 1 Instrument ", instruments, 4, 1, {242, 16, 236, 40});
+    RadioGroupBeatsPerSecond = radio("RadioGroupBeatsPerSecond", " Notes per Second ",
+                                     Items({"1", "2", "3", "4", "5", "6"}), 6, 5, {6, 60, 232, 40});
+    RadioGroupInstrument2 =
+        radio("RadioGroupInstrument2", " Player 2 Instrument ", instruments, 4, 2, {242, 60, 236, 40});
+
+    LabelMidiStatus = Named(new TLabel(QString(), g), "LabelMidiStatus");
+    LabelMidiStatus->setGeometry(8, 106, 470, 18);
+
+    MemoProbe = Named(new QPlainTextEdit(QString::fromLatin1(MemoHeader), g), "MemoProbe");
+    MemoProbe->setFont(MemoFont());
+    MemoProbe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoProbe->setGeometry(482, 16, 120, 108);
+
+    TimerSound = Named(new QTimer(this), "TimerSound");
+    TimerSound->setInterval(kSoundIntervalMs);
+}
+
+void TForm1::BuildMidiOutputMenu() {
+    MidiOutput1 = Named(PopupMenu1->addMenu(QStringLiteral("MIDI Output")), "MidiOutput1");
+    MidiOutput1->menuAction()->setObjectName(QStringLiteral("MidiOutput1"));
+    // The ports are asked for only when the sub-menu opens, never while the window opens.
+    QAction* builtIn = MidiOutput1->addAction(QString::fromUtf8(BuiltInSynthesizerName));
+    builtIn->setCheckable(true);
+    builtIn->setChecked(true);
+    connect(MidiOutput1, &QMenu::aboutToShow, this, [this] { RunHandler([this] { FillMidiOutputMenu(); }); });
+}
+
+void TForm1::ConnectMusic() {
+    RadioGroupSound->OnClick = Handler(&TForm1::RadioGroupSoundClick);
+    RadioGroupVoices->OnClick = Handler(&TForm1::RadioGroupVoicesClick);
+    RadioGroupKeyboard->OnClick = Handler(&TForm1::RadioGroupKeyboardClick);
+    RadioGroupBeatsPerSecond->OnClick = Handler(&TForm1::RadioGroupBeatsPerSecondClick);
+    RadioGroupInstrument1->OnClick = Handler(&TForm1::RadioGroupInstrument1Click);
+    RadioGroupInstrument2->OnClick = Handler(&TForm1::RadioGroupInstrument2Click);
+    connect(TimerSound, &QTimer::timeout, this, [this] { RunHandler([this] { TimerSoundTimer(); }); });
+}
+
+void TForm1::OpenMusic() {
+    MidiOutOpen(music_, CurrentMidiDevices(), [this] {
+        // Called on the synthesiser's own thread: the label is written on this one.
+        QMetaObject::invokeMethod(this, [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
+    });
+    ShowMidiStatus();
+}
+
+void TForm1::CloseMusic() {
+    TimerSound->stop();
+    TimerBeatsPerSecond->stop();
+    MidiOutClose(music_);
+}
+
+void TForm1::ShowMidiStatus() {
+    QString text;
+    if (music_.MidiOut) {
+        const MidiStatus s = music_.MidiOut->Status();
+        if (s.State == MidiState::NoSound) text = QString::fromStdString(s.Reason);
+    }
+    LabelMidiStatus->setText(text);
+}
+
+void TForm1::FillMidiOutputMenu() {
+    MidiOutput1->clear();
+    auto* group = new QActionGroup(MidiOutput1);
+    group->setExclusive(true);
+    for (const MidiDevice& d : CurrentMidiDevices().List()) {
+        const QString name = QString::fromStdString(d.Name);
+        QAction* a = MidiOutput1->addAction(name);
+        a->setCheckable(true);
+        a->setActionGroup(group);
+        a->setChecked(d.Id == music_.MidiDeviceId &&
+                      (d.Id == BuiltInSynthesizerId || d.Name == music_.MidiDeviceName));
+        const int id = d.Id;
+        connect(a, &QAction::triggered, this, [this, id, name] { RunHandler([&] { SelectMidiOutput(id, name); }); });
+    }
+}
+
+void TForm1::SelectMidiOutput(int id, const QString& name) {
+    if (closing_) return;
+    MidiOutClose(music_);
+    music_.MidiDeviceId = id;
+    music_.MidiDeviceName = name.toStdString();
+    OpenMusic();
+}
+
+void TForm1::RadioGroupSoundClick() {
+    World& w = *world_;
+    if (RadioGroupSound->ItemIndex() == 0) {
+        w.MusicOn = false;
+        TimerSound->stop();
+    } else {
+        TimerSound->start();
+        w.MusicOn = true;
+    }
+}
+
+void TForm1::RadioGroupInstrument1Click() {
+    const int i = RadioGroupInstrument1->ItemIndex();
+    if (i >= 0) world_->Instrument1 = InstrumentPrograms[i];
+}
+
+void TForm1::RadioGroupInstrument2Click() {
+    const int i = RadioGroupInstrument2->ItemIndex();
+    if (i >= 0) world_->Instrument2 = InstrumentPrograms[i];
+}
+
+void TForm1::RadioGroupVoicesClick() {
+    world_->TwoPlayers = RadioGroupVoices->ItemIndex() == 1;
+}
+
+void TForm1::RadioGroupKeyboardClick() {
+    world_->KeysMode = RadioGroupKeyboard->ItemIndex();
+}
+
+void TForm1::RadioGroupBeatsPerSecondClick() {
+    const int i = RadioGroupBeatsPerSecond->ItemIndex();
+    if (i >= 0) TimerSound->setInterval(1000 / (i + 1));
+}
+
+void TForm1::TimerSoundTimer() {
+    TimerSoundTick(*world_, music_, [this](const std::string& line) {
+        MemoProbe->appendPlainText(QString::fromStdString(line));
+    });
+}
+
+void TForm1::TimerBeatsPerSecondTimer() {
+    World& w = *world_;
+    if (Random(w, 6) == 5) {
+        RadioGroupSound->SetItemIndex(RadioGroupSound->ItemIndex() == 1 ? 0 : 1);
+    } else {
+        RadioGroupBeatsPerSecond->SetItemIndex(Random(w, 5));
+    }
+}
+
+}  // namespace swarm
