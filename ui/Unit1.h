@@ -144,6 +144,10 @@ public:
     TEdit* EditLaunchVelocity = nullptr;
     TLabel* Label22 = nullptr;
 
+    // Agents group: the population file.
+    TButton* ButtonSavePopulation = nullptr;
+    TButton* ButtonOpenPopulation = nullptr;
+
     // Image group.
     TButton* ButtonSaveImage = nullptr;
 
@@ -185,6 +189,12 @@ public:
     void RadioGroupRenderIntervalClick();
     void TrackBarMeasureRadiusChange();
     void ButtonSaveImageClick();
+
+    // The population file (ui/panel_population_file.cpp).
+    void ButtonSavePopulationClick();
+    void ButtonOpenPopulationClick();
+    void SavePopulation();
+    void OpenPopulation();
 
     // World time and space (ui/panel_world.cpp).
     void TrackBarSimSpeedChange();
@@ -272,6 +282,7 @@ private:
     void ConnectVisualization();
     void ConnectAgentSettings();
     void ConnectCommands();
+    void ConnectPopulationFile();
 
     /// Paints every active agent over, or draws every one, into the back buffer.
     void EraseAllAgents();
