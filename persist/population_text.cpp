@@ -127,7 +127,8 @@ public:
 private:
     bool NextValue(const Field& what, std::string_view& value) {
         if (!values_.Next(value)) {
-            error_.Line = values_.Line();
+            // The line the file ends on is the one its last value stands on.
+            error_.Line = valueLine_;
             error_.What = "the file ends before " + what.Text();
             return false;
         }
@@ -219,8 +220,11 @@ bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, Popul
 
     // Each line fills the agent at the running count; the count then goes on
     // from the line's own index, so an index that differs re-synchronises it.
+    // A file never gives more agent lines than its own size, even when the
+    // world will hold more (a size of 1 or 2 meets the bar's least position, 3).
+    const int lines = std::min(out.AgentsHeld, size);
     long long running = 0;
-    while (running < out.AgentsHeld) {
+    while (running < lines) {
         const auto i = static_cast<int>(running);
         std::int32_t index = 0;
         if (!read.Int({"line index", i}, index)) return false;
