@@ -100,14 +100,17 @@ public:
     bool Number(const Field& what, Real& out) {
         std::string_view value;
         if (!NextValue(what, value)) return false;
-        const std::string_view number = WithoutPlus(value);
+        // The standard library's long double conversion may look past the end
+        // of the value, so it gets a terminated copy.
+        number_.assign(WithoutPlus(value));
+        const char* const first = number_.c_str();
+        const char* const last = first + number_.size();
         Real v = 0;
-        const auto [end, ec] =
-            std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
-        if (ec == std::errc::result_out_of_range && end == number.data() + number.size()) {
+        const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+        if (ec == std::errc::result_out_of_range && end == last) {
             return Fail(Shown(value) + " is out of range (" + what.Text() + ")");
         }
-        if (ec != std::errc() || end != number.data() + number.size()) {
+        if (ec != std::errc() || end != last) {
             return Fail(Shown(value) + " is not a number (" + what.Text() + ")");
         }
         if (!std::isfinite(v)) return Fail(Shown(value) + " is not a finite number (" + what.Text() + ")");
@@ -138,6 +141,7 @@ private:
 
     Values values_;
     PopulationTextError& error_;
+    std::string number_;
     int valueLine_ = 1;
 };
 
@@ -192,7 +196,9 @@ std::string FormatPopulation(const World& w) {
 bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, PopulationText& out,
                     PopulationTextError& error) {
     Reader read(text, error);
-    out = PopulationText{};
+    out.HasBodies = false;
+    out.Bodies.fill(0);
+    out.Filled.fill(false);
 
     std::int32_t size = 0, rule = 0;
     if (!read.Int({"the population size"}, size)) return false;

@@ -7,6 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev
+  # the population file's fuzz target: clang with its libFuzzer runtime
+  clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm
   xvfb xauth
   # the panel's fonts: a narrow sans in place of Tahoma, the launch buttons' arrows

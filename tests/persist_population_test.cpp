@@ -334,3 +334,17 @@ TEST(PopulationReader, NumbersAreReadInTheClassicFormWhateverTheLocale) {
     EXPECT_EQ(r.file->Agents[0].DX, 0.5L);
     EXPECT_EQ(r.file->Agents[0].DY, 5.0L);
 }
+
+TEST(PopulationReader, ReadsNothingPastTheEndOfItsText) {
+    // Values at the very end of a buffer with no terminator after it: under
+    // the address sanitizer a conversion that looks further is caught here.
+    for (const std::string text : {"1\n2\n0\n0\n0 1 2 3 4", "1\n2\n0\n0\n0 1 2 3 inf", "1\n2\n0\n0\n0 1 2 3 nan",
+                                   "1\n2\n0\n0\n0 1 2 3 1e", "1\n2\n0\n0\n0 1 2 3 -"}) {
+        const auto exact = std::make_unique<char[]>(text.size());
+        std::copy(text.begin(), text.end(), exact.get());
+        PopulationText file;
+        PopulationTextError error;
+        const bool ok = ReadPopulation(std::string_view(exact.get(), text.size()), {}, file, error);
+        EXPECT_EQ(ok, text.back() == '4') << text << ": " << error.Message();
+    }
+}
