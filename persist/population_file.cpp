@@ -1,5 +1,7 @@
 #include "persist/population_file.h"
 
+#include <string_view>
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -34,13 +36,24 @@ PopulationFileResult Failed(const char* what, const QString& path, const QString
 }  // namespace
 
 PopulationFileResult SavePopulationFile(const World& w, const QString& path) {
-    const std::string text = FormatPopulation(w);
+    std::string text = FormatPopulation(w);
+#ifdef _WIN32
+    // The platform's text line end.
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 32);
+    for (char c : text) crlf += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+    text = std::move(crlf);
+#endif
     QSaveFile file(path);
-    // Text mode writes each "\n" as the platform's line end.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return Failed("Cannot create", path, Reason(file));
+    // Unbuffered, so a write that stops short (a full disk, a size limit) says
+    // so here: buffered, Qt may drop the rest and still commit the short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Failed("Cannot create", path, Reason(file));
     const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size) {
-        const QString why = Reason(file);
+    const qint64 written = file.write(text.data(), size);
+    if (written != size || !file.flush()) {
+        const QString why = written >= 0 && file.error() == QFileDevice::NoError
+                                ? QStringLiteral("Only part of the file could be written (is the disk full?)")
+                                : Reason(file);
         file.cancelWriting();
         return Failed("Cannot write", path, why);
     }
