@@ -7,6 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev
+  # the population file's fuzz target: clang with its libFuzzer runtime
+  clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev
   xvfb xauth
   # the soak test: finds the window, takes screenshots

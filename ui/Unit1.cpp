@@ -186,10 +186,6 @@ void TForm1::BuildTrackProbeGroup() {
     // Tracking and the probe come with the track and probe panel.
 }
 
-void TForm1::BuildAgentsGroup() {
-    // The population file's Save and Open come with the population file.
-}
-
 void TForm1::BuildImageGroup() {
     ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
     ButtonSaveImage->setFont(PanelFont(11, true));
@@ -240,6 +236,7 @@ void TForm1::ConnectHandlers() {
     ConnectAgentSettings();
     ConnectCommands();
     ConnectAutoRun();
+    ConnectPopulationFile();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -445,7 +442,7 @@ void TForm1::TrackBarMeasureRadiusChange() {
 
 void TForm1::ButtonSaveImageClick() {
     const std::optional<QString> path = dialogs_->SaveFileName(
-        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true});
+        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true});
     if (!path) return;
     const PictureSaveResult saved = SavePicture(drawer_.Buffer(), *path);
     if (!saved) throw std::runtime_error(saved.Error.toStdString());

@@ -161,6 +161,9 @@ public:
     QTimer* TimerBeatsPerSecond = nullptr;
     QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
     swarm::Music& music() { return music_; }
+    // Agents group: the population file.
+    TButton* ButtonSavePopulation = nullptr;
+    TButton* ButtonOpenPopulation = nullptr;
 
     // Image group.
     TButton* ButtonSaveImage = nullptr;
@@ -203,6 +206,12 @@ public:
     void RadioGroupRenderIntervalClick();
     void TrackBarMeasureRadiusChange();
     void ButtonSaveImageClick();
+
+    // The population file (ui/panel_population_file.cpp).
+    void ButtonSavePopulationClick();
+    void ButtonOpenPopulationClick();
+    void SavePopulation();
+    void OpenPopulation();
 
     // World time and space (ui/panel_world.cpp).
     void TrackBarSimSpeedChange();
@@ -345,6 +354,7 @@ private:
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
+    void ConnectPopulationFile();
 
     /// Paints every active agent over, or draws every one, into the back buffer.
     void EraseAllAgents();

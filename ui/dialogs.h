@@ -18,6 +18,8 @@ struct FileDialogOptions {
     QString DefaultExt;  ///< ".bmp": added when the name has no extension
     QString Filter;      ///< "Bitmaps|*.bmp": description|pattern pairs
     bool OverwritePrompt = false;  ///< ask before replacing an existing file
+    QString InitialName;           ///< "*.txt": the name the dialog starts with
+    bool MustExist = true;         ///< opening: only a file that exists may be chosen
 };
 
 class Dialogs {
