@@ -61,6 +61,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     PaintBox1 = Named(new TPaintBox(this), "PaintBox1");
     PaintBox1->setGeometry(0, 0, 900, 900);
     BuildPanel();
+    BuildDisplayInput();
     BuildPopupMenu();
     TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
     TimerOrbits = Named(new QTimer(this), "TimerOrbits");
@@ -180,10 +181,6 @@ void TForm1::BuildDisplayGroup() {
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 
-void TForm1::BuildTrackProbeGroup() {
-    // Tracking and the probe come with the track and probe panel.
-}
-
 void TForm1::BuildAgentsGroup() {
     // The population file's Save and Open come with the population file.
 }
@@ -237,6 +234,7 @@ void TForm1::ConnectHandlers() {
     ConnectAgentSettings();
     ConnectCommands();
     ConnectAutoRun();
+    ConnectTrackProbe();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -254,10 +252,7 @@ void TForm1::ConnectHandlers() {
     GroupBoxControls->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         GroupBoxControlsMouseUp(b, s, x, y);
     };
-    PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-        PaintBox1MouseDown(b, s, x, y);
-    };
-    PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { PaintBox1MouseMove(s, x, y); };
+    ConnectPointer();
     const auto popup = [this](QPoint at) { PopupMenu1->popup(at); };
     GroupBoxControls->OnPopup = popup;
     PaintBox1->OnPopup = popup;
@@ -447,7 +442,7 @@ void TForm1::ButtonSaveImageClick() {
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 
-// --- Panel drag and display pointer
+// --- Panel drag
 
 void TForm1::GroupBoxControlsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     world_->PanelDragging = true;
@@ -463,9 +458,5 @@ void TForm1::GroupBoxControlsMouseMove(Qt::KeyboardModifiers, int x, int y) {
 void TForm1::GroupBoxControlsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     world_->PanelDragging = false;
 }
-
-void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-
-void TForm1::PaintBox1MouseMove(Qt::KeyboardModifiers, int, int) {}
 
 }  // namespace swarm
