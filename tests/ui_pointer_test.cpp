@@ -369,14 +369,18 @@ TEST_F(Pick, TiesAndTheLimitOnTheDisplay) {
     EXPECT_EQ(form->EditWho->Text(), QStringLiteral("1"));
     EXPECT_EQ(form->TrackBarTrackAgent->Position(), 1);
 
-    // Every agent within 50 pixels of (0, 0) and a press far off: nothing is
-    // nearer than 1000, so the agent of the previous pick is probed again.
+    // A world of 1920 by 1080 with every agent within 50 pixels of (0, 0) and
+    // a press at (1900, 1000): nothing is nearer than 1000, so the agent of
+    // the previous pick is probed again.
+    form->setGeometry(0, 0, 1920, 1080);
+    form->PaintBox1->setGeometry(0, 0, 1920, 1080);
+    w().WorldWidth = 1920;
+    w().WorldHeight = 1080;
     std::vector<QPointF> corner;
     for (int i = 0; i < 30; ++i) corner.emplace_back(i % 6 * 8, i / 6 * 9);
     Place(corner);
-    const QPoint far(W - 20, H - 20);
-    ASSERT_GT(far.x() + far.y() - 100, 1000) << "the screen is too small for the case";
-    form->GroupBoxControls->move(0, H - 10);  // out of the way of the far press
+    const QPoint far(1900, 1000);
+    form->GroupBoxControls->move(0, 1070);  // out of the way of the far press
     w().Agents[1].X = 17.25;
     Click(Qt::MiddleButton, Qt::ShiftModifier, far);
     EXPECT_EQ(w().PickedAgent, 1);
