@@ -124,6 +124,7 @@ struct World {
     bool TwoPlayers = true;
     int KeysMode = 1;
     int Musician1 = 0, Musician2 = 15;
+    int PickedAgent = 0;  ///< agent found by the last alt-left-click or shift-wheel-click
     int Instrument1 = 10, Instrument2 = 4;
     bool PanelDragging = false;
     int ObstacleClickCount = 0;

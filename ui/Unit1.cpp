@@ -61,6 +61,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     PaintBox1 = Named(new TPaintBox(this), "PaintBox1");
     PaintBox1->setGeometry(0, 0, 900, 900);
     BuildPanel();
+    BuildDisplayInput();
     BuildPopupMenu();
     TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
     TimerOrbits = Named(new QTimer(this), "TimerOrbits");
@@ -182,10 +183,6 @@ void TForm1::BuildDisplayGroup() {
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 
-void TForm1::BuildTrackProbeGroup() {
-    // Tracking and the probe come with the track and probe panel.
-}
-
 void TForm1::BuildImageGroup() {
     ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
     ButtonSaveImage->setFont(PanelFont(11, true));
@@ -237,6 +234,7 @@ void TForm1::ConnectHandlers() {
     ConnectCommands();
     ConnectAutoRun();
     ConnectPopulationFile();
+    ConnectTrackProbe();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -254,10 +252,7 @@ void TForm1::ConnectHandlers() {
     GroupBoxControls->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         GroupBoxControlsMouseUp(b, s, x, y);
     };
-    PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-        PaintBox1MouseDown(b, s, x, y);
-    };
-    PaintBox1->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { PaintBox1MouseMove(s, x, y); };
+    ConnectPointer();
     const auto popup = [this](QPoint at) { PopupMenu1->popup(at); };
     GroupBoxControls->OnPopup = popup;
     PaintBox1->OnPopup = popup;
@@ -448,7 +443,7 @@ void TForm1::ButtonSaveImageClick() {
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 
-// --- Panel drag and display pointer
+// --- Panel drag
 
 void TForm1::GroupBoxControlsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     world_->PanelDragging = true;
@@ -464,9 +459,5 @@ void TForm1::GroupBoxControlsMouseMove(Qt::KeyboardModifiers, int x, int y) {
 void TForm1::GroupBoxControlsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     world_->PanelDragging = false;
 }
-
-void TForm1::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-
-void TForm1::PaintBox1MouseMove(Qt::KeyboardModifiers, int, int) {}
 
 }  // namespace swarm

@@ -168,6 +168,32 @@ public:
     // Image group.
     TButton* ButtonSaveImage = nullptr;
 
+    // Track and probe group.
+    TRadioGroup* RadioGroupTrack = nullptr;
+    TTrackBar* TrackBarTrackAgent = nullptr;
+    TPanel* PanelNudgeLeft = nullptr;
+    TEdit* EditAgentToTrack = nullptr;
+    TPanel* PanelNudgeRight = nullptr;
+    TEdit* EditWho = nullptr;
+    TEdit* EditX = nullptr;
+    TEdit* EditY = nullptr;
+    TEdit* EditDX = nullptr;
+    TEdit* EditDY = nullptr;
+    TEdit* EditDir = nullptr;
+    TEdit* EditVel = nullptr;
+    TEdit* EditAlive = nullptr;
+    TEdit* EditNN = nullptr;
+    TEdit* EditNNR = nullptr;
+    TEdit* EditAge = nullptr;
+    TEdit* EditSex = nullptr;
+    TEdit* EditHunger = nullptr;
+    TEdit* EditWealth = nullptr;
+
+    // The obstacles over the display, below the panel.
+    TShape* Shape1 = nullptr;
+    TShape* Shape2 = nullptr;
+    TShape* Shape3 = nullptr;
+
     QTimer* TimerClearScreen = nullptr;
     QTimer* TimerOrbits = nullptr;
 
@@ -308,8 +334,23 @@ public:
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    virtual void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+    // Pointer and keys on the display (ui/pointer.cpp).
+    virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
     virtual void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    /// Seen before the focused control, which gets the key afterwards as well.
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    // Track and probe (ui/panel_track.cpp).
+    void TrackBarTrackAgentChange();
+    void EditAgentToTrackChange();
+    void PanelNudgeLeftClick();
+    void PanelNudgeRightClick();
+    void RadioGroupTrackClick();
+    /// Writes the probe edits from the agent PickedAgent.
+    void ProbeFill();
+    /// Makes the obstacle shapes show the world's obstacle rectangles.
+    void ShowObstacles();
 
 protected:
     bool event(QEvent* e) override;
@@ -355,6 +396,12 @@ private:
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
     void ConnectPopulationFile();
+    void ConnectTrackProbe();
+    void ConnectPointer();
+    /// The obstacle shapes and the window's key preview.
+    void BuildDisplayInput();
+    /// The ctrl-left-click's step of the obstacle cycle.
+    void NextObstacle(int x, int y);
 
     /// Paints every active agent over, or draws every one, into the back buffer.
     void EraseAllAgents();

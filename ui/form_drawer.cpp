@@ -25,7 +25,9 @@ void FormDrawer::SetEvolvedText(const std::string& text) {
     form_.EditEvolvedNewAgents->SetText(QString::fromStdString(text));
 }
 
-void FormDrawer::BringObstaclesToFront() {}
+void FormDrawer::BringObstaclesToFront() {
+    form_.ShowObstacles();
+}
 
 void FormDrawer::Sleep(int ms) {
     if (showBeforePause_ && ms > 0 && !IsReleased()) form_.PaintBox1->repaint();

@@ -43,11 +43,34 @@ void TPaintBox::paintEvent(QPaintEvent* e) {
     }
 }
 
-void TPaintBox::mousePressEvent(QMouseEvent* e) {
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, bool doubleClick) {
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (modifiers & Qt::AltModifier) s |= ssAlt;
+    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    if (doubleClick) s |= ssDouble;
+    return s;
+}
+
+void TPaintBox::Press(QMouseEvent* e, bool doubleClick) {
     const QPoint pos = e->position().toPoint();
+    // The pressed button is held, whatever the event's button state says.
+    const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons() | e->button(), doubleClick);
     RunHandler([&] {
-        if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
+        if (OnMouseDown) OnMouseDown(e->button(), shift, pos.x(), pos.y());
     });
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* e) {
+    Press(e, false);
+}
+
+// Widgets get the second press of a double click as this event alone.
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    Press(e, true);
 }
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* e) {

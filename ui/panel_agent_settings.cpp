@@ -122,6 +122,7 @@ void TForm1::RadioGroupObstaclesClick() {
     // "Y" shows nothing by itself: obstacles appear with the next ctrl-left-clicks.
     if (RadioGroupObstacles->ItemIndex() == 0) {
         for (ObstacleRect& o : w.Obstacles) o.Visible = false;
+        ShowObstacles();
     }
 }
 

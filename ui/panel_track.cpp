@@ -1,0 +1,154 @@
+// The track and probe group: single out one agent by its index (only it stays
+// drawn) and show a snapshot of the agent probed with a shift-wheel-click.
+
+#include <array>
+
+#include "ui/Unit1.h"
+#include "ui/conversions.h"
+#include "ui/panel_build.h"
+#include "ui/probe_format.h"
+
+namespace swarm {
+
+using namespace panel;
+
+namespace {
+
+constexpr TColor kNudgeColor = 0x4A4537;
+constexpr TColor kProbeMotionColor = 0xD6D7D8;  // light grey: tag, velocity, heading, speed
+constexpr TColor kProbeColor = 0xC0C0C0;        // silver
+
+}  // namespace
+
+void TForm1::BuildTrackProbeGroup() {
+    QWidget* g = GroupBox7;
+    RadioGroupTrack = RadioGroup("RadioGroupTrack", QStringLiteral(" Track "), Items({"No", "Yes"}), 1, 0,
+                                 kRadioColor, g);
+    RadioGroupTrack->setGeometry(10, 18, 56, 62);
+    TrackBarTrackAgent = TrackBar("TrackBarTrackAgent", g, 0, 699, 0, 50);
+    TrackBarTrackAgent->setGeometry(72, 23, 251, 26);
+
+    const auto nudge = [g](const char* name, const char* caption, int x) {
+        auto* p = Named(new TPanel(QString::fromLatin1(caption), kNudgeColor, g), name);
+        SetWidgetColors(p, kNudgeColor, clWhite);
+        p->setGeometry(x, 54, 42, 20);
+        return p;
+    };
+    PanelNudgeLeft = nudge("PanelNudgeLeft", "<<<", 164);
+    EditAgentToTrack = Named(SettingEdit(QStringLiteral("0"), g, false), "EditAgentToTrack");
+    EditAgentToTrack->SetNumbersOnly(true);
+    EditAgentToTrack->setGeometry(210, 54, 36, 20);
+    PanelNudgeRight = nudge("PanelNudgeRight", ">>>", 249);
+
+    // Two rows of seven, each edit under its label, in the order of the record.
+    struct Probe {
+        TEdit** edit;
+        const char* name;
+        const char* label;
+        const char* labelName;
+        TColor color;
+        int width;
+    };
+    const std::array<Probe, 14> probes{{
+        {&EditWho, "EditWho", "Tag", "LabelWho", kProbeMotionColor, 34},
+        {&EditX, "EditX", "X", "LabelX", kProbeColor, 58},
+        {&EditY, "EditY", "Y", "LabelY", kProbeColor, 58},
+        {&EditDX, "EditDX", "dX", "LabelDX", kProbeMotionColor, 58},
+        {&EditDY, "EditDY", "dY", "LabelDY", kProbeMotionColor, 58},
+        {&EditDir, "EditDir", "Dir", "LabelDir", kProbeMotionColor, 58},
+        {&EditVel, "EditVel", "Vel", "LabelVel", kProbeMotionColor, 58},
+        {&EditAlive, "EditAlive", "Alive", "LabelAlive", kProbeColor, 54},
+        {&EditNN, "EditNN", "nn", "LabelNN", kProbeColor, 54},
+        {&EditNNR, "EditNNR", "nnR", "LabelNNR", kProbeColor, 54},
+        {&EditAge, "EditAge", "Age", "LabelAge", kProbeColor, 54},
+        {&EditSex, "EditSex", "Sex", "LabelSex", kProbeColor, 54},
+        {&EditHunger, "EditHunger", "Hun", "LabelHunger", kProbeColor, 54},
+        {&EditWealth, "EditWealth", "Wth", "LabelWealth", kProbeColor, 54},
+    }};
+    int x = 334;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Probe& p = probes[i];
+        if (i == 7) x = 334;
+        const int top = i < 7 ? 14 : 48;
+        auto* label = Named(new TLabel(QString::fromLatin1(p.label), g), p.labelName);
+        label->setGeometry(x, top, p.width, 13);
+        auto* edit = Named(new TEdit(QString(), g), p.name);
+        edit->SetColors(p.color, clBlack);
+        edit->setReadOnly(true);
+        edit->setGeometry(x, top + 13, p.width, 20);
+        *p.edit = edit;
+        x += p.width + 4;
+    }
+}
+
+void TForm1::ConnectTrackProbe() {
+    RadioGroupTrack->OnClick = Handler(&TForm1::RadioGroupTrackClick);
+    TrackBarTrackAgent->OnChange = Handler(&TForm1::TrackBarTrackAgentChange);
+    EditAgentToTrack->OnChange = Handler(&TForm1::EditAgentToTrackChange);
+    PanelNudgeLeft->OnClick = Handler(&TForm1::PanelNudgeLeftClick);
+    PanelNudgeRight->OnClick = Handler(&TForm1::PanelNudgeRightClick);
+}
+
+// Every record of the table, active or not, is hidden but the tracked one;
+// this holds whether tracking is on or not.
+void TForm1::TrackBarTrackAgentChange() {
+    World& w = *world_;
+    w.TrackedAgent = TrackBarTrackAgent->Position();
+    EditAgentToTrack->SetText(QString::number(w.TrackedAgent));
+    for (Agent& a : w.Agents) a.NotDrawn = true;
+    if (w.TrackedAgent >= 0 && w.TrackedAgent < MaxAgents) w.Agents[static_cast<size_t>(w.TrackedAgent)].NotDrawn = false;
+    Redraw();
+}
+
+// The track bar clamps the typed index; when it moves, its handler writes the
+// clamped index back here.
+void TForm1::EditAgentToTrackChange() {
+    const int typed = StrToInt(EditAgentToTrack->Text());
+    TrackBarTrackAgent->SetPosition(typed);
+    // Clamped onto the position it already had, the bar stays silent: the text
+    // still shows the agent that is tracked.
+    if (TrackBarTrackAgent->Position() != typed) {
+        EditAgentToTrack->SetText(QString::number(TrackBarTrackAgent->Position()));
+    }
+}
+
+void TForm1::PanelNudgeLeftClick() {
+    TrackBarTrackAgent->SetPosition(TrackBarTrackAgent->Position() - 1);
+}
+
+void TForm1::PanelNudgeRightClick() {
+    TrackBarTrackAgent->SetPosition(TrackBarTrackAgent->Position() + 1);
+}
+
+void TForm1::RadioGroupTrackClick() {
+    World& w = *world_;
+    w.TrackOn = RadioGroupTrack->ItemIndex() != 0;
+    if (!w.TrackOn) {
+        for (Agent& a : w.Agents) a.NotDrawn = false;
+    }
+    Redraw();
+}
+
+// A snapshot of the picked agent; the edits keep it while the agent moves on.
+void TForm1::ProbeFill() {
+    const World& w = *world_;
+    if (w.PickedAgent < 0 || w.PickedAgent >= MaxAgents) return;
+    const Agent& a = w.Agents[static_cast<size_t>(w.PickedAgent)];
+    const auto whole = [](std::int32_t n) { return QString::number(n); };
+    EditWho->SetText(whole(a.Tag));
+    EditDX->SetText(FloatToStr(a.DX));
+    EditDY->SetText(FloatToStr(a.DY));
+    EditDir->SetText(FloatToStr(AgentHeading(a)));
+    EditVel->SetText(FloatToStr(AgentSpeed(a)));
+    EditX->SetText(FloatToStr(a.X));
+    EditY->SetText(FloatToStr(a.Y));
+    EditAlive->SetText(whole(a.Alive));
+    EditAge->SetText(whole(a.Age));
+    EditSex->SetText(whole(a.Sex));
+    EditHunger->SetText(whole(a.Hunger));
+    EditWealth->SetText(whole(a.Wealth));
+    EditNN->SetText(whole(a.NN));
+    EditNNR->SetText(whole(a.NNR));
+}
+
+}  // namespace swarm
