@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -241,7 +240,6 @@ public:
     virtual void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -293,8 +291,6 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     ErrorSink previousSink_;
-    QElapsedTimer sinceRepaint_;
-    QTimer repaintLater_;
     bool closing_ = false;
     int runDepth_ = 0;
     int panelGrabX_ = 0;

@@ -1,25 +1,37 @@
 #pragma once
 
-// The display: shows the last presented picture at (0, 0), or black while
-// blanked (after a refresh, until the next presentation).
+// The display: paints what the drawer presents (black while blanked, after a
+// refresh, until the next presentation), with its repaints held to the
+// monitor's refresh rate.
 
 #include <functional>
 
-#include <QImage>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 namespace swarm {
+
+class BufferedDrawer;
 
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
-    /// Shows `picture` (not owned; it must outlive the display or be replaced).
-    void ShowPicture(const QImage* picture);
-    /// Shows black until the next ShowPicture.
-    void Blank();
-    bool IsBlank() const { return picture_ == nullptr; }
+    /// Shows what `drawer` presents (not owned; null shows black).
+    void SetSource(const BufferedDrawer* drawer);
+    /// A repaint soon, at most one per monitor frame however often it is asked
+    /// for: the first one due once a frame has passed since the last paint.
+    /// Every request is followed by a paint (while the display is visible).
+    void ScheduleRepaint();
+    /// Milliseconds between two paced repaints: one monitor frame.
+    int FrameMs() const;
+    /// Paints the display so far (paint events received).
+    long long PaintCount() const { return paintCount_; }
+
+    /// Milliseconds since the last paint; the clock unless a test replaces it.
+    std::function<qint64()> SinceLastPaint;
 
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
     std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
@@ -34,7 +46,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    const QImage* picture_ = nullptr;
+    const BufferedDrawer* source_ = nullptr;
+    QTimer pace_;
+    QElapsedTimer lastPaint_;
+    long long paintCount_ = 0;
 };
 
 }  // namespace swarm
