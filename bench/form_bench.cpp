@@ -10,16 +10,17 @@
 // with its preset) and takes the same number of steps. Needs a display of
 // 1920 x 1080: scripts/bench.sh runs it under xvfb-run.
 //
-// Wall-clock rates suffer from whatever else the machine runs, so the table
-// also gives the rates per CPU second: this process's, plus the X server's for
-// the window columns (found by the display number), since presenting costs
-// there too.
+// Wall-clock rates suffer from whatever else the machine runs, so the tables
+// also give the rates per CPU second: this process's, and that plus the X
+// server's for the window columns (found by the display number), since
+// presenting costs there too.
 
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -125,12 +126,14 @@ void Prepare(int agents, int rule) {
 }
 
 struct Result {
-    double wallRate = 0, cpuRate = 0;
+    double wallRate = 0, cpuRate = 0, ownCpuRate = 0;
 };
 std::map<std::tuple<int, int, int>, Result> results;  // (agents, rule, column)
 
-void Record(benchmark::State& state, int agents, int rule, Column column, long long steps, double cpu) {
+void Record(benchmark::State& state, int agents, int rule, Column column, long long steps, double cpu,
+            double ownCpu) {
     state.counters["steps"] = static_cast<double>(steps);
+    state.counters["own_cpu_seconds"] = ownCpu;
     state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["cpu_seconds"] = cpu;
     state.counters["agents"] = agents;
@@ -148,7 +151,8 @@ void BM_BareStep(benchmark::State& state) {
         StepWorld(*w, d);
         benchmark::ClobberMemory();
     }
-    Record(state, agents, rule, Bare, state.iterations(), ProcessCpuSeconds() - cpu0);
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    Record(state, agents, rule, Bare, state.iterations(), cpu, cpu);
 }
 
 void BM_DrawnStep(benchmark::State& state) {
@@ -164,7 +168,8 @@ void BM_DrawnStep(benchmark::State& state) {
         StepWorld(*w, d);
         benchmark::ClobberMemory();
     }
-    Record(state, agents, rule, Drawn, state.iterations(), ProcessCpuSeconds() - cpu0);
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    Record(state, agents, rule, Drawn, state.iterations(), cpu, cpu);
 }
 
 void BM_Window(benchmark::State& state) {
@@ -180,7 +185,8 @@ void BM_Window(benchmark::State& state) {
     QApplication::processEvents(QEventLoop::AllEvents);
 
     long long steps = 0;
-    const double cpu0 = ProcessCpuSeconds() + XServerCpuSeconds(xServer);
+    const double own0 = ProcessCpuSeconds();
+    const double x0 = XServerCpuSeconds(xServer);
     for (auto _ : state) {
         const int target = w.ColorClock + kSteps;
         // Fires at every event dispatch of the run loop and stops it at the target.
@@ -194,9 +200,10 @@ void BM_Window(benchmark::State& state) {
         form->ButtonRun->click();
         steps += w.ColorClock - before;
     }
-    const double cpu = ProcessCpuSeconds() + XServerCpuSeconds(xServer) - cpu0;
+    const double own = ProcessCpuSeconds() - own0;
+    const double x = XServerCpuSeconds(xServer) - x0;
     form->drawer().SetCopyEachPresentation(false);
-    Record(state, agents, rule, column, steps, cpu);
+    Record(state, agents, rule, column, steps, own + x, own);
 }
 
 void Rows(benchmark::internal::Benchmark* b, const std::vector<std::vector<int64_t>>& extra) {
@@ -224,16 +231,20 @@ public:
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
             Result& r = results[{static_cast<int>(at("agents")), static_cast<int>(at("rule")),
                                  static_cast<int>(at("column"))}];
-            r.wallRate = wall > 0 ? steps / wall : 0;
-            r.cpuRate = at("cpu_seconds") > 0 ? steps / at("cpu_seconds") : 0;
+            // With repetitions, the best of them.
+            const auto best = [](double& cell, double seconds, double n) {
+                if (seconds > 0) cell = std::max(cell, n / seconds);
+            };
+            best(r.wallRate, wall, steps);
+            best(r.cpuRate, at("cpu_seconds"), steps);
+            best(r.ownCpuRate, at("own_cpu_seconds"), steps);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         Print("Steps per second (wall clock)", &Result::wallRate);
-        Print(xServer > 0 ? "Steps per CPU second (this process, and the X server for the windows)"
-                          : "Steps per CPU second (this process; no X server found)",
-              &Result::cpuRate);
+        Print("Steps per CPU second of this process", &Result::ownCpuRate);
+        if (xServer > 0) Print("Steps per CPU second of this process and the X server", &Result::cpuRate);
     }
 
 private:

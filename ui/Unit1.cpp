@@ -82,6 +82,8 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // The display outlives the drawer by a moment (it goes with the widget tree).
+    PaintBox1->SetSource(nullptr);
     SetErrorSink(std::move(previousSink_));
 }
 
