@@ -185,6 +185,7 @@ void BM_Window(benchmark::State& state) {
     QApplication::processEvents(QEventLoop::AllEvents);
 
     long long steps = 0;
+    const long long paints0 = form->PaintBox1->PaintCount();
     const double own0 = ProcessCpuSeconds();
     const double x0 = XServerCpuSeconds(xServer);
     for (auto _ : state) {
@@ -204,6 +205,8 @@ void BM_Window(benchmark::State& state) {
     const double x = XServerCpuSeconds(xServer) - x0;
     form->drawer().SetCopyEachPresentation(false);
     Record(state, agents, rule, column, steps, own + x, own);
+    state.counters["display_paints"] = static_cast<double>(form->PaintBox1->PaintCount() - paints0);
+    state.counters["frame_ms"] = form->PaintBox1->FrameMs();
 }
 
 void Rows(benchmark::internal::Benchmark* b, const std::vector<std::vector<int64_t>>& extra) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -639,4 +640,24 @@ TEST_F(DisplayRepaints, ABurstOfPresentationsGivesOnePaint) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
     QTest::qWait(2 * display.FrameMs());
     EXPECT_EQ(display.PaintCount(), before + 1);
+}
+
+// While a run presents at every step, the display's paints keep to one per
+// monitor frame: a request made between the paced update and its paint must not
+// bring a second paint into the same frame. Bounded by the time the run took,
+// so a slow machine cannot make it fail.
+TEST_F(DisplayRepaints, ARunningWorldRepaintsAtMostOncePerFrame) {
+    TPaintBox& display = *form->PaintBox1;
+    w().PopulationSize = 50;
+    QTest::qWait(50);
+    const long long before = display.PaintCount();
+    QElapsedTimer clock;
+    clock.start();
+    After(400, [this] { form->ButtonStop->click(); });
+    Click(form->ButtonRun);
+    const qint64 elapsed = clock.elapsed();
+    const long long paints = display.PaintCount() - before;
+    EXPECT_GE(paints, 1);
+    // One paint per frame, plus the window's own repaint when Run is pressed.
+    EXPECT_LE(paints, elapsed / display.FrameMs() + 3) << elapsed << " ms, " << Steps() << " steps";
 }

@@ -21,8 +21,13 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     pace_.setSingleShot(true);
     pace_.setTimerType(Qt::PreciseTimer);
-    // Qt merges the update with any other pending one; it is never dropped.
-    connect(&pace_, &QTimer::timeout, this, [this] { update(); });
+    // Qt merges the update with any other pending one; it is never dropped. The
+    // frame counts from here: a request made before the paint itself arrives
+    // must not ask for a second one in the same frame.
+    connect(&pace_, &QTimer::timeout, this, [this] {
+        lastPaint_.start();
+        update();
+    });
 }
 
 void TPaintBox::SetSource(const BufferedDrawer* drawer) {

@@ -30,7 +30,8 @@ public:
     /// Paints the display so far (paint events received).
     long long PaintCount() const { return paintCount_; }
 
-    /// Milliseconds since the last paint; the clock unless a test replaces it.
+    /// Milliseconds since the last paint or paced update; the clock unless a
+    /// test replaces it.
     std::function<qint64()> SinceLastPaint;
 
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
