@@ -91,20 +91,24 @@ BENCHMARK(BM_DrawPass)
     ->Args({2, 4})
     ->Args({3, 1});
 
-// One presentation: the back buffer copied into the display picture, with the
-// measure-radius lines and the counters.
+// What presenting adds to a step at render interval 1: one figure drawn in a
+// step that presents, then the presentation with the measure-radius lines and
+// the counters. The reference way copies the whole picture at every presentation.
 static void BM_PresentStep(benchmark::State& state) {
     BufferedDrawer d;
+    d.SetCopyEachPresentation(state.range(0) != 0);
     d.Resize(kWidth, kHeight);
     auto w = SeededWorld(d, 700, 0);
     w->MeasureRadius = 200;
     for (auto _ : state) {
+        d.BeginStep(true);
+        d.DrawAgent(*w, w->Agents[0]);
         d.PresentStep(*w);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_PresentStep);
+BENCHMARK(BM_PresentStep)->ArgName("copy_each")->Arg(0)->Arg(1);
 
 // The full redraw: clear, erase and draw all, present.
 static void BM_RenderAll(benchmark::State& state) {

@@ -37,6 +37,9 @@ public:
     virtual void PresentStep(const World& w) = 0;
     /// Writes the evolved-agents box.
     virtual void ShowEvolvedText(const std::string& text) = 0;
+    /// A step is about to draw. `presents`: it ends with PresentStep, and no
+    /// event is handled before that, so nobody sees the picture half drawn.
+    virtual void BeginStep(bool presents) { (void)presents; }
     /// Pauses the thread; a real drawer sleeps.
     virtual void Sleep(int ms);
 };

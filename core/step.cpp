@@ -183,7 +183,9 @@ void StepWorld(World& w, Drawer& d) {
     w.IterationCount = WrapIncrement(w.IterationCount);
     w.ColorClock = WrapIncrement(w.ColorClock);
     w.MaxNeighbourCount = 0;
+    const bool presents = w.IterationCount % w.RenderInterval == 0;
     d.SetPenWidth(w.PenWidth);
+    d.BeginStep(presents);
 
     {
         // The mirror lives only while agents move in this loop; every move updates it.
@@ -214,7 +216,7 @@ void StepWorld(World& w, Drawer& d) {
     }
 
     d.RaiseObstacles();
-    if (w.IterationCount % w.RenderInterval == 0) d.PresentStep(w);
+    if (presents) d.PresentStep(w);
     d.Sleep(w.StepDelayMs);
 }
 

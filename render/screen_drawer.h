@@ -1,35 +1,60 @@
 #pragma once
 
 // The drawer the window uses: figures go into the back buffer, presenting
-// copies it into the display picture. What only the window can do (repaint a
+// makes it what the display shows. What only the window can do (repaint a
 // widget, write an edit box, raise the obstacle shapes) goes through the hooks
 // below, which do nothing here; the window derives and overrides them.
+//
+// Presenting copies nothing by itself: until the next figure is drawn the
+// display shows the back buffer itself. The first figure drawn after a
+// presentation keeps a copy of the presented picture for the display, unless
+// it belongs to a step that presents again before any repaint can happen
+// (every step at render interval 1), in which case no copy is needed at all.
 
+#include <array>
 #include <string>
 
 #include <QImage>
+#include <QRect>
 
 #include "core/drawer.h"
 #include "render/back_buffer.h"
 
 namespace swarm {
 
+/// What the display shows: a picture at (0, 0), black where it does not reach,
+/// and white rectangles (the measure-radius lines) over it.
+struct DisplayFrame {
+    /// Null while the display is blank.
+    const QImage* picture = nullptr;
+    std::array<QRect, 2> lines{};
+    int lineCount = 0;
+};
+
 class BufferedDrawer : public Drawer {
 public:
-    /// Gives the back buffer and the display picture the world's size; both black,
-    /// the display blank.
+    /// Gives the back buffer the world's size, black; the display blank.
     void Resize(int width, int height);
-    /// The window has closed: frees both images; from now on every call is a
+    /// The window has closed: frees the images; from now on every call is a
     /// no-op and no hook runs.
     void Release();
     bool IsReleased() const { return released_; }
 
     BackBuffer& Buffer() { return buffer_; }
     const BackBuffer& Buffer() const { return buffer_; }
-    /// What the display shows, unless it is blank.
-    const QImage& Picture() const { return picture_; }
+    /// What the display shows now, as the display paints it; null once released.
+    /// Builds a new image: for tests and inspection, not for every frame.
+    QImage Picture() const;
+    /// The display's layers, valid until the next call on this drawer.
+    DisplayFrame Frame() const;
     /// The display shows black: it was refreshed and nothing has been presented since.
     bool IsBlank() const { return blank_; }
+
+    /// The reference way of presenting: every presentation copies the back
+    /// buffer whole. Shows the same pictures; kept to compare with.
+    void SetCopyEachPresentation(bool on) { copyEachPresentation_ = on; }
+    /// Copies of the whole picture made so far (by either way).
+    long long PictureCopies() const { return pictureCopies_; }
 
     void EraseAgent(World& w, Agent& a) final;
     void DrawAgent(World& w, Agent& a) final;
@@ -42,6 +67,7 @@ public:
     void PresentPicture(const World& w) final;
     void PresentStep(const World& w) final;
     void ShowEvolvedText(const std::string& text) final;
+    void BeginStep(bool presents) final;
 
     /// Asks the display widget to repaint soon (asynchronously, never at once).
     virtual void ScheduleDisplayRepaint() {}
@@ -55,12 +81,26 @@ public:
     virtual void BringObstaclesToFront() {}
 
 private:
-    void CopyToPicture();
+    /// Called before anything changes the back buffer's pixels.
+    void BeforeDrawing();
+    void KeepPresented();
+    void Present(const World* stepWorld);
 
     BackBuffer buffer_;
-    QImage picture_;
+    // The picture as presented, once the back buffer has moved on.
+    QImage kept_;
     bool blank_ = true;
     bool released_ = false;
+    // The back buffer still holds exactly the presented picture.
+    bool bufferIsPresented_ = false;
+    // kept_ holds the presented picture.
+    bool keptIsPresented_ = false;
+    // The drawing under way belongs to a step that presents before any repaint.
+    bool presentingStep_ = false;
+    bool copyEachPresentation_ = false;
+    long long pictureCopies_ = 0;
+    std::array<QRect, 2> lines_{};
+    int lineCount_ = 0;
 };
 
 }  // namespace swarm

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include "core/drawer.h"
+#include "core/population.h"
+#include "core/random.h"
 #include "core/step.h"
 #include "render/agent_drawing.h"
 #include "render/picture_export.h"
@@ -153,6 +156,116 @@ TEST_F(ScreenDrawer, AfterReleaseNothingIsDrawnAndNoHookRuns) {
     EXPECT_EQ(drawer.displayRepaints + drawer.formRepaints + drawer.raises, 0);
     EXPECT_TRUE(drawer.iterations.empty());
     EXPECT_TRUE(drawer.evolved.empty());
+}
+
+// Keeps, at every presentation, the back buffer as it is then: what the display
+// must show until the next presentation.
+struct PresentationRecorder : BufferedDrawer {
+    QImage presented;  // null while blank
+    bool byStep = false;
+    int presentations = 0;
+
+    void ScheduleDisplayRepaint() override {
+        presented = IsBlank() ? QImage() : Buffer().Image().copy();
+        byStep = false;
+        presentations += IsBlank() ? 0 : 1;
+    }
+    void SetIterationsText(const std::string&) override { byStep = true; }
+};
+
+// The presented picture with the step's measure-radius lines across it.
+QImage Expected(const PresentationRecorder& d, const World& w) {
+    if (d.presented.isNull()) {
+        QImage black(d.Buffer().Image().size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        return black;
+    }
+    QImage shown = d.presented.copy();
+    if (d.byStep && w.MeasureRadius != 0) {
+        for (const int y : {w.WorldHeight / 2 + w.MeasureRadius, w.WorldHeight / 2 - w.MeasureRadius}) {
+            if (y < 0 || y >= shown.height()) continue;
+            for (int x = 0; x < std::min(w.WorldWidth, shown.width()); ++x) shown.setPixel(x, y, qRgb(255, 255, 255));
+        }
+    }
+    return shown;
+}
+
+// Steps at render intervals 1 and 10, with handlers drawing between steps:
+// after every step and every such drawing the display shows the back buffer as
+// it was at the last presentation, the same picture as the reference way that
+// copies at every presentation, and copies are made only where they are needed.
+TEST(Presentation, TheDisplayShowsTheBackBufferAsAtTheLastPresentation) {
+    const struct Case {
+        int interval;
+        int radius;
+        bool trails;
+        bool drawBetweenSteps;
+    } cases[] = {
+        {1, 0, false, false}, {1, 100, false, false}, {1, 60, true, true},
+        {10, 0, false, false}, {10, 100, true, false}, {10, 60, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "interval " << c.interval << " radius " << c.radius << " trails "
+                                          << c.trails << " draws " << c.drawBetweenSteps);
+        const auto seeded = [&c](BufferedDrawer& d) {
+            auto w = std::make_unique<World>();
+            PlaceWorldGeometry(*w, 320, 240);
+            Randomize(*w, 77);
+            w->PopulationSize = 60;
+            w->Rule = 2;
+            w->SightRadius = 60;
+            w->RenderInterval = c.interval;
+            w->MeasureRadius = c.radius;
+            w->TrailsOn = c.trails;
+            d.Resize(w->WorldWidth, w->WorldHeight);
+            ResetPopulation(*w, d);
+            RenderAll(*w, d);
+            return w;
+        };
+        PresentationRecorder d;
+        PresentationRecorder reference;
+        reference.SetCopyEachPresentation(true);
+        auto w = seeded(d);
+        auto wr = seeded(reference);
+        const long long copiesBefore = d.PictureCopies();
+        int drawsBetween = 0;
+        for (int step = 1; step <= 35; ++step) {
+            StepWorld(*w, d);
+            StepWorld(*wr, reference);
+            ASSERT_EQ(d.Picture(), Expected(d, *w)) << "step " << step;
+            ASSERT_EQ(d.Picture(), reference.Picture()) << "step " << step;
+            if (c.drawBetweenSteps && step % 4 == 0) {
+                // A handler moving agent 0 by hand, as the pointer actions do.
+                for (auto* world : {w.get(), wr.get()}) world->Agents[0].X += 5;
+                d.DrawAgent(*w, w->Agents[0]);
+                reference.DrawAgent(*wr, wr->Agents[0]);
+                ++drawsBetween;
+                ASSERT_EQ(d.Picture(), Expected(d, *w)) << "drawn after step " << step;
+                ASSERT_EQ(d.Picture(), reference.Picture()) << "drawn after step " << step;
+            }
+        }
+        EXPECT_EQ(d.Buffer().Image(), reference.Buffer().Image());
+        const long long copies = d.PictureCopies() - copiesBefore;
+        if (c.interval == 1) {
+            // Every step presents: only the handlers' drawing needs a copy.
+            EXPECT_EQ(copies, drawsBetween);
+        } else {
+            EXPECT_LE(copies, d.presentations + drawsBetween);
+            EXPECT_LT(copies, 35 / 2);
+        }
+    }
+}
+
+// Something presented, then blanked: drawing needs no copy, and the display
+// stays black until the next presentation.
+TEST_F(ScreenDrawer, DrawingWhileBlankCopiesNothing) {
+    drawer.PresentPicture(*w);
+    drawer.RefreshDisplay();
+    const long long copies = drawer.PictureCopies();
+    drawer.DrawAgent(*w, w->Agents[0]);
+    drawer.ClearBackBuffer(*w);
+    EXPECT_EQ(drawer.PictureCopies(), copies);
+    EXPECT_EQ(CountLit(drawer.Picture()), 0);
 }
 
 class PictureExport : public ::testing::Test {

@@ -258,9 +258,9 @@ TEST_F(AutoRunTimers, CursorResetRefreshAndTheSilentOnes) {
     EXPECT_NE(w().Agents[0].X, x0) << "the population is seeded afresh";
 
     form->ButtonRenderNowClick();
-    ASSERT_FALSE(form->PaintBox1->IsBlank());
+    ASSERT_FALSE(form->drawer().IsBlank());
     Fire(form->TimerRefresh);
-    EXPECT_TRUE(form->PaintBox1->IsBlank()) << "the whole window repaints, the display black until the next picture";
+    EXPECT_TRUE(form->drawer().IsBlank()) << "the whole window repaints, the display black until the next picture";
 
     // One second ticks with no effect.
     auto before = std::make_unique<World>(w());

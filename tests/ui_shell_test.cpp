@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -55,6 +56,7 @@ using PanelDrag = Shell;
 using HandlerErrors = Shell;
 using ImageSave = Shell;
 using DisplayGroup = Shell;
+using DisplayRepaints = Shell;
 
 }  // namespace
 
@@ -569,4 +571,96 @@ TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
     // Past the maximum clamps to half the world's height.
     form->TrackBarMeasureRadius->SetPosition(100000);
     EXPECT_EQ(w().MeasureRadius, h);
+}
+
+// The display as painted on the screen: the last presentation, measure lines
+// included, whether or not steps have drawn since.
+TEST_F(DisplayGroup, TheDisplayShowsTheLastPresentationAtIntervalsOneAndTen) {
+    form->TrackBarMeasureRadius->SetPosition(50);
+    for (const int item : {0, 1}) {
+        QTest::mouseClick(form->RadioGroupRenderInterval->Button(item), Qt::LeftButton);
+        const int interval = w().RenderInterval;
+        QTest::mouseClick(form->ButtonRenderNow, Qt::LeftButton);
+        QImage presented = form->drawer().Buffer().Image().copy();
+        for (int i = 0; i < 23; ++i) {
+            Click(form->ButtonStep);
+            if (w().IterationCount % interval == 0) {
+                presented = form->drawer().Buffer().Image().copy();
+                const int h = w().WorldHeight / 2;
+                for (const int y : {h + 50, h - 50}) {
+                    for (int x = 0; x < presented.width(); ++x) presented.setPixel(x, y, qRgb(255, 255, 255));
+                }
+            }
+            const QImage shown = form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown, presented) << "interval " << interval << ", step " << w().IterationCount;
+        }
+    }
+}
+
+// However the clock stands when a presentation asks for a repaint (just
+// painted, exactly one frame ago, long ago, past the frame between two reads,
+// running backwards), a paint follows, and later requests are still served.
+TEST_F(DisplayRepaints, EveryPresentationIsFollowedByAPaint) {
+    TPaintBox& display = *form->PaintBox1;
+    const qint64 frame = display.FrameMs();
+    int reads = 0;
+    const struct Case {
+        const char* what;
+        std::function<qint64()> clock;
+    } cases[] = {
+        {"just painted", [] { return qint64{0}; }},
+        {"one frame less a millisecond", [frame] { return frame - 1; }},
+        {"exactly one frame", [frame] { return frame; }},
+        {"late", [frame] { return frame + 1; }},
+        {"very late", [] { return qint64{1} << 40; }},
+        {"late by the second read", [frame, &reads] { return ++reads % 2 == 1 ? frame - 1 : frame + 20; }},
+        {"clock going backwards", [] { return qint64{-1000}; }},
+    };
+    for (const Case& c : cases) {
+        display.SinceLastPaint = c.clock;
+        for (int round = 0; round < 3; ++round) {
+            const long long before = display.PaintCount();
+            Click(form->ButtonStep);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000))
+                << c.what << ", round " << round;
+        }
+    }
+    // The original symptom: a radio button clicked while stopped no longer repainted.
+    display.SinceLastPaint = nullptr;
+    const long long before = display.PaintCount();
+    QTest::mouseClick(form->RadioGroupColor->Button(3), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
+}
+
+// A run presents at every step, the display repaints at most once a frame: a
+// burst of presentations with no time passing gives a single paint.
+TEST_F(DisplayRepaints, ABurstOfPresentationsGivesOnePaint) {
+    TPaintBox& display = *form->PaintBox1;
+    QTest::qWait(50);
+    display.SinceLastPaint = [] { return qint64{0}; };
+    const long long before = display.PaintCount();
+    for (int i = 0; i < 20; ++i) form->drawer().PresentStep(w());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
+    QTest::qWait(2 * display.FrameMs());
+    EXPECT_EQ(display.PaintCount(), before + 1);
+}
+
+// While a run presents at every step, the display's paints keep to one per
+// monitor frame: a request made between the paced update and its paint must not
+// bring a second paint into the same frame. Bounded by the time the run took,
+// so a slow machine cannot make it fail.
+TEST_F(DisplayRepaints, ARunningWorldRepaintsAtMostOncePerFrame) {
+    TPaintBox& display = *form->PaintBox1;
+    w().PopulationSize = 50;
+    QTest::qWait(50);
+    const long long before = display.PaintCount();
+    QElapsedTimer clock;
+    clock.start();
+    After(400, [this] { form->ButtonStop->click(); });
+    Click(form->ButtonRun);
+    const qint64 elapsed = clock.elapsed();
+    const long long paints = display.PaintCount() - before;
+    EXPECT_GE(paints, 1);
+    // One paint per frame, plus the window's own repaint when Run is pressed.
+    EXPECT_LE(paints, elapsed / display.FrameMs() + 3) << elapsed << " ms, " << Steps() << " steps";
 }

@@ -68,10 +68,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     TimerOrbits->setInterval(45000);
     BuildAutoRunTimers();
     ConnectHandlers();
-    repaintLater_.setSingleShot(true);
-    connect(&repaintLater_, &QTimer::timeout, this, [this] {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    PaintBox1->SetSource(&drawer_);
 
     // Construction proper.
     Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
@@ -89,6 +86,8 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // The display outlives the drawer by a moment (it goes with the widget tree).
+    PaintBox1->SetSource(nullptr);
     SetErrorSink(std::move(previousSink_));
 }
 
@@ -260,23 +259,6 @@ void TForm1::ConnectHandlers() {
 
 // --- Window events
 
-// The monitor shows at most one frame per refresh, while a run presents and
-// writes the counters at every step: the window's repaints are held to the
-// refresh rate, and each shows the latest picture and counters.
-bool TForm1::event(QEvent* e) {
-    if (e->type() == QEvent::UpdateRequest) {
-        const QScreen* s = screen();
-        const qreal hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60;
-        const auto frameMs = static_cast<qint64>(1000 / hz);
-        if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < frameMs) {
-            if (!repaintLater_.isActive()) repaintLater_.start(static_cast<int>(frameMs - sinceRepaint_.elapsed()));
-            return true;
-        }
-        sinceRepaint_.start();
-    }
-    return QWidget::event(e);
-}
-
 void TForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous()) RunHandler([this] { FormShow(); });
@@ -311,7 +293,7 @@ void TForm1::FormClose() {
     // The MIDI output closes here, before the back buffer goes.
     CloseMusic();
     drawer_.Release();
-    PaintBox1->Blank();
+    PaintBox1->update();
 }
 
 // --- The run loop and the commands

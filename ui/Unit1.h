@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -353,7 +352,6 @@ public:
     void ShowObstacles();
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -424,8 +422,6 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     ErrorSink previousSink_;
-    QElapsedTimer sinceRepaint_;
-    QTimer repaintLater_;
     bool closing_ = false;
     int runDepth_ = 0;
     int panelGrabX_ = 0;

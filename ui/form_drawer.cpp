@@ -5,15 +5,10 @@
 namespace swarm {
 
 void FormDrawer::ScheduleDisplayRepaint() {
-    if (IsBlank()) {
-        form_.PaintBox1->Blank();
-    } else {
-        form_.PaintBox1->ShowPicture(&Picture());
-    }
+    form_.PaintBox1->ScheduleRepaint();
 }
 
 void FormDrawer::ScheduleFormRepaint() {
-    form_.PaintBox1->Blank();
     form_.update();
 }
 

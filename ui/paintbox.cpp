@@ -1,9 +1,13 @@
 #include "ui/paintbox.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 
+#include "render/screen_drawer.h"
 #include "ui/handler.h"
 
 namespace swarm {
@@ -15,31 +19,61 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     setContextMenuPolicy(Qt::PreventContextMenu);
     // The display follows the pointer with or without a button held.
     setMouseTracking(true);
+    pace_.setSingleShot(true);
+    pace_.setTimerType(Qt::PreciseTimer);
+    // Qt merges the update with any other pending one; it is never dropped. The
+    // frame counts from here: a request made before the paint itself arrives
+    // must not ask for a second one in the same frame.
+    connect(&pace_, &QTimer::timeout, this, [this] {
+        lastPaint_.start();
+        update();
+    });
 }
 
-void TPaintBox::ShowPicture(const QImage* picture) {
-    picture_ = picture;
+void TPaintBox::SetSource(const BufferedDrawer* drawer) {
+    source_ = drawer;
     update();
 }
 
-void TPaintBox::Blank() {
-    picture_ = nullptr;
-    update();
+int TPaintBox::FrameMs() const {
+    const QScreen* s = screen();
+    const qreal hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60;
+    return std::max(1, static_cast<int>(1000 / hz));
+}
+
+void TPaintBox::ScheduleRepaint() {
+    if (pace_.isActive()) return;  // the repaint already asked for will show the latest picture
+    const qint64 frame = FrameMs();
+    qint64 since = frame;
+    if (SinceLastPaint) {
+        since = SinceLastPaint();
+    } else if (lastPaint_.isValid()) {
+        since = lastPaint_.elapsed();
+    }
+    // Late or early, the wait is within [0, frame]: the timer always starts.
+    pace_.start(static_cast<int>(std::clamp<qint64>(frame - since, 0, frame)));
 }
 
 void TPaintBox::paintEvent(QPaintEvent* e) {
+    lastPaint_.start();
+    ++paintCount_;
     QPainter p(this);
     const QRect r = e->rect();
-    if (picture_ == nullptr || picture_->isNull()) {
+    const DisplayFrame f = source_ != nullptr ? source_->Frame() : DisplayFrame{};
+    if (f.picture == nullptr) {
         p.fillRect(r, Qt::black);
         return;
     }
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r.topLeft(), *picture_, r);
-    const QRect covered = r.intersected(picture_->rect());
+    const QRect covered = r.intersected(f.picture->rect());
+    if (!covered.isEmpty()) p.drawImage(covered.topLeft(), *f.picture, covered);
     if (covered != r) {
         const QRegion rest = QRegion(r).subtracted(covered);
         for (const QRect& piece : rest) p.fillRect(piece, Qt::black);
+    }
+    for (int i = 0; i < f.lineCount; ++i) {
+        const QRect line = f.lines[i].intersected(r);
+        if (!line.isEmpty()) p.fillRect(line, Qt::white);
     }
 }
 

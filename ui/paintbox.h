@@ -1,11 +1,13 @@
 #pragma once
 
-// The display: shows the last presented picture at (0, 0), or black while
-// blanked (after a refresh, until the next presentation).
+// The display: paints what the drawer presents (black while blanked, after a
+// refresh, until the next presentation), with its repaints held to the
+// monitor's refresh rate.
 
 #include <functional>
 
-#include <QImage>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 namespace swarm {
@@ -26,17 +28,27 @@ using TShiftState = unsigned;
 /// The held set of a press as Qt reports it; other keys and buttons (Meta, the
 /// keypad mark, back and forward) are not part of it.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, bool doubleClick);
+class BufferedDrawer;
 
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
-    /// Shows `picture` (not owned; it must outlive the display or be replaced).
-    void ShowPicture(const QImage* picture);
-    /// Shows black until the next ShowPicture.
-    void Blank();
-    bool IsBlank() const { return picture_ == nullptr; }
+    /// Shows what `drawer` presents (not owned; null shows black).
+    void SetSource(const BufferedDrawer* drawer);
+    /// A repaint soon, at most one per monitor frame however often it is asked
+    /// for: the first one due once a frame has passed since the last paint.
+    /// Every request is followed by a paint (while the display is visible).
+    void ScheduleRepaint();
+    /// Milliseconds between two paced repaints: one monitor frame.
+    int FrameMs() const;
+    /// Paints the display so far (paint events received).
+    long long PaintCount() const { return paintCount_; }
+
+    /// Milliseconds since the last paint or paced update; the clock unless a
+    /// test replaces it.
+    std::function<qint64()> SinceLastPaint;
 
     /// A press, with the whole held set; the second press of a double click carries ssDouble.
     std::function<void(Qt::MouseButton, TShiftState, int x, int y)> OnMouseDown;
@@ -54,7 +66,10 @@ protected:
 
 private:
     void Press(QMouseEvent* e, bool doubleClick);
-    const QImage* picture_ = nullptr;
+    const BufferedDrawer* source_ = nullptr;
+    QTimer pace_;
+    QElapsedTimer lastPaint_;
+    long long paintCount_ = 0;
 };
 
 }  // namespace swarm

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The speed table in one run: builds the benchmarks (Release) and runs, on a
+# virtual 1920x1080 display, the running window against the bare and the drawn
+# step (form_bench), then the draw pass and the rule steps against their
+# references (draw_bench, rules_bench). Extra arguments go to every program
+# (for instance --benchmark_repetitions=3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWARMLAB_BENCH=ON >/dev/null
+cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench
+
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== form_bench: the running window at 1920x1080"
+xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/form_bench" "$@"
+echo "== draw_bench: the draw pass"
+"$BUILD_DIR/bench/draw_bench" "$@"
+echo "== rules_bench: the rule steps"
+"$BUILD_DIR/bench/rules_bench" "$@"
