@@ -267,18 +267,36 @@ int GridNearestNeighbour(World& w, int i) {
 
 int FastNearestNeighbour(World& w, int i) {
     const PositionMirror& m = w.Mirror;
-    if (m.Count < GridFrom || m.CellOf[i] == PositionMirror::OffGrid) return FlatNearestNeighbour(w, i);
+    if (m.Count < GridFrom || !m.RingGridLive || m.CellOf[i] == PositionMirror::OffGrid)
+        return FlatNearestNeighbour(w, i);
     return GridNearestNeighbour(w, i);
 }
 
+// Sums the marked agents that the exact test on the table finds in sight, in
+// index order, rounding each partial sum to double as the table scan does.
+// An agent whose copied offsets all lie a margin inside the sight cube is in
+// sight on the table too; only the ones near a face need the exact test.
 void SumMarked(World& w, int i) {
-    w.NeighbourCount = 0;
-    w.SteerSumX = 0;
-    w.SteerSumY = 0;
+    const PositionMirror& m = w.Mirror;
     const Agent& a = w.Agents[i];
-    ForEachMarked(w.Mirror, [&](int j) {
-        if (InSight(a, w.Agents[j], w.SightRadius)) AddToSight(w, w.Agents[j]);
+    const int radius = w.SightRadius;
+    const double inner = radius - MirrorMargin(m);
+    const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
+    std::int32_t count = 0;
+    double sumX = 0, sumY = 0;
+    ForEachMarked(m, [&](int j) {
+        const Agent& b = w.Agents[j];
+        const bool surely = (std::fabs(m.X[j] - xi) < inner) & (std::fabs(m.Y[j] - yi) < inner) &
+                            (std::fabs(m.Z[j] - zi) < inner);
+        if (surely || InSight(a, b, radius)) {
+            ++count;
+            sumX = static_cast<double>(sumX + b.DX);
+            sumY = static_cast<double>(sumY + b.DY);
+        }
     });
+    w.NeighbourCount = count;
+    w.SteerSumX = sumX;
+    w.SteerSumY = sumY;
 }
 
 void FlatSumInSight(World& w, int i) {
@@ -303,39 +321,145 @@ void FlatSumInSight(World& w, int i) {
     SumMarked(w, i);
 }
 
-// The cells that the sight cube's square covers, plus the agents off the grid.
+// Walks one run of slots per bucket row that the sight square (widened by the
+// slack and the rounding margin) covers, then the strays. The copies only
+// preselect: every agent they pass goes through the exact test on the table.
 void FastSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
     const double margin = MirrorMargin(m);
     const double reach = w.SightRadius + margin;
     const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
-    // One more margin on the cells, so rounding of the cell arithmetic cannot drop an agent.
-    const double span = reach + margin;
-    auto column = [&](double x) { return std::floor((x - m.OriginX) / m.CellSize); };
-    auto row = [&](double y) { return std::floor((y - m.OriginY) / m.CellSize); };
-    const double x0 = std::fmax(0, column(xi - span)), x1 = std::fmin(m.Columns - 1, column(xi + span));
-    const double y0 = std::fmax(0, row(yi - span)), y1 = std::fmin(m.Rows - 1, row(yi + span));
-    const double cells = (x1 >= x0 && y1 >= y0) ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-    if (m.Count < GridFrom || !(cells * 4 <= m.Count)) {
+    const double span = reach + m.Slack + margin;
+    const double size = m.BucketSize;
+    const double x0 = std::fmax(0, std::floor((xi - span - m.BucketOriginX) / size));
+    const double x1 = std::fmin(m.BucketColumns - 1, std::floor((xi + span - m.BucketOriginX) / size));
+    const double y0 = std::fmax(0, std::floor((yi - span - m.BucketOriginY) / size));
+    const double y1 = std::fmin(m.BucketRows - 1, std::floor((yi + span - m.BucketOriginY) / size));
+    const bool covers = x1 >= x0 && y1 >= y0;  // an agent far off the grid sees only strays
+    const double buckets = covers ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+    if (m.Count < GridFrom || !m.BucketsLive ||
+        !(buckets * 2 <= static_cast<double>(m.BucketColumns) * m.BucketRows)) {
         FlatSumInSight(w, i);
         return;
     }
 
-    ClearMarks(m);
-    auto examine = [&](int j) {
-        const bool near = (std::fabs(m.X[j] - xi) < reach) & (std::fabs(m.Y[j] - yi) < reach) &
-                          (std::fabs(m.Z[j] - zi) < reach);
-        m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{near} << (j & 63);
-    };
-    if (cells > 0) {  // an agent far off the grid sees only the agents off it
-        for (int y = static_cast<int>(y0); y <= static_cast<int>(y1); ++y) {
-            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1); ++x)
-                ForEachInCell(m, y * m.Columns + x, examine);
+    std::int32_t* hits = m.Hits.data();
+    int found = 0;
+    if (covers) {
+        const double* X = m.SlotX.data();
+        const double* Y = m.SlotY.data();
+        const double* Z = m.SlotZ.data();
+        const std::int32_t* agent = m.SlotAgent.data();
+        const int first = static_cast<int>(x0), last = static_cast<int>(x1);
+        for (int row = static_cast<int>(y0); row <= static_cast<int>(y1); ++row) {
+            const int begin = m.BucketStart[row * m.BucketColumns + first];
+            const int end = m.BucketStart[row * m.BucketColumns + last + 1];
+            for (int k = begin; k < end; ++k) {
+                const bool near = (std::fabs(X[k] - xi) < reach) & (std::fabs(Y[k] - yi) < reach) &
+                                  (std::fabs(Z[k] - zi) < reach);
+                hits[found] = agent[k];
+                found += near;
+            }
         }
     }
-    ForEachInCell(m, PositionMirror::OffGrid, examine);
+    for (int s = 0; s < m.StrayCount; ++s) {
+        const int j = m.Strays[s];
+        const bool near = (std::fabs(m.X[j] - xi) < reach) & (std::fabs(m.Y[j] - yi) < reach) &
+                          (std::fabs(m.Z[j] - zi) < reach);
+        hits[found] = j;
+        found += near;
+    }
+
+    ClearMarks(m);
+    for (int k = 0; k < found; ++k) Mark(m, hits[k]);
     Unmark(m, i);
     SumMarked(w, i);
+}
+
+double BucketLow(const PositionMirror& m, double origin, int cell) {
+    return origin + cell * m.BucketSize;
+}
+
+// The agent keeps its slot while it lies within Slack of its bucket.
+bool KeepsSlot(const PositionMirror& m, int bucket, double x, double y) {
+    const int column = bucket % m.BucketColumns, row = bucket / m.BucketColumns;
+    const double left = BucketLow(m, m.BucketOriginX, column), top = BucketLow(m, m.BucketOriginY, row);
+    return x >= left - m.Slack && x < left + m.BucketSize + m.Slack && y >= top - m.Slack &&
+           y < top + m.BucketSize + m.Slack;
+}
+
+int BucketOfPoint(const PositionMirror& m, double x, double y) {
+    const double fx = std::floor((x - m.BucketOriginX) / m.BucketSize);
+    const double fy = std::floor((y - m.BucketOriginY) / m.BucketSize);
+    if (!(fx >= 0 && fx < m.BucketColumns && fy >= 0 && fy < m.BucketRows)) return -1;
+    return static_cast<int>(fy) * m.BucketColumns + static_cast<int>(fx);
+}
+
+// Buckets an eighth of the sight radius wide, within the bucket budget, over
+// the world and one bucket round it; the slack covers one step of the fastest
+// agent, so that nearly every agent keeps its slot for the whole step.
+void FillBuckets(World& w) {
+    PositionMirror& m = w.Mirror;
+    const double width = w.WorldWidth > 1 ? w.WorldWidth : 1;
+    const double height = w.WorldHeight > 1 ? w.WorldHeight : 1;
+    double size = std::fmax(8, std::ceil(w.SightRadius / 8.0));
+    while ((std::ceil(width / size) + 2) * (std::ceil(height / size) + 2) > PositionMirror::MaxBuckets) size *= 1.25;
+    m.BucketSize = size;
+    m.BucketOriginX = -size;
+    m.BucketOriginY = -size;
+    m.BucketColumns = static_cast<int>(std::ceil(width / size)) + 2;
+    m.BucketRows = static_cast<int>(std::ceil(height / size)) + 2;
+
+    double fastest = 0;
+    for (int j = 0; j < m.Count; ++j) {
+        const double dx = static_cast<double>(w.Agents[j].DX), dy = static_cast<double>(w.Agents[j].DY);
+        fastest = std::fmax(fastest, std::sqrt(dx * dx + dy * dy));  // NaN speeds drop out
+    }
+    m.Slack = std::fmin(std::ceil(fastest) + 1, std::fmax(32, size));
+
+    const int buckets = m.BucketColumns * m.BucketRows;
+    std::fill(m.BucketStart.begin(), m.BucketStart.begin() + buckets + 1, 0);
+    m.StrayCount = 0;
+    for (int j = 0; j < m.Count; ++j) {
+        const int b = BucketOfPoint(m, m.X[j], m.Y[j]);
+        m.BucketOf[j] = b;
+        if (b >= 0) ++m.BucketStart[b];
+    }
+    // Ends of the buckets; counting down from them puts each bucket in index order.
+    for (int b = 1; b < buckets; ++b) m.BucketStart[b] += m.BucketStart[b - 1];
+    m.BucketStart[buckets] = m.BucketStart[buckets - 1];
+    for (int j = m.Count - 1; j >= 0; --j) {
+        const int b = m.BucketOf[j];
+        if (b < 0) {
+            m.SlotOf[j] = -1;
+            continue;
+        }
+        const int slot = --m.BucketStart[b];
+        m.SlotOf[j] = slot;
+        m.SlotAgent[slot] = j;
+        m.SlotX[slot] = m.X[j];
+        m.SlotY[slot] = m.Y[j];
+        m.SlotZ[slot] = m.Z[j];
+    }
+    for (int j = 0; j < m.Count; ++j) {
+        if (m.BucketOf[j] < 0) m.Strays[m.StrayCount++] = j;
+    }
+    m.BucketsLive = true;
+}
+
+void MoveInBuckets(PositionMirror& m, int j) {
+    const int slot = m.SlotOf[j];
+    if (slot < 0) return;  // strays are read from the mirror itself
+    if (KeepsSlot(m, m.BucketOf[j], m.X[j], m.Y[j])) {
+        m.SlotX[slot] = m.X[j];
+        m.SlotY[slot] = m.Y[j];
+        m.SlotZ[slot] = m.Z[j];
+        return;
+    }
+    constexpr double Nowhere = std::numeric_limits<double>::quiet_NaN();
+    m.SlotX[slot] = m.SlotY[slot] = m.SlotZ[slot] = Nowhere;
+    m.SlotOf[j] = -1;
+    m.Strays[m.StrayCount++] = j;
 }
 
 }  // namespace
@@ -449,14 +573,22 @@ void BeginNeighbourScans(World& w) {
     PositionMirror& m = w.Mirror;
     m.Count = ActiveCount(w);
     m.Magnitude = 0;
-    LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);
-    for (int j = m.Count - 1; j >= 0; --j) {
+    for (int j = 0; j < m.Count; ++j) {
         const Agent& a = w.Agents[j];
         m.X[j] = static_cast<double>(a.X);
         m.Y[j] = static_cast<double>(a.Y);
         m.Z[j] = static_cast<double>(a.Z);
         GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
-        Link(m, j, CellOfPoint(m, m.X[j], m.Y[j]));
+    }
+    // Rule 2 only sums the agents in sight; the other rules look for the nearest.
+    m.BucketsLive = false;
+    m.RingGridLive = false;
+    if (w.Rule == 2) {
+        FillBuckets(w);
+    } else {
+        LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);
+        for (int j = m.Count - 1; j >= 0; --j) Link(m, j, CellOfPoint(m, m.X[j], m.Y[j]));
+        m.RingGridLive = true;
     }
     m.Live = true;
 }
@@ -469,15 +601,21 @@ void MirrorAgent(World& w, int j) {
     m.Y[j] = static_cast<double>(a.Y);
     m.Z[j] = static_cast<double>(a.Z);
     GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
-    const int cell = CellOfPoint(m, m.X[j], m.Y[j]);
-    if (cell != m.CellOf[j]) {
-        Unlink(m, j);
-        Link(m, j, cell);
+    if (m.BucketsLive) MoveInBuckets(m, j);
+    if (m.RingGridLive) {
+        const int cell = CellOfPoint(m, m.X[j], m.Y[j]);
+        if (cell != m.CellOf[j]) {
+            Unlink(m, j);
+            Link(m, j, cell);
+        }
     }
 }
 
 void EndNeighbourScans(World& w) {
-    w.Mirror.Live = false;
+    PositionMirror& m = w.Mirror;
+    m.Live = false;
+    m.BucketsLive = false;
+    m.RingGridLive = false;
 }
 
 }  // namespace swarm

@@ -74,6 +74,26 @@ struct PositionMirror {
     std::array<std::int32_t, MaxAgents> Next{}, Prev{}, CellOf{};
     std::array<std::int32_t, MaxAgents> Found{};  ///< agents a query examined
     std::array<std::uint64_t, (MaxAgents + 63) / 64> Marks{};  ///< candidates, by index
+    bool RingGridLive = false;  ///< the lists above are built for this step
+
+    // Sight buckets: a finer grid whose cells are laid out row by row in one
+    // array, so the cells of one row that a sight square covers are a single
+    // run of slots. Filled at the start of the step; an agent that moves stays
+    // in its slot while it keeps within Slack of its cell, otherwise it leaves
+    // the slot (its coordinates there become NaN) and joins the strays, which
+    // every query examines.
+    static constexpr int MaxBuckets = 8192;
+    bool BucketsLive = false;
+    double BucketSize = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
+    int BucketColumns = 0, BucketRows = 0;
+    std::array<std::int32_t, MaxBuckets + 1> BucketStart{};  ///< first slot of each bucket
+    std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};
+    std::array<std::int32_t, MaxAgents> SlotAgent{};
+    std::array<std::int32_t, MaxAgents> SlotOf{};     ///< -1 for a stray
+    std::array<std::int32_t, MaxAgents> BucketOf{};   ///< the bucket of the agent's slot
+    std::array<std::int32_t, MaxAgents> Strays{};
+    int StrayCount = 0;
+    std::array<std::int32_t, MaxAgents + 1> Hits{};  ///< candidates of one sight query
 };
 
 /// One of the three obstacle rectangles, in world coordinates.
