@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/random.h"
 
 namespace swarm {
@@ -134,10 +138,6 @@ void ClearMarks(PositionMirror& m) {
 
 void Mark(PositionMirror& m, int j) {
     m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{1} << (j & 63);
-}
-
-void Unmark(PositionMirror& m, int j) {
-    m.Marks[static_cast<std::size_t>(j) >> 6] &= ~(std::uint64_t{1} << (j & 63));
 }
 
 // Visits the marked agents in index order, which is the order of the scans.
@@ -272,69 +272,146 @@ int FastNearestNeighbour(World& w, int i) {
     return GridNearestNeighbour(w, i);
 }
 
-// Sums the marked agents that the exact test on the table finds in sight, in
-// index order, rounding each partial sum to double as the table scan does.
-// An agent whose copied offsets all lie a margin inside the sight cube is in
-// sight on the table too; only the ones near a face need the exact test.
-void SumMarked(World& w, int i) {
+// The copies sort candidates three ways: 0 outside the sight cube even on the
+// table, 2 inside it even on the table (all three offsets a margin inside), 1
+// too close to a face to tell without the exact test.
+struct SightBounds {
+    double x, y, z;
+    double reach, inner;
+};
+
+SightBounds BoundsOf(const World& w, int i) {
     const PositionMirror& m = w.Mirror;
+    const double margin = MirrorMargin(m);
+    return {m.X[i], m.Y[i], m.Z[i], w.SightRadius + margin, w.SightRadius - margin};
+}
+
+// Appends to hits, as index × 2 + 1 if surely in sight and index × 2 if only
+// maybe, the agents id(k) of the n points whose class is not 0; returns the
+// new length. Without branches on the class, so hits ahead are overwritten.
+template <typename Id>
+int Collect(const SightBounds& s, const double* X, const double* Y, const double* Z, int n, Id id,
+            std::int32_t* hits, int found) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d x = _mm_set1_pd(s.x), y = _mm_set1_pd(s.y), z = _mm_set1_pd(s.z);
+    const __m128d reach = _mm_set1_pd(s.reach), inner = _mm_set1_pd(s.inner);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(X + k), x));
+        const __m128d b = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(Y + k), y));
+        const __m128d c = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(Z + k), z));
+        // maxpd passes its second operand on NaN; the copies hold no NaN while the mirror serves.
+        const __m128d farthest = _mm_max_pd(_mm_max_pd(a, b), c);
+        const int near = _mm_movemask_pd(_mm_cmplt_pd(farthest, reach));
+        const int surely = _mm_movemask_pd(_mm_cmplt_pd(farthest, inner));
+        hits[found] = id(k) * 2 + (surely & 1);
+        found += near & 1;
+        hits[found] = id(k + 1) * 2 + (surely >> 1);
+        found += near >> 1;
+    }
+#endif
+    for (; k < n; ++k) {
+        const double a = std::fabs(X[k] - s.x), b = std::fabs(Y[k] - s.y), c = std::fabs(Z[k] - s.z);
+        const bool near = (a < s.reach) & (b < s.reach) & (c < s.reach);
+        const bool surely = (a < s.inner) & (b < s.inner) & (c < s.inner);
+        hits[found] = id(k) * 2 + surely;
+        found += near;
+    }
+    return found;
+}
+
+// Puts the found candidates (index × 2 + flag, each index once) in index order
+// into Ordered. A few are ranked against each other, without a branch on the
+// data; many go through the bit sets, which are empty again afterwards.
+void OrderHits(PositionMirror& m, int found) {
+    const std::int32_t* hits = m.Hits.data();
+    std::int32_t* ordered = m.Ordered.data();
+    constexpr int RankUpTo = 48;
+    if (found <= RankUpTo) {
+        for (int k = 0; k < found; ++k) {
+            const std::int32_t v = hits[k];
+            int rank = 0;
+            for (int q = 0; q < found; ++q) rank += hits[q] < v;
+            ordered[rank] = v;
+        }
+        return;
+    }
+    for (int k = 0; k < found; ++k) {
+        const int j = hits[k] >> 1;
+        const std::uint64_t bit = std::uint64_t{1} << (j & 63);
+        m.Candidates[static_cast<std::size_t>(j) >> 6] |= bit;
+        m.Sure[static_cast<std::size_t>(j) >> 6] |= (hits[k] & 1) ? bit : 0;
+    }
+    int n = 0;
+    for (std::size_t word = 0; word < m.Candidates.size(); ++word) {
+        const std::uint64_t sure = m.Sure[word];
+        std::uint64_t bits = m.Candidates[word];
+        m.Candidates[word] = 0;
+        m.Sure[word] = 0;
+        for (; bits != 0; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
+            ordered[n++] = static_cast<std::int32_t>((word * 64 + static_cast<std::size_t>(bit)) * 2 + ((sure >> bit) & 1));
+        }
+    }
+}
+
+// Sums the candidates in index order, rounding each partial sum to double as
+// the table scan does; the ones near a face go through the exact test first.
+void SumHits(World& w, int i, int found) {
+    PositionMirror& m = w.Mirror;
+    OrderHits(m, found);
     const Agent& a = w.Agents[i];
     const int radius = w.SightRadius;
-    const double inner = radius - MirrorMargin(m);
-    const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
     std::int32_t count = 0;
-    double sumX = 0, sumY = 0;
-    ForEachMarked(m, [&](int j) {
-        const Agent& b = w.Agents[j];
-        const bool surely = (std::fabs(m.X[j] - xi) < inner) & (std::fabs(m.Y[j] - yi) < inner) &
-                            (std::fabs(m.Z[j] - zi) < inner);
-        if (surely || InSight(a, b, radius)) {
+    // Each sum holds a double; keeping it extended spares a trip through SSE per agent.
+    Real sumX = 0, sumY = 0;
+    for (int k = 0; k < found; ++k) {
+        const std::int32_t v = m.Ordered[k];
+        const int j = v >> 1;
+        if (j == i) continue;
+        if ((v & 1) || InSight(a, w.Agents[j], radius)) {
             ++count;
-            sumX = static_cast<double>(sumX + b.DX);
-            sumY = static_cast<double>(sumY + b.DY);
+            sumX = static_cast<double>(sumX + m.DX[j]);
+            sumY = static_cast<double>(sumY + m.DY[j]);
         }
-    });
+    }
     w.NeighbourCount = count;
-    w.SteerSumX = sumX;
-    w.SteerSumY = sumY;
+    w.SteerSumX = static_cast<double>(sumX);
+    w.SteerSumY = static_cast<double>(sumY);
+}
+
+// Keeps v within lo..hi; the coordinates are finite while the mirror serves.
+double Clamp(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The strays are read from the mirror itself.
+int CollectStrays(const PositionMirror& m, const SightBounds& s, std::int32_t* hits, int found) {
+    for (int k = 0; k < m.StrayCount; ++k) {
+        const int j = m.Strays[k];
+        found = Collect(s, &m.X[j], &m.Y[j], &m.Z[j], 1, [j](int) { return j; }, hits, found);
+    }
+    return found;
 }
 
 void FlatSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
-    const int n = m.Count;
-    const double* X = m.X.data();
-    const double* Y = m.Y.data();
-    const double* Z = m.Z.data();
-    double* hit = m.Scratch.data();
-    const double xi = X[i], yi = Y[i], zi = Z[i];
-    const double reach = w.SightRadius + MirrorMargin(m);
-
-    for (int j = 0; j < n; ++j) {
-        const bool near = (std::fabs(X[j] - xi) < reach) & (std::fabs(Y[j] - yi) < reach) &
-                          (std::fabs(Z[j] - zi) < reach);
-        hit[j] = near ? 1.0 : 0.0;
-    }
-    hit[i] = 0;
-
-    ClearMarks(m);
-    for (int j = 0; j < n; ++j) m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{hit[j] != 0} << (j & 63);
-    SumMarked(w, i);
+    const int found = Collect(BoundsOf(w, i), m.X.data(), m.Y.data(), m.Z.data(), m.Count,
+                              [](int k) { return k; }, m.Hits.data(), 0);
+    SumHits(w, i, found);
 }
 
 // Walks one run of slots per bucket row that the sight square (widened by the
-// slack and the rounding margin) covers, then the strays. The copies only
-// preselect: every agent they pass goes through the exact test on the table.
+// slack and the rounding margin) covers, then the strays.
 void FastSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
-    const double margin = MirrorMargin(m);
-    const double reach = w.SightRadius + margin;
-    const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
-    const double span = reach + m.Slack + margin;
-    const double size = m.BucketSize;
-    const double x0 = std::fmax(0, std::floor((xi - span - m.BucketOriginX) / size));
-    const double x1 = std::fmin(m.BucketColumns - 1, std::floor((xi + span - m.BucketOriginX) / size));
-    const double y0 = std::fmax(0, std::floor((yi - span - m.BucketOriginY) / size));
-    const double y1 = std::fmin(m.BucketRows - 1, std::floor((yi + span - m.BucketOriginY) / size));
+    const SightBounds s = BoundsOf(w, i);
+    const double span = s.reach + m.Slack + MirrorMargin(m);
+    const double x0 = Clamp(std::floor((s.x - span - m.BucketOriginX) / m.BucketWidth), 0, m.BucketColumns);
+    const double x1 = Clamp(std::floor((s.x + span - m.BucketOriginX) / m.BucketWidth), -1, m.BucketColumns - 1);
+    const double y0 = Clamp(std::floor((s.y - span - m.BucketOriginY) / m.BucketHeight), 0, m.BucketRows);
+    const double y1 = Clamp(std::floor((s.y + span - m.BucketOriginY) / m.BucketHeight), -1, m.BucketRows - 1);
     const bool covers = x1 >= x0 && y1 >= y0;  // an agent far off the grid sees only strays
     const double buckets = covers ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
     if (m.Count < GridFrom || !m.BucketsLive ||
@@ -346,76 +423,61 @@ void FastSumInSight(World& w, int i) {
     std::int32_t* hits = m.Hits.data();
     int found = 0;
     if (covers) {
-        const double* X = m.SlotX.data();
-        const double* Y = m.SlotY.data();
-        const double* Z = m.SlotZ.data();
-        const std::int32_t* agent = m.SlotAgent.data();
         const int first = static_cast<int>(x0), last = static_cast<int>(x1);
         for (int row = static_cast<int>(y0); row <= static_cast<int>(y1); ++row) {
             const int begin = m.BucketStart[row * m.BucketColumns + first];
             const int end = m.BucketStart[row * m.BucketColumns + last + 1];
-            for (int k = begin; k < end; ++k) {
-                const bool near = (std::fabs(X[k] - xi) < reach) & (std::fabs(Y[k] - yi) < reach) &
-                                  (std::fabs(Z[k] - zi) < reach);
-                hits[found] = agent[k];
-                found += near;
-            }
+            const std::int32_t* agent = &m.SlotAgent[begin];
+            found = Collect(s, &m.SlotX[begin], &m.SlotY[begin], &m.SlotZ[begin], end - begin,
+                            [agent](int k) { return agent[k]; }, hits, found);
         }
     }
-    for (int s = 0; s < m.StrayCount; ++s) {
-        const int j = m.Strays[s];
-        const bool near = (std::fabs(m.X[j] - xi) < reach) & (std::fabs(m.Y[j] - yi) < reach) &
-                          (std::fabs(m.Z[j] - zi) < reach);
-        hits[found] = j;
-        found += near;
-    }
-
-    ClearMarks(m);
-    for (int k = 0; k < found; ++k) Mark(m, hits[k]);
-    Unmark(m, i);
-    SumMarked(w, i);
-}
-
-double BucketLow(const PositionMirror& m, double origin, int cell) {
-    return origin + cell * m.BucketSize;
+    found = CollectStrays(m, s, hits, found);
+    SumHits(w, i, found);
 }
 
 // The agent keeps its slot while it lies within Slack of its bucket.
 bool KeepsSlot(const PositionMirror& m, int bucket, double x, double y) {
     const int column = bucket % m.BucketColumns, row = bucket / m.BucketColumns;
-    const double left = BucketLow(m, m.BucketOriginX, column), top = BucketLow(m, m.BucketOriginY, row);
-    return x >= left - m.Slack && x < left + m.BucketSize + m.Slack && y >= top - m.Slack &&
-           y < top + m.BucketSize + m.Slack;
+    const double left = m.BucketOriginX + column * m.BucketWidth;
+    const double top = m.BucketOriginY + row * m.BucketHeight;
+    return x >= left - m.Slack && x < left + m.BucketWidth + m.Slack && y >= top - m.Slack &&
+           y < top + m.BucketHeight + m.Slack;
 }
 
 int BucketOfPoint(const PositionMirror& m, double x, double y) {
-    const double fx = std::floor((x - m.BucketOriginX) / m.BucketSize);
-    const double fy = std::floor((y - m.BucketOriginY) / m.BucketSize);
+    const double fx = std::floor((x - m.BucketOriginX) / m.BucketWidth);
+    const double fy = std::floor((y - m.BucketOriginY) / m.BucketHeight);
     if (!(fx >= 0 && fx < m.BucketColumns && fy >= 0 && fy < m.BucketRows)) return -1;
     return static_cast<int>(fy) * m.BucketColumns + static_cast<int>(fx);
 }
 
-// Buckets an eighth of the sight radius wide, within the bucket budget, over
-// the world and one bucket round it; the slack covers one step of the fastest
-// agent, so that nearly every agent keeps its slot for the whole step.
+// Over the world and one bucket round it. A query walks one run per row it
+// covers, so rows are tall enough to hold a good run of agents, and columns
+// narrow so that the runs hold few agents beside the sight square. The slack
+// covers one step of the fastest agent, so that nearly every agent keeps its
+// slot for the whole step.
 void FillBuckets(World& w) {
     PositionMirror& m = w.Mirror;
     const double width = w.WorldWidth > 1 ? w.WorldWidth : 1;
     const double height = w.WorldHeight > 1 ? w.WorldHeight : 1;
-    double size = std::fmax(8, std::ceil(w.SightRadius / 8.0));
-    while ((std::ceil(width / size) + 2) * (std::ceil(height / size) + 2) > PositionMirror::MaxBuckets) size *= 1.25;
-    m.BucketSize = size;
-    m.BucketOriginX = -size;
-    m.BucketOriginY = -size;
-    m.BucketColumns = static_cast<int>(std::ceil(width / size)) + 2;
-    m.BucketRows = static_cast<int>(std::ceil(height / size)) + 2;
+    double across = std::fmax(4, std::ceil(w.SightRadius / 16.0));
+    const double down = std::fmax(8, std::ceil(w.SightRadius / 2.0));
+    while ((std::ceil(width / across) + 2) * (std::ceil(height / down) + 2) > PositionMirror::MaxBuckets) across *= 1.25;
+    m.BucketWidth = across;
+    m.BucketHeight = down;
+    m.BucketOriginX = -across;
+    m.BucketOriginY = -down;
+    m.BucketColumns = static_cast<int>(std::ceil(width / across)) + 2;
+    m.BucketRows = static_cast<int>(std::ceil(height / down)) + 2;
 
-    double fastest = 0;
+    double fastest = 0;  // squared planar speed
     for (int j = 0; j < m.Count; ++j) {
-        const double dx = static_cast<double>(w.Agents[j].DX), dy = static_cast<double>(w.Agents[j].DY);
-        fastest = std::fmax(fastest, std::sqrt(dx * dx + dy * dy));  // NaN speeds drop out
+        const double dx = static_cast<double>(m.DX[j]), dy = static_cast<double>(m.DY[j]);
+        const double speed = dx * dx + dy * dy;
+        if (speed > fastest) fastest = speed;  // NaN speeds drop out
     }
-    m.Slack = std::fmin(std::ceil(fastest) + 1, std::fmax(32, size));
+    m.Slack = std::fmin(std::ceil(std::sqrt(fastest)) + 1, std::fmax(32, down));
 
     const int buckets = m.BucketColumns * m.BucketRows;
     std::fill(m.BucketStart.begin(), m.BucketStart.begin() + buckets + 1, 0);
@@ -456,7 +518,7 @@ void MoveInBuckets(PositionMirror& m, int j) {
         m.SlotZ[slot] = m.Z[j];
         return;
     }
-    constexpr double Nowhere = std::numeric_limits<double>::quiet_NaN();
+    constexpr double Nowhere = Infinity;
     m.SlotX[slot] = m.SlotY[slot] = m.SlotZ[slot] = Nowhere;
     m.SlotOf[j] = -1;
     m.Strays[m.StrayCount++] = j;
@@ -578,6 +640,8 @@ void BeginNeighbourScans(World& w) {
         m.X[j] = static_cast<double>(a.X);
         m.Y[j] = static_cast<double>(a.Y);
         m.Z[j] = static_cast<double>(a.Z);
+        m.DX[j] = a.DX;
+        m.DY[j] = a.DY;
         GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
     }
     // Rule 2 only sums the agents in sight; the other rules look for the nearest.
@@ -600,6 +664,8 @@ void MirrorAgent(World& w, int j) {
     m.X[j] = static_cast<double>(a.X);
     m.Y[j] = static_cast<double>(a.Y);
     m.Z[j] = static_cast<double>(a.Z);
+    m.DX[j] = a.DX;
+    m.DY[j] = a.DY;
     GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
     if (m.BucketsLive) MoveInBuckets(m, j);
     if (m.RingGridLive) {

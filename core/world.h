@@ -62,6 +62,7 @@ struct PositionMirror {
     int Count = 0;
     double Magnitude = 0;  ///< upper bound of every mirrored |X|, |Y|, |Z|
     std::array<double, MaxAgents> X{}, Y{}, Z{};
+    std::array<Real, MaxAgents> DX{}, DY{};  ///< exact velocities, for the sight sums
     std::array<double, MaxAgents> Scratch{};  ///< per-query working space
 
     // A uniform grid over the world and one cell round it, as intrusive lists;
@@ -74,17 +75,19 @@ struct PositionMirror {
     std::array<std::int32_t, MaxAgents> Next{}, Prev{}, CellOf{};
     std::array<std::int32_t, MaxAgents> Found{};  ///< agents a query examined
     std::array<std::uint64_t, (MaxAgents + 63) / 64> Marks{};  ///< candidates, by index
+    /// Candidates of one sight query, and those of them surely in sight; empty between queries.
+    std::array<std::uint64_t, (MaxAgents + 63) / 64> Candidates{}, Sure{};
     bool RingGridLive = false;  ///< the lists above are built for this step
 
-    // Sight buckets: a finer grid whose cells are laid out row by row in one
-    // array, so the cells of one row that a sight square covers are a single
-    // run of slots. Filled at the start of the step; an agent that moves stays
+    // Sight buckets: a grid of narrow cells laid out row by row in one array,
+    // so the cells of one row that a sight square covers are a single run of
+    // slots. Filled at the start of the step; an agent that moves stays
     // in its slot while it keeps within Slack of its cell, otherwise it leaves
     // the slot (its coordinates there become NaN) and joins the strays, which
     // every query examines.
     static constexpr int MaxBuckets = 8192;
     bool BucketsLive = false;
-    double BucketSize = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
+    double BucketWidth = 0, BucketHeight = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
     int BucketColumns = 0, BucketRows = 0;
     std::array<std::int32_t, MaxBuckets + 1> BucketStart{};  ///< first slot of each bucket
     std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};
@@ -94,6 +97,7 @@ struct PositionMirror {
     std::array<std::int32_t, MaxAgents> Strays{};
     int StrayCount = 0;
     std::array<std::int32_t, MaxAgents + 1> Hits{};  ///< candidates of one sight query
+    std::array<std::int32_t, MaxAgents + 1> Ordered{};  ///< the same, in index order
 };
 
 /// One of the three obstacle rectangles, in world coordinates.
