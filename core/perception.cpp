@@ -81,13 +81,16 @@ double MirrorMargin(const PositionMirror& m) {
 }
 
 void GrowMagnitude(PositionMirror& m, double x, double y, double z) {
-    const double v = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    if (ax <= m.Magnitude && ay <= m.Magnitude && az <= m.Magnitude) return;
     // A NaN coordinate sticks, so the mirror stops serving.
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
+    if (std::isnan(m.Magnitude) || std::isnan(x) || std::isnan(y) || std::isnan(z)) {
         m.Magnitude = std::numeric_limits<double>::quiet_NaN();
-    } else if (v > m.Magnitude) {
-        m.Magnitude = v;
+        return;
     }
+    const double v = ax > ay ? ax : ay;
+    const double most = v > az ? v : az;
+    if (most > m.Magnitude) m.Magnitude = most;
 }
 
 // Below this many agents the flat scan of the copies beats the grid's bookkeeping.
@@ -437,19 +440,11 @@ void FastSumInSight(World& w, int i) {
 }
 
 // The agent keeps its slot while it lies within Slack of its bucket.
-bool KeepsSlot(const PositionMirror& m, int bucket, double x, double y) {
-    const int column = bucket % m.BucketColumns, row = bucket / m.BucketColumns;
-    const double left = m.BucketOriginX + column * m.BucketWidth;
-    const double top = m.BucketOriginY + row * m.BucketHeight;
+bool KeepsSlot(const PositionMirror& m, int j, double x, double y) {
+    const double left = m.BucketOriginX + m.BucketColumnOf[j] * m.BucketWidth;
+    const double top = m.BucketOriginY + m.BucketRowOf[j] * m.BucketHeight;
     return x >= left - m.Slack && x < left + m.BucketWidth + m.Slack && y >= top - m.Slack &&
            y < top + m.BucketHeight + m.Slack;
-}
-
-int BucketOfPoint(const PositionMirror& m, double x, double y) {
-    const double fx = std::floor((x - m.BucketOriginX) / m.BucketWidth);
-    const double fy = std::floor((y - m.BucketOriginY) / m.BucketHeight);
-    if (!(fx >= 0 && fx < m.BucketColumns && fy >= 0 && fy < m.BucketRows)) return -1;
-    return static_cast<int>(fy) * m.BucketColumns + static_cast<int>(fx);
 }
 
 // Over the world and one bucket round it. A query walks one run per row it
@@ -482,16 +477,23 @@ void FillBuckets(World& w) {
     const int buckets = m.BucketColumns * m.BucketRows;
     std::fill(m.BucketStart.begin(), m.BucketStart.begin() + buckets + 1, 0);
     m.StrayCount = 0;
+    const double acrossEach = 1 / across, downEach = 1 / down;
+    std::int32_t* bucketOf = m.Hits.data();  // free until the first query
     for (int j = 0; j < m.Count; ++j) {
-        const int b = BucketOfPoint(m, m.X[j], m.Y[j]);
-        m.BucketOf[j] = b;
-        if (b >= 0) ++m.BucketStart[b];
+        // Near a bucket's edge the product may pick the neighbour; the slack covers that.
+        const double fx = std::floor((m.X[j] - m.BucketOriginX) * acrossEach);
+        const double fy = std::floor((m.Y[j] - m.BucketOriginY) * downEach);
+        const bool on = fx >= 0 && fx < m.BucketColumns && fy >= 0 && fy < m.BucketRows;
+        m.BucketColumnOf[j] = on ? static_cast<std::int32_t>(fx) : 0;
+        m.BucketRowOf[j] = on ? static_cast<std::int32_t>(fy) : 0;
+        bucketOf[j] = on ? m.BucketRowOf[j] * m.BucketColumns + m.BucketColumnOf[j] : -1;
+        if (on) ++m.BucketStart[bucketOf[j]];
     }
     // Ends of the buckets; counting down from them puts each bucket in index order.
     for (int b = 1; b < buckets; ++b) m.BucketStart[b] += m.BucketStart[b - 1];
     m.BucketStart[buckets] = m.BucketStart[buckets - 1];
     for (int j = m.Count - 1; j >= 0; --j) {
-        const int b = m.BucketOf[j];
+        const int b = bucketOf[j];
         if (b < 0) {
             m.SlotOf[j] = -1;
             continue;
@@ -504,7 +506,7 @@ void FillBuckets(World& w) {
         m.SlotZ[slot] = m.Z[j];
     }
     for (int j = 0; j < m.Count; ++j) {
-        if (m.BucketOf[j] < 0) m.Strays[m.StrayCount++] = j;
+        if (bucketOf[j] < 0) m.Strays[m.StrayCount++] = j;
     }
     m.BucketsLive = true;
 }
@@ -512,7 +514,7 @@ void FillBuckets(World& w) {
 void MoveInBuckets(PositionMirror& m, int j) {
     const int slot = m.SlotOf[j];
     if (slot < 0) return;  // strays are read from the mirror itself
-    if (KeepsSlot(m, m.BucketOf[j], m.X[j], m.Y[j])) {
+    if (KeepsSlot(m, j, m.X[j], m.Y[j])) {
         m.SlotX[slot] = m.X[j];
         m.SlotY[slot] = m.Y[j];
         m.SlotZ[slot] = m.Z[j];

@@ -93,7 +93,7 @@ struct PositionMirror {
     std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};
     std::array<std::int32_t, MaxAgents> SlotAgent{};
     std::array<std::int32_t, MaxAgents> SlotOf{};     ///< -1 for a stray
-    std::array<std::int32_t, MaxAgents> BucketOf{};   ///< the bucket of the agent's slot
+    std::array<std::int32_t, MaxAgents> BucketColumnOf{}, BucketRowOf{};  ///< the bucket of the agent's slot
     std::array<std::int32_t, MaxAgents> Strays{};
     int StrayCount = 0;
     std::array<std::int32_t, MaxAgents + 1> Hits{};  ///< candidates of one sight query
