@@ -54,9 +54,10 @@ inline constexpr int MaxAgents = 1000;
 inline constexpr int MinPopulation = 3;
 inline constexpr int MaxPopulation = 700;
 
-/// Double copies of the active agents' positions for the fast neighbour
-/// scans. StepWorld fills it at its start and keeps it current as agents move
-/// during the step; outside a step it is not live and the scans read the table.
+/// Double copies of the active agents' positions, and exact copies of their
+/// velocities, for the fast neighbour scans. StepWorld fills it at its start
+/// and keeps it current as each agent finishes its turn; outside a step it is
+/// not live and the scans read the table.
 struct PositionMirror {
     bool Live = false;
     int Count = 0;
@@ -65,8 +66,9 @@ struct PositionMirror {
     std::array<Real, MaxAgents> DX{}, DY{};  ///< exact velocities, for the sight sums
     std::array<double, MaxAgents> Scratch{};  ///< per-query working space
 
-    // A uniform grid over the world and one cell round it, as intrusive lists;
-    // agents off the grid share the extra list Head[MaxCells].
+    // For the nearest-neighbour rules: a uniform grid over the world and one
+    // cell round it, as intrusive lists; agents off the grid share the extra
+    // list Head[MaxCells].
     static constexpr int MaxCells = 4096;
     static constexpr int OffGrid = MaxCells;
     double CellSize = 0, OriginX = 0, OriginY = 0;
@@ -79,12 +81,13 @@ struct PositionMirror {
     std::array<std::uint64_t, (MaxAgents + 63) / 64> Candidates{}, Sure{};
     bool RingGridLive = false;  ///< the lists above are built for this step
 
-    // Sight buckets: a grid of narrow cells laid out row by row in one array,
-    // so the cells of one row that a sight square covers are a single run of
-    // slots. Filled at the start of the step; an agent that moves stays
-    // in its slot while it keeps within Slack of its cell, otherwise it leaves
-    // the slot (its coordinates there become NaN) and joins the strays, which
-    // every query examines.
+    // For rule 2's sight sums: a grid of narrow, tall buckets laid out row by
+    // row in one array, so the buckets of one row that a sight square covers
+    // are a single run of slots. Filled at the start of the step; an agent
+    // that moves keeps its slot while it stays within Slack of its bucket,
+    // otherwise it leaves the slot (its coordinates there become infinite)
+    // and joins the strays, which every query examines, as are the agents
+    // off the grid.
     static constexpr int MaxBuckets = 8192;
     bool BucketsLive = false;
     double BucketWidth = 0, BucketHeight = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
