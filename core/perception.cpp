@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/random.h"
 
 namespace swarm {
@@ -77,13 +81,16 @@ double MirrorMargin(const PositionMirror& m) {
 }
 
 void GrowMagnitude(PositionMirror& m, double x, double y, double z) {
-    const double v = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    if (ax <= m.Magnitude && ay <= m.Magnitude && az <= m.Magnitude) return;
     // A NaN coordinate sticks, so the mirror stops serving.
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
+    if (std::isnan(m.Magnitude) || std::isnan(x) || std::isnan(y) || std::isnan(z)) {
         m.Magnitude = std::numeric_limits<double>::quiet_NaN();
-    } else if (v > m.Magnitude) {
-        m.Magnitude = v;
+        return;
     }
+    const double v = ax > ay ? ax : ay;
+    const double most = v > az ? v : az;
+    if (most > m.Magnitude) m.Magnitude = most;
 }
 
 // Below this many agents the flat scan of the copies beats the grid's bookkeeping.
@@ -134,10 +141,6 @@ void ClearMarks(PositionMirror& m) {
 
 void Mark(PositionMirror& m, int j) {
     m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{1} << (j & 63);
-}
-
-void Unmark(PositionMirror& m, int j) {
-    m.Marks[static_cast<std::size_t>(j) >> 6] &= ~(std::uint64_t{1} << (j & 63));
 }
 
 // Visits the marked agents in index order, which is the order of the scans.
@@ -267,75 +270,260 @@ int GridNearestNeighbour(World& w, int i) {
 
 int FastNearestNeighbour(World& w, int i) {
     const PositionMirror& m = w.Mirror;
-    if (m.Count < GridFrom || m.CellOf[i] == PositionMirror::OffGrid) return FlatNearestNeighbour(w, i);
+    if (m.Count < GridFrom || !m.RingGridLive || m.CellOf[i] == PositionMirror::OffGrid)
+        return FlatNearestNeighbour(w, i);
     return GridNearestNeighbour(w, i);
 }
 
-void SumMarked(World& w, int i) {
-    w.NeighbourCount = 0;
-    w.SteerSumX = 0;
-    w.SteerSumY = 0;
+// The copies sort candidates three ways: 0 outside the sight cube even on the
+// table, 2 inside it even on the table (all three offsets a margin inside), 1
+// too close to a face to tell without the exact test.
+struct SightBounds {
+    double x, y, z;
+    double reach, inner;
+};
+
+SightBounds BoundsOf(const World& w, int i) {
+    const PositionMirror& m = w.Mirror;
+    const double margin = MirrorMargin(m);
+    return {m.X[i], m.Y[i], m.Z[i], w.SightRadius + margin, w.SightRadius - margin};
+}
+
+// Appends to hits, as index × 2 + 1 if surely in sight and index × 2 if only
+// maybe, the agents id(k) of the n points whose class is not 0; returns the
+// new length. Without branches on the class, so hits ahead are overwritten.
+template <typename Id>
+int Collect(const SightBounds& s, const double* X, const double* Y, const double* Z, int n, Id id,
+            std::int32_t* hits, int found) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d x = _mm_set1_pd(s.x), y = _mm_set1_pd(s.y), z = _mm_set1_pd(s.z);
+    const __m128d reach = _mm_set1_pd(s.reach), inner = _mm_set1_pd(s.inner);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(X + k), x));
+        const __m128d b = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(Y + k), y));
+        const __m128d c = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(Z + k), z));
+        // maxpd passes its second operand on NaN; the copies hold no NaN while the mirror serves.
+        const __m128d farthest = _mm_max_pd(_mm_max_pd(a, b), c);
+        const int near = _mm_movemask_pd(_mm_cmplt_pd(farthest, reach));
+        const int surely = _mm_movemask_pd(_mm_cmplt_pd(farthest, inner));
+        hits[found] = id(k) * 2 + (surely & 1);
+        found += near & 1;
+        hits[found] = id(k + 1) * 2 + (surely >> 1);
+        found += near >> 1;
+    }
+#endif
+    for (; k < n; ++k) {
+        const double a = std::fabs(X[k] - s.x), b = std::fabs(Y[k] - s.y), c = std::fabs(Z[k] - s.z);
+        const bool near = (a < s.reach) & (b < s.reach) & (c < s.reach);
+        const bool surely = (a < s.inner) & (b < s.inner) & (c < s.inner);
+        hits[found] = id(k) * 2 + surely;
+        found += near;
+    }
+    return found;
+}
+
+// Puts the found candidates (index × 2 + flag, each index once) in index order
+// into Ordered. A few are ranked against each other, without a branch on the
+// data; many go through the bit sets, which are empty again afterwards.
+void OrderHits(PositionMirror& m, int found) {
+    const std::int32_t* hits = m.Hits.data();
+    std::int32_t* ordered = m.Ordered.data();
+    constexpr int RankUpTo = 48;
+    if (found <= RankUpTo) {
+        for (int k = 0; k < found; ++k) {
+            const std::int32_t v = hits[k];
+            int rank = 0;
+            for (int q = 0; q < found; ++q) rank += hits[q] < v;
+            ordered[rank] = v;
+        }
+        return;
+    }
+    for (int k = 0; k < found; ++k) {
+        const int j = hits[k] >> 1;
+        const std::uint64_t bit = std::uint64_t{1} << (j & 63);
+        m.Candidates[static_cast<std::size_t>(j) >> 6] |= bit;
+        m.Sure[static_cast<std::size_t>(j) >> 6] |= (hits[k] & 1) ? bit : 0;
+    }
+    int n = 0;
+    for (std::size_t word = 0; word < m.Candidates.size(); ++word) {
+        const std::uint64_t sure = m.Sure[word];
+        std::uint64_t bits = m.Candidates[word];
+        m.Candidates[word] = 0;
+        m.Sure[word] = 0;
+        for (; bits != 0; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
+            ordered[n++] = static_cast<std::int32_t>((word * 64 + static_cast<std::size_t>(bit)) * 2 + ((sure >> bit) & 1));
+        }
+    }
+}
+
+// Sums the candidates in index order, rounding each partial sum to double as
+// the table scan does; the ones near a face go through the exact test first.
+void SumHits(World& w, int i, int found) {
+    PositionMirror& m = w.Mirror;
+    OrderHits(m, found);
     const Agent& a = w.Agents[i];
-    ForEachMarked(w.Mirror, [&](int j) {
-        if (InSight(a, w.Agents[j], w.SightRadius)) AddToSight(w, w.Agents[j]);
-    });
+    const int radius = w.SightRadius;
+    std::int32_t count = 0;
+    // Each sum holds a double; keeping it extended spares a trip through SSE per agent.
+    Real sumX = 0, sumY = 0;
+    for (int k = 0; k < found; ++k) {
+        const std::int32_t v = m.Ordered[k];
+        const int j = v >> 1;
+        if (j == i) continue;
+        if ((v & 1) || InSight(a, w.Agents[j], radius)) {
+            ++count;
+            sumX = static_cast<double>(sumX + m.DX[j]);
+            sumY = static_cast<double>(sumY + m.DY[j]);
+        }
+    }
+    w.NeighbourCount = count;
+    w.SteerSumX = static_cast<double>(sumX);
+    w.SteerSumY = static_cast<double>(sumY);
+}
+
+// Keeps v within lo..hi; the coordinates are finite while the mirror serves.
+double Clamp(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The strays are read from the mirror itself.
+int CollectStrays(const PositionMirror& m, const SightBounds& s, std::int32_t* hits, int found) {
+    for (int k = 0; k < m.StrayCount; ++k) {
+        const int j = m.Strays[k];
+        found = Collect(s, &m.X[j], &m.Y[j], &m.Z[j], 1, [j](int) { return j; }, hits, found);
+    }
+    return found;
 }
 
 void FlatSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
-    const int n = m.Count;
-    const double* X = m.X.data();
-    const double* Y = m.Y.data();
-    const double* Z = m.Z.data();
-    double* hit = m.Scratch.data();
-    const double xi = X[i], yi = Y[i], zi = Z[i];
-    const double reach = w.SightRadius + MirrorMargin(m);
-
-    for (int j = 0; j < n; ++j) {
-        const bool near = (std::fabs(X[j] - xi) < reach) & (std::fabs(Y[j] - yi) < reach) &
-                          (std::fabs(Z[j] - zi) < reach);
-        hit[j] = near ? 1.0 : 0.0;
-    }
-    hit[i] = 0;
-
-    ClearMarks(m);
-    for (int j = 0; j < n; ++j) m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{hit[j] != 0} << (j & 63);
-    SumMarked(w, i);
+    const int found = Collect(BoundsOf(w, i), m.X.data(), m.Y.data(), m.Z.data(), m.Count,
+                              [](int k) { return k; }, m.Hits.data(), 0);
+    SumHits(w, i, found);
 }
 
-// The cells that the sight cube's square covers, plus the agents off the grid.
+// Walks one run of slots per bucket row that the sight square (widened by the
+// slack and the rounding margin) covers, then the strays.
 void FastSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
-    const double margin = MirrorMargin(m);
-    const double reach = w.SightRadius + margin;
-    const double xi = m.X[i], yi = m.Y[i], zi = m.Z[i];
-    // One more margin on the cells, so rounding of the cell arithmetic cannot drop an agent.
-    const double span = reach + margin;
-    auto column = [&](double x) { return std::floor((x - m.OriginX) / m.CellSize); };
-    auto row = [&](double y) { return std::floor((y - m.OriginY) / m.CellSize); };
-    const double x0 = std::fmax(0, column(xi - span)), x1 = std::fmin(m.Columns - 1, column(xi + span));
-    const double y0 = std::fmax(0, row(yi - span)), y1 = std::fmin(m.Rows - 1, row(yi + span));
-    const double cells = (x1 >= x0 && y1 >= y0) ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-    if (m.Count < GridFrom || !(cells * 4 <= m.Count)) {
+    const SightBounds s = BoundsOf(w, i);
+    const double span = s.reach + m.Slack + MirrorMargin(m);
+    const double x0 = Clamp(std::floor((s.x - span - m.BucketOriginX) / m.BucketWidth), 0, m.BucketColumns);
+    const double x1 = Clamp(std::floor((s.x + span - m.BucketOriginX) / m.BucketWidth), -1, m.BucketColumns - 1);
+    const double y0 = Clamp(std::floor((s.y - span - m.BucketOriginY) / m.BucketHeight), 0, m.BucketRows);
+    const double y1 = Clamp(std::floor((s.y + span - m.BucketOriginY) / m.BucketHeight), -1, m.BucketRows - 1);
+    const bool covers = x1 >= x0 && y1 >= y0;  // an agent far off the grid sees only strays
+    const double buckets = covers ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+    if (m.Count < GridFrom || !m.BucketsLive ||
+        !(buckets * 2 <= static_cast<double>(m.BucketColumns) * m.BucketRows)) {
         FlatSumInSight(w, i);
         return;
     }
 
-    ClearMarks(m);
-    auto examine = [&](int j) {
-        const bool near = (std::fabs(m.X[j] - xi) < reach) & (std::fabs(m.Y[j] - yi) < reach) &
-                          (std::fabs(m.Z[j] - zi) < reach);
-        m.Marks[static_cast<std::size_t>(j) >> 6] |= std::uint64_t{near} << (j & 63);
-    };
-    if (cells > 0) {  // an agent far off the grid sees only the agents off it
-        for (int y = static_cast<int>(y0); y <= static_cast<int>(y1); ++y) {
-            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1); ++x)
-                ForEachInCell(m, y * m.Columns + x, examine);
+    std::int32_t* hits = m.Hits.data();
+    int found = 0;
+    if (covers) {
+        const int first = static_cast<int>(x0), last = static_cast<int>(x1);
+        for (int row = static_cast<int>(y0); row <= static_cast<int>(y1); ++row) {
+            const int begin = m.BucketStart[row * m.BucketColumns + first];
+            const int end = m.BucketStart[row * m.BucketColumns + last + 1];
+            const std::int32_t* agent = &m.SlotAgent[begin];
+            found = Collect(s, &m.SlotX[begin], &m.SlotY[begin], &m.SlotZ[begin], end - begin,
+                            [agent](int k) { return agent[k]; }, hits, found);
         }
     }
-    ForEachInCell(m, PositionMirror::OffGrid, examine);
-    Unmark(m, i);
-    SumMarked(w, i);
+    found = CollectStrays(m, s, hits, found);
+    SumHits(w, i, found);
+}
+
+// The agent keeps its slot while it lies within Slack of its bucket.
+bool KeepsSlot(const PositionMirror& m, int j, double x, double y) {
+    const double left = m.BucketOriginX + m.BucketColumnOf[j] * m.BucketWidth;
+    const double top = m.BucketOriginY + m.BucketRowOf[j] * m.BucketHeight;
+    return x >= left - m.Slack && x < left + m.BucketWidth + m.Slack && y >= top - m.Slack &&
+           y < top + m.BucketHeight + m.Slack;
+}
+
+// Over the world and one bucket round it. A query walks one run per row it
+// covers, so rows are tall enough to hold a good run of agents, and columns
+// narrow so that the runs hold few agents beside the sight square. The slack
+// covers one step of the fastest agent, so that nearly every agent keeps its
+// slot for the whole step.
+void FillBuckets(World& w) {
+    PositionMirror& m = w.Mirror;
+    const double width = w.WorldWidth > 1 ? w.WorldWidth : 1;
+    const double height = w.WorldHeight > 1 ? w.WorldHeight : 1;
+    double across = std::fmax(4, std::ceil(w.SightRadius / 16.0));
+    const double down = std::fmax(8, std::ceil(w.SightRadius / 2.0));
+    while ((std::ceil(width / across) + 2) * (std::ceil(height / down) + 2) > PositionMirror::MaxBuckets) across *= 1.25;
+    m.BucketWidth = across;
+    m.BucketHeight = down;
+    m.BucketOriginX = -across;
+    m.BucketOriginY = -down;
+    m.BucketColumns = static_cast<int>(std::ceil(width / across)) + 2;
+    m.BucketRows = static_cast<int>(std::ceil(height / down)) + 2;
+
+    double fastest = 0;  // squared planar speed
+    for (int j = 0; j < m.Count; ++j) {
+        const double dx = static_cast<double>(m.DX[j]), dy = static_cast<double>(m.DY[j]);
+        const double speed = dx * dx + dy * dy;
+        if (speed > fastest) fastest = speed;  // NaN speeds drop out
+    }
+    m.Slack = std::fmin(std::ceil(std::sqrt(fastest)) + 1, std::fmax(32, down));
+
+    const int buckets = m.BucketColumns * m.BucketRows;
+    std::fill(m.BucketStart.begin(), m.BucketStart.begin() + buckets + 1, 0);
+    m.StrayCount = 0;
+    const double acrossEach = 1 / across, downEach = 1 / down;
+    std::int32_t* bucketOf = m.Hits.data();  // free until the first query
+    for (int j = 0; j < m.Count; ++j) {
+        // Near a bucket's edge the product may pick the neighbour; the slack covers that.
+        const double fx = std::floor((m.X[j] - m.BucketOriginX) * acrossEach);
+        const double fy = std::floor((m.Y[j] - m.BucketOriginY) * downEach);
+        const bool on = fx >= 0 && fx < m.BucketColumns && fy >= 0 && fy < m.BucketRows;
+        m.BucketColumnOf[j] = on ? static_cast<std::int32_t>(fx) : 0;
+        m.BucketRowOf[j] = on ? static_cast<std::int32_t>(fy) : 0;
+        bucketOf[j] = on ? m.BucketRowOf[j] * m.BucketColumns + m.BucketColumnOf[j] : -1;
+        if (on) ++m.BucketStart[bucketOf[j]];
+    }
+    // Ends of the buckets; counting down from them puts each bucket in index order.
+    for (int b = 1; b < buckets; ++b) m.BucketStart[b] += m.BucketStart[b - 1];
+    m.BucketStart[buckets] = m.BucketStart[buckets - 1];
+    for (int j = m.Count - 1; j >= 0; --j) {
+        const int b = bucketOf[j];
+        if (b < 0) {
+            m.SlotOf[j] = -1;
+            continue;
+        }
+        const int slot = --m.BucketStart[b];
+        m.SlotOf[j] = slot;
+        m.SlotAgent[slot] = j;
+        m.SlotX[slot] = m.X[j];
+        m.SlotY[slot] = m.Y[j];
+        m.SlotZ[slot] = m.Z[j];
+    }
+    for (int j = 0; j < m.Count; ++j) {
+        if (bucketOf[j] < 0) m.Strays[m.StrayCount++] = j;
+    }
+    m.BucketsLive = true;
+}
+
+void MoveInBuckets(PositionMirror& m, int j) {
+    const int slot = m.SlotOf[j];
+    if (slot < 0) return;  // strays are read from the mirror itself
+    if (KeepsSlot(m, j, m.X[j], m.Y[j])) {
+        m.SlotX[slot] = m.X[j];
+        m.SlotY[slot] = m.Y[j];
+        m.SlotZ[slot] = m.Z[j];
+        return;
+    }
+    constexpr double Nowhere = Infinity;
+    m.SlotX[slot] = m.SlotY[slot] = m.SlotZ[slot] = Nowhere;
+    m.SlotOf[j] = -1;
+    m.Strays[m.StrayCount++] = j;
 }
 
 }  // namespace
@@ -449,14 +637,24 @@ void BeginNeighbourScans(World& w) {
     PositionMirror& m = w.Mirror;
     m.Count = ActiveCount(w);
     m.Magnitude = 0;
-    LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);
-    for (int j = m.Count - 1; j >= 0; --j) {
+    for (int j = 0; j < m.Count; ++j) {
         const Agent& a = w.Agents[j];
         m.X[j] = static_cast<double>(a.X);
         m.Y[j] = static_cast<double>(a.Y);
         m.Z[j] = static_cast<double>(a.Z);
+        m.DX[j] = a.DX;
+        m.DY[j] = a.DY;
         GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
-        Link(m, j, CellOfPoint(m, m.X[j], m.Y[j]));
+    }
+    // Rule 2 only sums the agents in sight; the other rules look for the nearest.
+    m.BucketsLive = false;
+    m.RingGridLive = false;
+    if (w.Rule == 2) {
+        FillBuckets(w);
+    } else {
+        LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);
+        for (int j = m.Count - 1; j >= 0; --j) Link(m, j, CellOfPoint(m, m.X[j], m.Y[j]));
+        m.RingGridLive = true;
     }
     m.Live = true;
 }
@@ -468,16 +666,24 @@ void MirrorAgent(World& w, int j) {
     m.X[j] = static_cast<double>(a.X);
     m.Y[j] = static_cast<double>(a.Y);
     m.Z[j] = static_cast<double>(a.Z);
+    m.DX[j] = a.DX;
+    m.DY[j] = a.DY;
     GrowMagnitude(m, m.X[j], m.Y[j], m.Z[j]);
-    const int cell = CellOfPoint(m, m.X[j], m.Y[j]);
-    if (cell != m.CellOf[j]) {
-        Unlink(m, j);
-        Link(m, j, cell);
+    if (m.BucketsLive) MoveInBuckets(m, j);
+    if (m.RingGridLive) {
+        const int cell = CellOfPoint(m, m.X[j], m.Y[j]);
+        if (cell != m.CellOf[j]) {
+            Unlink(m, j);
+            Link(m, j, cell);
+        }
     }
 }
 
 void EndNeighbourScans(World& w) {
-    w.Mirror.Live = false;
+    PositionMirror& m = w.Mirror;
+    m.Live = false;
+    m.BucketsLive = false;
+    m.RingGridLive = false;
 }
 
 }  // namespace swarm

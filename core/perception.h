@@ -45,9 +45,11 @@ void FleeAgent(World& w, int k);
 /// Agent 0 seeks the cursor when Agent0FollowsCursor; everyone else its SeekTarget.
 void SeekAssignedTarget(World& w);
 
-/// Fills the position mirror from the active agents and makes it live.
+/// Fills the mirror from the active agents and makes it live: sight buckets
+/// when the rule is 2, the nearest-neighbour grid otherwise.
 void BeginNeighbourScans(World& w);
-/// Copies agent j's new position into the live mirror.
+/// Copies agent j's new position and velocity into the live mirror; must
+/// follow the last change to agent j within its turn.
 void MirrorAgent(World& w, int j);
 void EndNeighbourScans(World& w);
 

@@ -54,18 +54,21 @@ inline constexpr int MaxAgents = 1000;
 inline constexpr int MinPopulation = 3;
 inline constexpr int MaxPopulation = 700;
 
-/// Double copies of the active agents' positions for the fast neighbour
-/// scans. StepWorld fills it at its start and keeps it current as agents move
-/// during the step; outside a step it is not live and the scans read the table.
+/// Double copies of the active agents' positions, and exact copies of their
+/// velocities, for the fast neighbour scans. StepWorld fills it at its start
+/// and keeps it current as each agent finishes its turn; outside a step it is
+/// not live and the scans read the table.
 struct PositionMirror {
     bool Live = false;
     int Count = 0;
     double Magnitude = 0;  ///< upper bound of every mirrored |X|, |Y|, |Z|
     std::array<double, MaxAgents> X{}, Y{}, Z{};
+    std::array<Real, MaxAgents> DX{}, DY{};  ///< exact velocities, for the sight sums
     std::array<double, MaxAgents> Scratch{};  ///< per-query working space
 
-    // A uniform grid over the world and one cell round it, as intrusive lists;
-    // agents off the grid share the extra list Head[MaxCells].
+    // For the nearest-neighbour rules: a uniform grid over the world and one
+    // cell round it, as intrusive lists; agents off the grid share the extra
+    // list Head[MaxCells].
     static constexpr int MaxCells = 4096;
     static constexpr int OffGrid = MaxCells;
     double CellSize = 0, OriginX = 0, OriginY = 0;
@@ -74,6 +77,30 @@ struct PositionMirror {
     std::array<std::int32_t, MaxAgents> Next{}, Prev{}, CellOf{};
     std::array<std::int32_t, MaxAgents> Found{};  ///< agents a query examined
     std::array<std::uint64_t, (MaxAgents + 63) / 64> Marks{};  ///< candidates, by index
+    /// Candidates of one sight query, and those of them surely in sight; empty between queries.
+    std::array<std::uint64_t, (MaxAgents + 63) / 64> Candidates{}, Sure{};
+    bool RingGridLive = false;  ///< the lists above are built for this step
+
+    // For rule 2's sight sums: a grid of narrow, tall buckets laid out row by
+    // row in one array, so the buckets of one row that a sight square covers
+    // are a single run of slots. Filled at the start of the step; an agent
+    // that moves keeps its slot while it stays within Slack of its bucket,
+    // otherwise it leaves the slot (its coordinates there become infinite)
+    // and joins the strays, which every query examines, as are the agents
+    // off the grid.
+    static constexpr int MaxBuckets = 8192;
+    bool BucketsLive = false;
+    double BucketWidth = 0, BucketHeight = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
+    int BucketColumns = 0, BucketRows = 0;
+    std::array<std::int32_t, MaxBuckets + 1> BucketStart{};  ///< first slot of each bucket
+    std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};
+    std::array<std::int32_t, MaxAgents> SlotAgent{};
+    std::array<std::int32_t, MaxAgents> SlotOf{};     ///< -1 for a stray
+    std::array<std::int32_t, MaxAgents> BucketColumnOf{}, BucketRowOf{};  ///< the bucket of the agent's slot
+    std::array<std::int32_t, MaxAgents> Strays{};
+    int StrayCount = 0;
+    std::array<std::int32_t, MaxAgents + 1> Hits{};  ///< candidates of one sight query
+    std::array<std::int32_t, MaxAgents + 1> Ordered{};  ///< the same, in index order
 };
 
 /// One of the three obstacle rectangles, in world coordinates.

@@ -172,6 +172,104 @@ TEST(ScanEquivalence, FarFlungAgents) {
     }
 }
 
+// Rule 2 through the sight buckets against the whole-table scan, scene by
+// scene: a flock so dense that every agent sees hundreds, a world so sparse
+// that most see none, the depth moving and wrapping, agents far outside the
+// world (off the buckets), agents fast enough to leave their bucket during a
+// step, and a sight radius that changes between steps.
+TEST(ScanEquivalence, RuleTwoSightSumsSceneByScene) {
+    struct SightScene {
+        const char* what;
+        int agents, steps, space;
+        bool stereo;
+        int radius;
+        void (*arrange)(World&, int agents);
+        void (*between)(World&, int step);  // before each step, or null
+    };
+    const SightScene scenes[] = {
+        {"dense flock, everyone in sight", 700, 4, 1, false, 200,
+         [](World& w, int n) {
+             for (int i = 0; i < n; ++i) {
+                 Agent& a = w.Agents[i];
+                 a.X = 800 + (i * 37 % 150) + 0.25L * (i % 4);
+                 a.Y = 500 + (i * 91 % 150);
+                 a.Z = 400 + (i * 53 % 150);
+             }
+         },
+         nullptr},
+        {"dense flock, narrow sight", 700, 6, 1, true, 9,
+         [](World& w, int n) {
+             for (int i = 0; i < n; ++i) {
+                 Agent& a = w.Agents[i];
+                 a.X = 300 + (i * 37 % 260) + 0.5L * (i % 3);
+                 a.Y = 300 + (i * 91 % 260);
+                 a.Z = 300 + (i * 53 % 40);
+             }
+         },
+         nullptr},
+        {"sparse world", 36, 40, 1, false, 40, nullptr, nullptr},
+        {"depth on, wrapping", 400, 25, 1, true, 90,
+         [](World& w, int n) {
+             for (int i = 0; i < n; ++i) w.Agents[i].DZ = (i % 9 - 4) * 7.5L;
+         },
+         nullptr},
+        {"depth on, bounded, far past the edges", 300, 20, 0, true, 150,
+         [](World& w, int n) {
+             for (int i = 0; i < n; i += 4) {
+                 Agent& a = w.Agents[i];
+                 a.X = (i % 8 == 0) ? -400 - i : w.WorldWidth + 300 + i;
+                 a.Z = -100 - i;
+                 a.DZ = -3;
+             }
+         },
+         nullptr},
+        {"far outside the world", 300, 12, 2, false, 150,
+         [](World& w, int n) {
+             for (int i = 0; i < n; i += 3) {
+                 Agent& a = w.Agents[i];
+                 // A crowd far away that sees itself, and loners farther still.
+                 a.X = (i % 2 == 0) ? 2.5e6L + (i % 60) : -7e7L * (i + 1);
+                 a.Y = (i % 2 == 0) ? -1.5e6L + (i % 45) : 4e5L;
+                 a.Z = 500 + i % 30;
+             }
+         },
+         nullptr},
+        {"fast agents leave their buckets", 300, 15, 1, false, 30,
+         [](World& w, int n) {
+             for (int i = 0; i < n; i += 2) {
+                 w.Agents[i].DX = (i % 7 - 3) * 21.5L;
+                 w.Agents[i].DY = (i % 5 - 2) * 33.25L;
+             }
+         },
+         nullptr},
+        {"sight radius changes every step", 300, 10, 1, false, 200, nullptr,
+         [](World& w, int step) {
+             constexpr int radii[] = {1, 7, 64, 200, 800, 33};
+             w.SightRadius = radii[step % 6];
+         }},
+    };
+    for (const SightScene& scene : scenes) {
+        std::unique_ptr<World> worlds[2];
+        for (int k = 0; k < 2; ++k) {
+            worlds[k] = MakeWorld({2, scene.agents, 0, scene.space, scene.stereo}, k == 1);
+            worlds[k]->SightRadius = scene.radius;
+            if (scene.arrange) scene.arrange(*worlds[k], scene.agents);
+        }
+        NullDrawer d;
+        for (int step = 1; step <= scene.steps; ++step) {
+            for (auto& w : worlds) {
+                if (scene.between) scene.between(*w, step);
+                StepWorld(*w, d);
+            }
+            const std::string diff = FirstDifference(*worlds[0], *worlds[1], scene.agents);
+            if (!diff.empty()) {
+                ADD_FAILURE() << scene.what << ", step " << step << ": " << diff;
+                break;
+            }
+        }
+    }
+}
+
 // A checksum of the agent table after a few hundred seeded steps of each rule,
 // worked out once: any change of behaviour, or of the build type, shows here.
 TEST(Determinism, EveryRuleKeepsItsChecksum) {

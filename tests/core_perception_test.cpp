@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -122,6 +123,27 @@ TEST_P(Perception, SightIsAStrictCubeWhoseDepthCountsWithoutStereo) {
     EXPECT_EQ(w->SteerSumY, -3);
 }
 
+// Offsets a hair inside or outside the cube's faces that round onto the face
+// in double: only the extended coordinates decide. Forty agents, so the
+// mirror answers through its buckets.
+TEST_P(Perception, SightFacesAreDecidedOnTheExtendedCoordinates) {
+    constexpr Real hair = 0x1p-57L;  // an extended ulp at 110, lost in double
+    w->PopulationSize = 40;
+    w->SightRadius = 10;
+    for (int i = 0; i < 40; ++i) Put(i, 50000 + 300 * i, 50000, 50);
+    Put(0, 100, 100, 50);
+    Put(1, 110 - hair, 100, 50).DX = 1;       // in
+    Put(2, 110 + hair, 100, 50).DX = 10;      // out
+    Put(3, 90 + hair, 100 - 10 + hair, 50).DX = 100;  // in
+    Put(4, 100, 90 - hair, 50).DX = 1000;     // out
+    Put(5, 100, 100, 60 - hair).DX = 10000;   // in
+    Put(6, 100, 100, 40 - hair).DX = 100000;  // out
+    ASSERT_EQ(static_cast<double>(Real{110} - hair), 110.0);
+    Sum(0);
+    EXPECT_EQ(w->NeighbourCount, 3);
+    EXPECT_EQ(w->SteerSumX, 10101);
+}
+
 TEST_P(Perception, SightSumsAddInIndexOrderRoundingEachToDouble) {
     w->PopulationSize = 4;
     Put(0, 100, 100);
@@ -161,6 +183,72 @@ TEST(PerceptionMirror, LiveMirrorIsWhatTheFastScansRead) {
     w->ReferenceScan = false;
     EndNeighbourScans(*w);
     EXPECT_EQ(NearestNeighbour(*w, 0), 1);
+}
+
+// Every sight query of a step through the buckets, compared to the bit with
+// the table scan, while the agents before it move as a step moves them: small
+// steps, jumps across the world, departures far off the grid. The velocities
+// mix magnitudes 1e16 apart, so summing in any order but the index order
+// changes the sums.
+TEST(SightBuckets, EveryQueryMatchesTheTableScanWhileAgentsMove) {
+    struct Layout {
+        const char* what;
+        int agents, radius;
+        bool stereo;
+        Real spread, farOut;  // side of the square they start in; a jump far off the grid
+    };
+    const Layout layouts[] = {
+        {"dense flock, everyone in sight", 700, 300, false, 160, 0},
+        {"dense flock, some in sight", 500, 25, true, 300, 0},
+        {"sparse world", 40, 60, false, 1000, 0},
+        {"depth on", 300, 120, true, 800, 0},
+        {"agents leaving for far outside", 200, 150, false, 600, 4e7L},
+        {"dense crowd far outside", 120, 50, true, 100, 9e5L},
+    };
+    for (const Layout& l : layouts) {
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, 1000, 800);
+        w->PopulationSize = l.agents;
+        w->Rule = 2;
+        w->SightRadius = l.radius;
+        w->Stereo3D = l.stereo;
+        std::uint64_t seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+        };
+        const Real origin = l.farOut > 0 && l.spread < 200 ? l.farOut : 100;
+        for (int i = 0; i < l.agents; ++i) {
+            Agent& a = w->Agents[i];
+            a.X = origin + next(static_cast<int>(l.spread) * 4) * 0.25L;
+            a.Y = origin + next(static_cast<int>(l.spread) * 4) * 0.25L;
+            a.Z = 300 + next(static_cast<int>(l.spread));
+            a.DX = (i % 3 == 0 ? 1e16L : 1) * (next(2) ? 1 : -1) + next(1000) * 0.001L;
+            a.DY = (i % 5 == 0 ? -1e16L : 0.5L) + next(1000) * 0.001L;
+        }
+        BeginNeighbourScans(*w);
+        ASSERT_TRUE(w->Mirror.BucketsLive) << l.what;
+        for (int i = 0; i < l.agents; ++i) {
+            SumInSight(*w, i);
+            const auto count = w->NeighbourCount;
+            const double x = w->SteerSumX, y = w->SteerSumY;
+            ReferenceSumInSight(*w, i);
+            ASSERT_EQ(count, w->NeighbourCount) << l.what << ", agent " << i;
+            ASSERT_EQ(0, std::memcmp(&x, &w->SteerSumX, sizeof x)) << l.what << ", agent " << i;
+            ASSERT_EQ(0, std::memcmp(&y, &w->SteerSumY, sizeof y)) << l.what << ", agent " << i;
+
+            Agent& a = w->Agents[i];
+            switch (next(8)) {
+                case 0: a.X += 700; break;                          // across the world
+                case 1: a.X = l.farOut > 0 ? l.farOut : a.X; break;  // far off the grid
+                case 2: a.Y -= 45.5L; break;                         // out of its bucket
+                default: a.X += next(5) - 2; a.Y += 0.5L * (next(5) - 2); break;
+            }
+            if (l.stereo) a.Z += next(7) - 3;
+            MirrorAgent(*w, i);
+        }
+        EndNeighbourScans(*w);
+    }
 }
 
 TEST(CursorDistance, IsPlanarAndTruncated) {
