@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster.h"
 
 // The common figures with whole-number edge walks instead of a double formula
@@ -11,9 +15,10 @@
 // part and remainder. Where the exact value is not a whole number it lies at
 // least 1 / (2 * 4096) from one, far beyond the rounding error of the doubles
 // for coordinates within 2^21 (a few units in 2^-30), so floor and ceiling
-// agree. Where it is a whole number the doubles may land a hair either side,
-// so those pixels (a remainder of zero) are decided by the reference formula
-// itself. Larger coordinates or figures go to the reference rasteriser.
+// agree. Where a stroke's exact row or column is a whole number plus a half,
+// the doubles may round either way, so those pixels (a remainder of zero) are
+// decided by the reference formula itself. Larger coordinates or figures go to
+// the reference rasteriser.
 
 namespace swarm::fast_raster {
 
@@ -40,71 +45,149 @@ bool Fits(const Point* p, int count) {
            right - left <= kSpanLimit && bottom - top <= kSpanLimit;
 }
 
-void FillRun(std::uint32_t* row, long long first, long long last, QRgb pixel) {
-    for (long long x = first; x <= last; ++x) row[x] = pixel;
+// Pixels first..last of the row: four at a time, the last four overlapping.
+void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
+    const int n = last - first + 1;
+    std::uint32_t* p = row + first;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
+        for (int i = 0; i + 4 < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quad);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) p[i] = pixel;
+}
+
+// Asks for the cache lines of the box's rows before the figure's stores reach
+// them, so that their misses overlap instead of following one another.
+void PrefetchBox(const RasterTarget& t, int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    right = std::min(right, t.width - 1);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, t.height - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) {
+        __builtin_prefetch(t.Row(y) + left, 1);
+        __builtin_prefetch(t.Row(y) + right, 1);
+    }
+}
+
+// The reference's pixel of a stroke at a tie: the exact row (or column) is a
+// whole number plus a half, and its doubles decide which way it rounds. A tie
+// needs an even run along the longer axis, so the slope is divided out only then.
+double SlopeForTies(int run, int rise, int along) {
+    return along % 2 == 0 ? static_cast<double>(rise) / run : 0;
+}
+
+void TieAlongX(const RasterTarget& t, Point p, double slope, int x, QRgb pixel) {
+    const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
+    if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
+}
+
+void TieAlongY(const RasterTarget& t, Point p, double slope, int y, QRgb pixel) {
+    const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
+    if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
+}
+
+// A one-pixel stroke from p to q, walked from its left end L when it is wider
+// than tall: at t = x - L.x its row is L.y + dir * floor(num / den) with
+// num = 2 t |dy| + |dx| and den = 2 |dx| (the exact row plus a half, rounded
+// down, mirrored when it climbs), a tie where num divides evenly. Whole-image
+// strokes step a pixel pointer; others check each pixel against the image.
+void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    const Point l = p.x <= q.x ? p : q, r = p.x <= q.x ? q : p;
+    const int adx = r.x - l.x, ady = std::abs(r.y - l.y), dir = r.y >= l.y ? 1 : -1;
+    const int den = 2 * adx, inc = 2 * ady;
+    const int first = std::max(l.x, 0), last = std::min(r.x, t.width - 1);
+    if (first > last) return;
+    const double slope = SlopeForTies(q.x - p.x, q.y - p.y, adx);
+    const int num = 2 * (first - l.x) * ady + adx;
+    int rem = num % den;
+    int y = l.y + dir * (num / den);
+    if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
+        const qsizetype rowStep = dir * t.stride;
+        std::uint32_t* pixels = t.Row(y) + first;
+        for (int x = first;; ++x) {
+            if (rem != 0) {
+                *pixels = pixel;
+            } else {
+                TieAlongX(t, p, slope, x, pixel);
+            }
+            if (x == last) break;
+            rem += inc;
+            const bool carry = rem >= den;
+            rem -= carry ? den : 0;
+            pixels += 1 + (carry ? rowStep : 0);
+        }
+        return;
+    }
+    for (int x = first; x <= last; ++x) {
+        if (rem == 0) {
+            TieAlongX(t, p, slope, x, pixel);
+        } else if (y >= 0 && y < t.height) {
+            t.Row(y)[x] = pixel;
+        }
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            y += dir;
+        }
+    }
+}
+
+// The same walked down from its top end T when it is taller than wide.
+void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    const Point top = p.y <= q.y ? p : q, bottom = p.y <= q.y ? q : p;
+    const int ady = bottom.y - top.y, adx = std::abs(bottom.x - top.x), dir = bottom.x >= top.x ? 1 : -1;
+    const int den = 2 * ady, inc = 2 * adx;
+    const int first = std::max(top.y, 0), last = std::min(bottom.y, t.height - 1);
+    if (first > last) return;
+    const double slope = SlopeForTies(q.y - p.y, q.x - p.x, ady);
+    const int num = 2 * (first - top.y) * adx + ady;
+    int rem = num % den;
+    int x = top.x + dir * (num / den);
+    if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
+        const qsizetype rowStep = t.stride;
+        std::uint32_t* pixels = t.Row(first) + x;
+        for (int y = first;; ++y) {
+            if (rem != 0) {
+                *pixels = pixel;
+            } else {
+                TieAlongY(t, p, slope, y, pixel);
+            }
+            if (y == last) break;
+            rem += inc;
+            const bool carry = rem >= den;
+            rem -= carry ? den : 0;
+            pixels += rowStep + (carry ? dir : 0);
+        }
+        return;
+    }
+    for (int y = first; y <= last; ++y) {
+        if (rem == 0) {
+            TieAlongY(t, p, slope, y, pixel);
+        } else if (x >= 0 && x < t.width) {
+            t.Row(y)[x] = pixel;
+        }
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            x += dir;
+        }
+    }
 }
 
 // A one-pixel pen from p to q: one pixel per step along the longer axis.
-// Along x the row is p.y + floor((2 t dy sgn(dx) + |dx|) / (2 |dx|)), t = x - p.x.
 void ThinStroke(const RasterTarget& t, Point p, Point q, QRgb pixel) {
-    const int dx = q.x - p.x, dy = q.y - p.y;
-    const int adx = std::abs(dx), ady = std::abs(dy);
-    if (adx >= ady) {
-        if (dx == 0) {
-            if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
-            return;
-        }
-        const int first = std::max(std::min(p.x, q.x), 0);
-        const int last = std::min(std::max(p.x, q.x), t.width - 1);
-        if (first > last) return;
-        const long long denom = 2LL * adx, inc = dx > 0 ? 2LL * dy : -2LL * dy;
-        const long long num = (static_cast<long long>(first) - p.x) * inc + adx;
-        const long long whole = FloorDiv(num, denom);
-        long long rem = num - whole * denom;
-        long long y = p.y + whole;
-        const double slope = static_cast<double>(dy) / dx;
-        for (int x = first; x <= last; ++x) {
-            if (rem == 0) {
-                const double yd = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
-                if (yd >= 0 && yd < t.height) t.Row(static_cast<int>(yd))[x] = pixel;
-            } else if (y >= 0 && y < t.height) {
-                t.Row(static_cast<int>(y))[x] = pixel;
-            }
-            rem += inc;
-            if (rem >= denom) {
-                rem -= denom;
-                ++y;
-            } else if (rem < 0) {
-                rem += denom;
-                --y;
-            }
-        }
+    const int adx = std::abs(q.x - p.x), ady = std::abs(q.y - p.y);
+    if (adx == 0 && ady == 0) {
+        if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
+    } else if (adx >= ady) {
+        StrokeAlongX(t, p, q, pixel);
     } else {
-        const int first = std::max(std::min(p.y, q.y), 0);
-        const int last = std::min(std::max(p.y, q.y), t.height - 1);
-        if (first > last) return;
-        const long long denom = 2LL * ady, inc = dy > 0 ? 2LL * dx : -2LL * dx;
-        const long long num = (static_cast<long long>(first) - p.y) * inc + ady;
-        const long long whole = FloorDiv(num, denom);
-        long long rem = num - whole * denom;
-        long long x = p.x + whole;
-        const double slope = static_cast<double>(dx) / dy;
-        for (int y = first; y <= last; ++y) {
-            if (rem == 0) {
-                const double xd = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
-                if (xd >= 0 && xd < t.width) t.Row(y)[static_cast<int>(xd)] = pixel;
-            } else if (x >= 0 && x < t.width) {
-                t.Row(y)[x] = pixel;
-            }
-            rem += inc;
-            if (rem >= denom) {
-                rem -= denom;
-                ++x;
-            } else if (rem < 0) {
-                rem += denom;
-                --x;
-            }
-        }
+        StrokeAlongY(t, p, q, pixel);
     }
 }
 
@@ -113,56 +196,41 @@ void ThinStroke(const RasterTarget& t, Point p, Point q, QRgb pixel) {
 class EdgeWalk {
 public:
     EdgeWalk() = default;
-    EdgeWalk(Point from, Point to, int y)
-        : ax_(from.x), ay_(from.y), dy_(static_cast<long long>(to.y) - from.y) {
-        const long long dx = static_cast<long long>(to.x) - from.x;
-        stepWhole_ = FloorDiv(dx, dy_);
+    EdgeWalk(Point from, Point to, int y) : dy_(to.y - from.y) {
+        const int dx = to.x - from.x;
+        stepWhole_ = FloorDivide(dx, dy_);
         stepRem_ = dx - stepWhole_ * dy_;
-        const long long num = (static_cast<long long>(y) - from.y) * dx;
-        const long long whole = FloorDiv(num, dy_);
-        rem_ = num - whole * dy_;
-        x_ = from.x + whole;
-        slope_ = (static_cast<double>(to.x) - from.x) / (static_cast<double>(to.y) - from.y);
+        if (y == from.y) {
+            x_ = from.x;
+        } else {
+            const long long num = static_cast<long long>(y - from.y) * dx;
+            const auto whole = static_cast<int>(FloorDiv(num, dy_));
+            rem_ = static_cast<int>(num - static_cast<long long>(whole) * dy_);
+            x_ = from.x + whole;
+        }
     }
     void Next() {
         x_ += stepWhole_;
         rem_ += stepRem_;
-        if (rem_ >= dy_) {
-            rem_ -= dy_;
-            ++x_;
-        }
+        const bool carry = rem_ >= dy_;
+        rem_ -= carry ? dy_ : 0;
+        x_ += carry;
     }
-    // Floor and ceiling of the edge's x on row y, as the double formula gives them.
-    void Bounds(int y, long long& floorX, long long& ceilX) const {
-        if (rem_ != 0) {
-            floorX = x_;
-            ceilX = x_ + 1;
-            return;
-        }
-        const double x = ax_ + (static_cast<double>(y) - ay_) * slope_;
-        const auto i = static_cast<long long>(x);
-        floorX = i - (x < i);
-        ceilX = i + (x > i);
-    }
+    // Floor and ceiling of the edge's x on this row.
+    int Floor() const { return x_; }
+    int Ceil() const { return x_ + (rem_ != 0); }
 
 private:
-    int ax_ = 0, ay_ = 0;
-    long long dy_ = 1, stepWhole_ = 0, stepRem_ = 0, rem_ = 0, x_ = 0;
-    double slope_ = 0;
+    static int FloorDivide(int a, int b) { return a / b - (a % b != 0 && a < 0); }
+
+    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, rem_ = 0, x_ = 0;
 };
 
-// The pixels from the left edge's ceiling to the right edge's floor, as the
-// reference fills between the two crossings of a row.
-void FillBetween(const RasterTarget& t, int y, const EdgeWalk& e1, const EdgeWalk& e2, QRgb pixel) {
-    long long f1, c1, f2, c2;
-    e1.Bounds(y, f1, c1);
-    e2.Bounds(y, f2, c2);
-    const long long first = std::max(std::min(c1, c2), 0LL);
-    const long long last = std::min(std::max(f1, f2), t.width - 1LL);
-    FillRun(t.Row(y), first, last, pixel);
-}
-
-// Rows a.y to c.y - 1 after sorting the corners by y, as the reference does.
+// Rows a.y to c.y - 1 after sorting the corners by y, as the reference does,
+// each from the left crossing rounded up to the right one rounded down. Where
+// a crossing is a whole number the reference's double may land a hair either
+// side of it, but that pixel's centre lies on the edge, and the outline drawn
+// after the fill paints it whatever the fill left there.
 void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     Point a = points[0], b = points[1], c = points[2];
     if (b.y < a.y) std::swap(a, b);
@@ -173,21 +241,26 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     int y = std::max(a.y, 0);
     const int last = std::min(c.y - 1, t.height - 1);
     if (y > last) return;
+    const int widthLast = t.width - 1;
+    const auto fillRow = [&](const EdgeWalk& e1, const EdgeWalk& e2) {
+        const int first = std::max(std::min(e1.Ceil(), e2.Ceil()), 0);
+        const int end = std::min(std::max(e1.Floor(), e2.Floor()), widthLast);
+        FillRun(t.Row(y), first, end, pixel);
+    };
     EdgeWalk side(a, c, y);
     if (y < b.y) {
         EdgeWalk upper(a, b, y);
-        for (const int end = std::min(b.y - 1, last); y <= end; ++y) {
-            FillBetween(t, y, side, upper, pixel);
-            side.Next();
-            upper.Next();
+        for (const int end = std::min(b.y - 1, last);; side.Next(), upper.Next()) {
+            fillRow(side, upper);
+            if (++y > end) break;
         }
-    }
-    if (y > last) return;
-    EdgeWalk lower(b, c, y);
-    for (; y <= last; ++y) {
-        FillBetween(t, y, side, lower, pixel);
         side.Next();
-        lower.Next();
+        if (y > last) return;
+    }
+    EdgeWalk lower(b, c, y);
+    for (;; side.Next(), lower.Next()) {
+        fillRow(side, lower);
+        if (++y > last) break;
     }
 }
 
@@ -201,14 +274,15 @@ bool IsAxisRectangle(const Point* p) {
 // The reference fills rows top..bottom - 1 from left to right, then its one-pixel
 // pen draws the four sides: the pen owns the border, the brush the inside.
 void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& paint) {
-    const long long left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-    const long long top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-    const long long first = std::max(left, 0LL), last = std::min(right, t.width - 1LL);
-    const long long innerFirst = std::max(left + 1, 0LL), innerLast = std::min(right - 1, t.width - 1LL);
+    const int left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+    const int top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+    // Clamped first: the sides may lie at the ends of the int range.
+    const int first = std::max(left, 0), last = std::min(right, t.width - 1);
+    const int innerFirst = std::max(left, -1) + 1, innerLast = std::min(right, t.width) - 1;
     const bool leftSide = left >= 0 && left < t.width, rightSide = right >= 0 && right < t.width;
-    const long long rowEnd = std::min(bottom, t.height - 1LL);
-    for (long long y = std::max(top, 0LL); y <= rowEnd; ++y) {
-        std::uint32_t* row = t.Row(static_cast<int>(y));
+    const int rowEnd = std::min(bottom, t.height - 1);
+    for (int y = std::max(top, 0); y <= rowEnd; ++y) {
+        std::uint32_t* row = t.Row(y);
         if (y == top || y == bottom) {
             FillRun(row, first, last, paint.pen);
             continue;
@@ -232,6 +306,8 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
     }
+    PrefetchBox(t, std::min({points[0].x, points[1].x, points[2].x}), std::min({points[0].y, points[1].y, points[2].y}),
+                std::max({points[0].x, points[1].x, points[2].x}), std::max({points[0].y, points[1].y, points[2].y}));
     if (paint.brushSolid) FillTriangle(t, points, paint.brush);
     ThinStroke(t, points[0], points[1], paint.pen);
     ThinStroke(t, points[1], points[2], paint.pen);
