@@ -1,16 +1,23 @@
 #include "render/back_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace swarm {
 
 void BackBuffer::Resize(int width, int height) {
     if (released_) return;
     image_ = QImage();
+    advised_ = nullptr;
     width_ = height_ = 0;
     if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
     if (image_.isNull()) return;  // too large to allocate: stays empty
+    AdviseLargePages();
     image_.fill(ToRgb32(clBlack));
     width_ = width;
     height_ = height;
@@ -18,13 +25,32 @@ void BackBuffer::Resize(int width, int height) {
 
 void BackBuffer::Release() {
     image_ = QImage();
+    advised_ = nullptr;
     width_ = height_ = 0;
     released_ = true;
+}
+
+// Each row of a full-screen image lies on a page of its own, so a pass over
+// 700 small figures walks more 4 KiB pages than the address cache holds and
+// waits on page walks more than on the pixels. Large pages, where the system
+// grants them, take that away. Advice only: the pixels do not depend on it.
+void BackBuffer::AdviseLargePages() {
+    const uchar* bits = image_.constBits();
+    if (bits == advised_) return;
+    advised_ = bits;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(bits);
+    const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (begin + static_cast<std::uintptr_t>(image_.sizeInBytes())) & ~(kLarge - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 RasterTarget BackBuffer::Pixels() {
     // bits() first: it copies the pixels if a caller still shares them.
     auto* bits = reinterpret_cast<std::uint32_t*>(image_.bits());
+    AdviseLargePages();
     return {bits, image_.bytesPerLine() / 4, width_, height_};
 }
 

@@ -81,6 +81,7 @@ public:
 private:
     bool Drawable() const { return !image_.isNull(); }
     RasterTarget Pixels();
+    void AdviseLargePages();
     RasterPaint Paint() const;
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;
@@ -94,6 +95,7 @@ private:
     bool brushSolid_ = true;
     Point penPos_{};
     bool referenceRaster_ = false;
+    const uchar* advised_ = nullptr;  // the pixels last given the large-page advice
     std::vector<double> crossings_;
 };
 

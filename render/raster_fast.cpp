@@ -45,33 +45,34 @@ bool Fits(const Point* p, int count) {
            right - left <= kSpanLimit && bottom - top <= kSpanLimit;
 }
 
-// Pixels first..last of the row: four at a time, the last four overlapping.
+// Pixels first..last of the row. Agent figures give short runs of varying
+// length, so the stores overlap instead of branching on the exact length:
+// one to three pixels as first, middle and last; longer runs as the first and
+// last four, and fours between.
 void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
     const int n = last - first + 1;
+    if (n <= 0) return;
     std::uint32_t* p = row + first;
 #if defined(__SSE2__)
     if (n >= 4) {
         const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
-        for (int i = 0; i + 4 < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quad);
+        for (int i = 4; i < n - 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
         return;
     }
-#endif
+    p[0] = pixel;
+    p[n >> 1] = pixel;
+    p[n - 1] = pixel;
+#else
     for (int i = 0; i < n; ++i) p[i] = pixel;
+#endif
 }
 
-// Asks for the cache lines of the box's rows before the figure's stores reach
-// them, so that their misses overlap instead of following one another.
-void PrefetchBox(const RasterTarget& t, int left, int top, int right, int bottom) {
-    left = std::max(left, 0);
-    right = std::min(right, t.width - 1);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, t.height - 1);
-    if (left > right) return;
-    for (int y = top; y <= bottom; ++y) {
-        __builtin_prefetch(t.Row(y) + left, 1);
-        __builtin_prefetch(t.Row(y) + right, 1);
-    }
+// All ones when v < 0, else zero: a step's carry without a branch, which the
+// processor would mispredict about every other pixel.
+constexpr int NegativeMask(int v) {
+    return v >> 31;
 }
 
 // The reference's pixel of a stroke at a tie: the exact row (or column) is a
@@ -117,9 +118,9 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             }
             if (x == last) break;
             rem += inc;
-            const bool carry = rem >= den;
-            rem -= carry ? den : 0;
-            pixels += 1 + (carry ? rowStep : 0);
+            const int carry = ~NegativeMask(rem - den);
+            rem -= den & carry;
+            pixels += 1 + (rowStep & carry);
         }
         return;
     }
@@ -159,9 +160,9 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             }
             if (y == last) break;
             rem += inc;
-            const bool carry = rem >= den;
-            rem -= carry ? den : 0;
-            pixels += rowStep + (carry ? dir : 0);
+            const int carry = ~NegativeMask(rem - den);
+            rem -= den & carry;
+            pixels += rowStep + (dir & carry);
         }
         return;
     }
@@ -210,11 +211,10 @@ public:
         }
     }
     void Next() {
-        x_ += stepWhole_;
         rem_ += stepRem_;
-        const bool carry = rem_ >= dy_;
-        rem_ -= carry ? dy_ : 0;
-        x_ += carry;
+        const int carry = ~NegativeMask(rem_ - dy_);
+        rem_ -= dy_ & carry;
+        x_ += stepWhole_ - carry;
     }
     // Floor and ceiling of the edge's x on this row.
     int Floor() const { return x_; }
@@ -306,8 +306,6 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
     }
-    PrefetchBox(t, std::min({points[0].x, points[1].x, points[2].x}), std::min({points[0].y, points[1].y, points[2].y}),
-                std::max({points[0].x, points[1].x, points[2].x}), std::max({points[0].y, points[1].y, points[2].y}));
     if (paint.brushSolid) FillTriangle(t, points, paint.brush);
     ThinStroke(t, points[0], points[1], paint.pen);
     ThinStroke(t, points[1], points[2], paint.pen);
