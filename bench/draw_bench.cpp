@@ -133,13 +133,17 @@ BENCHMARK(BM_RenderAll);
 namespace {
 
 // The console report, then the draw passes side by side: fast, reference and
-// their ratio, from CPU time, which a busy machine disturbs less than the clock.
+// their ratio, from CPU time, which a busy machine disturbs less than the clock
+// (with --benchmark_repetitions, from the medians).
 class SideBySide : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || !run.aggregate_name.empty() || !run.counters.count("reference")) continue;
+            // One figure per pass: the run itself, or with repetitions their median.
+            const bool repeated = runs.size() > 1;
+            if (run.error_occurred || !run.counters.count("reference")) continue;
+            if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
             const Key key{static_cast<int>(run.counters.at("shape").value), static_cast<int>(run.counters.at("pen").value),
                           static_cast<int>(run.counters.at("size").value)};
             (run.counters.at("reference").value != 0 ? reference_ : fast_)[key] = run.GetAdjustedCPUTime();
