@@ -103,6 +103,47 @@ BENCHMARK(BM_DrawPass)
     ->ArgsProduct({{0, 2}, {4}, {10}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The rasteriser alone: the same 700 triangles (or squares) of the pass above
+// erased and drawn again straight on the canvas, with the agents' own colours
+// and a black outline, so the agent arithmetic the two passes share is left out.
+static void BM_RasterPass(benchmark::State& state) {
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    auto w = SeededWorld(d, 700, 0);
+    const int shape = static_cast<int>(state.range(0));
+    w->ShapeMode = shape;
+    w->AgentSize = static_cast<int>(state.range(2));
+    BackBuffer& canvas = d.Buffer();
+    canvas.SetPenWidth(static_cast<int>(state.range(1)));
+    canvas.SetReferenceRaster(state.range(3) != 0);
+    std::vector<TColor> colors(700);
+    for (int i = 0; i < 700; ++i) {
+        d.DrawAgent(*w, w->Agents[i]);
+        colors[static_cast<std::size_t>(i)] = w->CurrentColor;
+    }
+    const int corners = shape == 2 ? 4 : 3;
+    for (auto _ : state) {
+        for (int i = 0; i < 700; ++i) {
+            const Agent& a = w->Agents[i];
+            const Point* figure = shape == 2 ? a.Square : a.Triangle;
+            canvas.SetPenColor(clBlack);
+            canvas.SetBrushColor(clBlack);
+            canvas.Polygon(figure, corners);
+            canvas.SetBrushColor(colors[static_cast<std::size_t>(i)]);
+            canvas.Polygon(figure, corners);
+        }
+        benchmark::ClobberMemory();
+    }
+    PerAgent(state, 700);
+    // Shapes 5 and 7 in the table: the raster-only twins of 0 and 2.
+    state.counters[kPassArgs[0]] = shape + 5;
+    for (int i = 1; i < 4; ++i) state.counters[kPassArgs[i]] = static_cast<double>(state.range(i));
+}
+BENCHMARK(BM_RasterPass)
+    ->ArgNames({kPassArgs[0], kPassArgs[1], kPassArgs[2], kPassArgs[3]})
+    ->ArgsProduct({{0, 2}, {1}, {10, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // One presentation: the back buffer copied into the display picture, with the
 // measure-radius lines and the counters.
 static void BM_PresentStep(benchmark::State& state) {
@@ -151,9 +192,10 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nDraw pass of 700 agents (erase and draw), microseconds of CPU time\n");
-        std::printf("%-12s %4s %5s %10s %10s %7s\n", "shape", "pen", "size", "fast", "reference", "ratio");
-        static const char* const names[] = {"triangle", "var triangle", "square", "anaglyph", "thin line"};
+        std::printf("\nDraw pass of 700 agents, erase and draw (raster rows: the canvas calls alone), microseconds of CPU time\n");
+        std::printf("%-12s %4s %5s %10s %10s %7s\n", "figure", "pen", "size", "fast", "reference", "ratio");
+        static const char* const names[] = {"triangle", "var triangle", "square", "anaglyph",
+                                            "thin line", "raster tri", "", "raster sq"};
         for (const auto& [key, fast] : fast_) {
             const auto ref = reference_.find(key);
             if (ref == reference_.end()) continue;
