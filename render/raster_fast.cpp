@@ -8,17 +8,18 @@
 #include "render/raster.h"
 
 // The common figures with whole-number edge walks instead of a double formula
-// per pixel or row. The reference evaluates, for a one-pixel stroke,
+// per pixel or row. The reference lights, for a one-pixel stroke,
 //   row = floor(p.y + t * (dy / dx) + 0.5)
-// and, for a fill edge, x = a.x + u * (DX / DY) rounded up or down. Exactly,
-// these are rationals with denominator 2|dx| or DY; a walk keeps their whole
-// part and remainder. Where the exact value is not a whole number it lies at
-// least 1 / (2 * 4096) from one, far beyond the rounding error of the doubles
-// for coordinates within 2^21 (a few units in 2^-30), so floor and ceiling
-// agree. Where a stroke's exact row or column is a whole number plus a half,
-// the doubles may round either way, so those pixels (a remainder of zero) are
-// decided by the reference formula itself. Larger coordinates or figures go to
-// the reference rasteriser.
+// and fills from x = a.x + u * (DX / DY) rounded up to the other edge's x
+// rounded down. Exactly, these are rationals with denominator 2|dx| or DY; a
+// walk keeps their whole part and remainder. Where the exact value is not a
+// whole number it lies at least 1 / (2 * 4096) from one, far beyond the
+// rounding error of the doubles for coordinates within 2^21 (a few units in
+// 2^-30), so both round it alike. Where it is whole, the doubles may land a
+// hair either side: for a stroke (a remainder of zero, a tie) the pixel is
+// decided by the reference formula itself; for a fill crossing the pixel lies
+// on the edge, and the outline paints it anyway. Larger coordinates or figures,
+// wider pens and other polygons are left to the reference rasteriser.
 
 namespace swarm::fast_raster {
 
