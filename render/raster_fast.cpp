@@ -105,9 +105,14 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     const int first = std::max(l.x, 0), last = std::min(r.x, t.width - 1);
     if (first > last) return;
     const double slope = SlopeForTies(q.x - p.x, q.y - p.y, adx);
-    const int num = 2 * (first - l.x) * ady + adx;
-    int rem = num % den;
-    int y = l.y + dir * (num / den);
+    // From the left end the walk starts at remainder |dx|; past the image's
+    // left edge it needs the division.
+    int rem = adx, y = l.y;
+    if (first != l.x) {
+        const int num = 2 * (first - l.x) * ady + adx;
+        rem = num % den;
+        y += dir * (num / den);
+    }
     if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
         const qsizetype rowStep = dir * t.stride;
         std::uint32_t* pixels = t.Row(y) + first;
@@ -147,9 +152,12 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     const int first = std::max(top.y, 0), last = std::min(bottom.y, t.height - 1);
     if (first > last) return;
     const double slope = SlopeForTies(q.y - p.y, q.x - p.x, ady);
-    const int num = 2 * (first - top.y) * adx + ady;
-    int rem = num % den;
-    int x = top.x + dir * (num / den);
+    int rem = ady, x = top.x;
+    if (first != top.y) {
+        const int num = 2 * (first - top.y) * adx + ady;
+        rem = num % den;
+        x += dir * (num / den);
+    }
     if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
         const qsizetype rowStep = t.stride;
         std::uint32_t* pixels = t.Row(first) + x;
