@@ -77,18 +77,15 @@ constexpr int NegativeMask(int v) {
 }
 
 // The reference's pixel of a stroke at a tie: the exact row (or column) is a
-// whole number plus a half, and its doubles decide which way it rounds. A tie
-// needs an even run along the longer axis, so the slope is divided out only then.
-double SlopeForTies(int run, int rise, int along) {
-    return along % 2 == 0 ? static_cast<double>(rise) / run : 0;
-}
-
-void TieAlongX(const RasterTarget& t, Point p, double slope, int x, QRgb pixel) {
+// whole number plus a half, and its doubles decide which way it rounds.
+void TieAlongX(const RasterTarget& t, Point p, Point q, int x, QRgb pixel) {
+    const double slope = (static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x);
     const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
     if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
 }
 
-void TieAlongY(const RasterTarget& t, Point p, double slope, int y, QRgb pixel) {
+void TieAlongY(const RasterTarget& t, Point p, Point q, int y, QRgb pixel) {
+    const double slope = (static_cast<double>(q.x) - p.x) / (static_cast<double>(q.y) - p.y);
     const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
     if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
 }
@@ -104,7 +101,6 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     const int den = 2 * adx, inc = 2 * ady;
     const int first = std::max(l.x, 0), last = std::min(r.x, t.width - 1);
     if (first > last) return;
-    const double slope = SlopeForTies(q.x - p.x, q.y - p.y, adx);
     // From the left end the walk starts at remainder |dx|; past the image's
     // left edge it needs the division.
     int rem = adx, y = l.y;
@@ -120,7 +116,7 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             if (rem != 0) {
                 *pixels = pixel;
             } else {
-                TieAlongX(t, p, slope, x, pixel);
+                TieAlongX(t, p, q, x, pixel);
             }
             if (x == last) break;
             rem += inc;
@@ -132,7 +128,7 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     }
     for (int x = first; x <= last; ++x) {
         if (rem == 0) {
-            TieAlongX(t, p, slope, x, pixel);
+            TieAlongX(t, p, q, x, pixel);
         } else if (y >= 0 && y < t.height) {
             t.Row(y)[x] = pixel;
         }
@@ -151,7 +147,6 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     const int den = 2 * ady, inc = 2 * adx;
     const int first = std::max(top.y, 0), last = std::min(bottom.y, t.height - 1);
     if (first > last) return;
-    const double slope = SlopeForTies(q.y - p.y, q.x - p.x, ady);
     int rem = ady, x = top.x;
     if (first != top.y) {
         const int num = 2 * (first - top.y) * adx + ady;
@@ -165,7 +160,7 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             if (rem != 0) {
                 *pixels = pixel;
             } else {
-                TieAlongY(t, p, slope, y, pixel);
+                TieAlongY(t, p, q, y, pixel);
             }
             if (y == last) break;
             rem += inc;
@@ -177,7 +172,7 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     }
     for (int y = first; y <= last; ++y) {
         if (rem == 0) {
-            TieAlongY(t, p, slope, y, pixel);
+            TieAlongY(t, p, q, y, pixel);
         } else if (x >= 0 && x < t.width) {
             t.Row(y)[x] = pixel;
         }
@@ -323,8 +318,9 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
 }
 
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint) {
+    if (paint.penWidth != 1) return false;
     const Point ends[2] = {from, to};
-    if (paint.penWidth != 1 || !Fits(ends, 2)) return false;
+    if (!Fits(ends, 2)) return false;
     ThinStroke(t, from, to, paint.pen);
     return true;
 }
