@@ -1,10 +1,15 @@
 // What drawing and presenting cost beside the rules: full steps with the
 // screen drawer and with a drawer that does nothing, the erase-and-draw pass
-// alone, and one presentation, on a 1920 x 1080 world.
+// alone (with the fast rasteriser and the reference one, set side by side at
+// the end), and one presentation, on a 1920 x 1080 world.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "core/population.h"
 #include "core/random.h"
@@ -17,6 +22,7 @@ using namespace swarm;
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr const char* kPassArgs[] = {"shape", "pen", "size", "reference"};
 
 std::unique_ptr<World> SeededWorld(Drawer& d, int agents, int rule) {
     auto w = std::make_unique<World>();
@@ -60,18 +66,24 @@ static void BM_StepHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_StepHeadless)->ArgNames({"agents", "rule"})->Args({700, 0})->Args({700, 2});
 
-// Erase and draw every agent once, by shape (3 is the anaglyph here) and pen width.
+// Erase and draw every agent once, by shape (3 is the anaglyph here, 4 the thin
+// line), pen width and size, with the fast rasteriser and with the reference one.
 static void BM_DrawPass(benchmark::State& state) {
     BufferedDrawer d;
     d.Resize(kWidth, kHeight);
     auto w = SeededWorld(d, 700, 0);
     const int shape = static_cast<int>(state.range(0));
-    w->ShapeMode = shape == 3 ? 0 : shape;
+    w->ShapeMode = shape == 3 ? 0 : shape == 4 ? 3 : shape;
     w->Stereo3D = shape == 3;
+    w->AgentSize = static_cast<int>(state.range(2));
     d.SetPenWidth(static_cast<int>(state.range(1)));
+    d.Buffer().SetReferenceRaster(state.range(3) != 0);
     for (int i = 0; i < 700; ++i) {
-        w->Agents[i].Z = w->Agents[i].Y;
-        d.DrawAgent(*w, w->Agents[i]);
+        Agent& a = w->Agents[i];
+        a.Z = a.Y;
+        a.PrevX = a.X - a.DX;  // the last move, for the thin line
+        a.PrevY = a.Y - a.DY;
+        d.DrawAgent(*w, a);
     }
     for (auto _ : state) {
         for (int i = 0; i < 700; ++i) {
@@ -81,15 +93,56 @@ static void BM_DrawPass(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     PerAgent(state, 700);
+    for (int i = 0; i < 4; ++i) state.counters[kPassArgs[i]] = static_cast<double>(state.range(i));
 }
 BENCHMARK(BM_DrawPass)
-    ->ArgNames({"shape", "pen"})
-    ->Args({0, 1})
-    ->Args({0, 4})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({2, 4})
-    ->Args({3, 1});
+    ->ArgNames({kPassArgs[0], kPassArgs[1], kPassArgs[2], kPassArgs[3]})
+    ->ArgsProduct({{0}, {1}, {10, 20}, {0, 1}})
+    ->ArgsProduct({{1, 2, 3, 4}, {1}, {10}, {0, 1}})
+    ->ArgsProduct({{2}, {1}, {20}, {0, 1}})
+    ->ArgsProduct({{0, 2}, {4}, {10}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The rasteriser alone: the same 700 triangles (or squares) of the pass above
+// erased and drawn again straight on the canvas, with the agents' own colours
+// and a black outline, so the agent arithmetic the two passes share is left out.
+static void BM_RasterPass(benchmark::State& state) {
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    auto w = SeededWorld(d, 700, 0);
+    const int shape = static_cast<int>(state.range(0));
+    w->ShapeMode = shape;
+    w->AgentSize = static_cast<int>(state.range(2));
+    BackBuffer& canvas = d.Buffer();
+    canvas.SetPenWidth(static_cast<int>(state.range(1)));
+    canvas.SetReferenceRaster(state.range(3) != 0);
+    std::vector<TColor> colors(700);
+    for (int i = 0; i < 700; ++i) {
+        d.DrawAgent(*w, w->Agents[i]);
+        colors[static_cast<std::size_t>(i)] = w->CurrentColor;
+    }
+    const int corners = shape == 2 ? 4 : 3;
+    for (auto _ : state) {
+        for (int i = 0; i < 700; ++i) {
+            const Agent& a = w->Agents[i];
+            const Point* figure = shape == 2 ? a.Square : a.Triangle;
+            canvas.SetPenColor(clBlack);
+            canvas.SetBrushColor(clBlack);
+            canvas.Polygon(figure, corners);
+            canvas.SetBrushColor(colors[static_cast<std::size_t>(i)]);
+            canvas.Polygon(figure, corners);
+        }
+        benchmark::ClobberMemory();
+    }
+    PerAgent(state, 700);
+    // Shapes 5 and 7 in the table: the raster-only twins of 0 and 2.
+    state.counters[kPassArgs[0]] = shape + 5;
+    for (int i = 1; i < 4; ++i) state.counters[kPassArgs[i]] = static_cast<double>(state.range(i));
+}
+BENCHMARK(BM_RasterPass)
+    ->ArgNames({kPassArgs[0], kPassArgs[1], kPassArgs[2], kPassArgs[3]})
+    ->ArgsProduct({{0, 2}, {1}, {10, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // What presenting adds to a step at render interval 1: one figure drawn in a
 // step that presents, then the presentation with the measure-radius lines and
@@ -122,4 +175,52 @@ static void BM_RenderAll(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAll);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console report, then the draw passes side by side: fast, reference and
+// their ratio, from CPU time, which a busy machine disturbs less than the clock
+// (with --benchmark_repetitions, from the medians).
+class SideBySide : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // One figure per pass: the run itself, or with repetitions their median.
+            const bool repeated = runs.size() > 1;
+            if (run.error_occurred || !run.counters.count("reference")) continue;
+            if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
+            const Key key{static_cast<int>(run.counters.at("shape").value), static_cast<int>(run.counters.at("pen").value),
+                          static_cast<int>(run.counters.at("size").value)};
+            (run.counters.at("reference").value != 0 ? reference_ : fast_)[key] = run.GetAdjustedCPUTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nDraw pass of 700 agents, erase and draw (raster rows: the canvas calls alone), microseconds of CPU time\n");
+        std::printf("%-12s %4s %5s %10s %10s %7s\n", "figure", "pen", "size", "fast", "reference", "ratio");
+        static const char* const names[] = {"triangle", "var triangle", "square", "anaglyph",
+                                            "thin line", "raster tri", "", "raster sq"};
+        for (const auto& [key, fast] : fast_) {
+            const auto ref = reference_.find(key);
+            if (ref == reference_.end()) continue;
+            const auto [shape, pen, size] = key;
+            std::printf("%-12s %4d %5d %10.1f %10.1f %7.2f\n", names[shape], pen, size, fast, ref->second,
+                        fast / ref->second);
+        }
+    }
+
+private:
+    using Key = std::tuple<int, int, int>;
+    std::map<Key, double> fast_, reference_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SideBySide reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

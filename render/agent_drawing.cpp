@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "render/colors.h"
 
@@ -37,13 +39,34 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
     canvas.Polygon(a.CyanTriangle, 3);
 }
 
+// static_cast for |v| < CoordLimit. On x87 the cast switches the FPU's
+// rounding mode twice, which costs more than the rest of a figure's points;
+// the 80-bit format's explicit 64-bit mantissa gives the whole part by a shift.
+std::int32_t TruncateWithinLimit(Real v) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (std::numeric_limits<Real>::digits == 64) {
+        std::uint64_t mantissa;
+        std::uint16_t signExponent;
+        unsigned char bytes[sizeof(Real)];
+        std::memcpy(bytes, &v, sizeof(Real));
+        std::memcpy(&mantissa, bytes, 8);
+        std::memcpy(&signExponent, bytes + 8, 2);
+        const int exponent = (signExponent & 0x7FFF) - 16383;  // |v| = mantissa * 2^(exponent - 63)
+        if (exponent < 0) return 0;
+        const auto whole = static_cast<std::int32_t>(mantissa >> (63 - exponent));
+        return (signExponent & 0x8000) != 0 ? -whole : whole;
+    }
+#endif
+    return static_cast<std::int32_t>(v);
+}
+
 }  // namespace
 
 std::int32_t ToCoord(Real v) {
     if (std::isnan(v)) return 0;
     if (v >= CoordLimit) return CoordLimit;
     if (v <= -CoordLimit) return -CoordLimit;
-    return static_cast<std::int32_t>(v);
+    return TruncateWithinLimit(v);
 }
 
 void TrianglePoints(const Agent& a, Real s, Point out[3]) {

@@ -1,59 +1,23 @@
 #include "render/back_buffer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace swarm {
-
-namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Pixels first..last of a row or column; empty when first > last.
-struct Run {
-    int first, last;
-    bool Empty() const { return first > last; }
-};
-
-// floor(v) and ceil(v) kept within lo..hi, without a library call per pixel.
-int FloorWithin(double v, int lo, int hi) {
-    if (!(v > lo)) return lo;
-    if (v >= hi) return hi;
-    const int i = static_cast<int>(v);
-    return i - (v < i);
-}
-
-int CeilWithin(double v, int lo, int hi) {
-    if (!(v > lo)) return lo;
-    if (v >= hi) return hi;
-    const int i = static_cast<int>(v);
-    return i + (v > i);
-}
-
-// Whole numbers x with lo < x < hi, within 0..size - 1.
-Run OpenRun(double lo, double hi, int size) {
-    return {FloorWithin(lo, -1, size) + 1, CeilWithin(hi, 0, size) - 1};
-}
-
-// Whole numbers x with lo <= x <= hi, within 0..size - 1.
-Run ClosedRun(double lo, double hi, int size) {
-    return {CeilWithin(lo, 0, size), FloorWithin(hi, -1, size - 1)};
-}
-
-void Fill(std::uint32_t* row, Run run, QRgb pixel) {
-    if (!run.Empty()) std::fill(row + run.first, row + run.last + 1, pixel);
-}
-
-}  // namespace
 
 void BackBuffer::Resize(int width, int height) {
     if (released_) return;
     image_ = QImage();
+    advised_ = nullptr;
     width_ = height_ = 0;
     if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
     if (image_.isNull()) return;  // too large to allocate: stays empty
+    AdviseLargePages();
     image_.fill(ToRgb32(clBlack));
     width_ = width;
     height_ = height;
@@ -61,14 +25,37 @@ void BackBuffer::Resize(int width, int height) {
 
 void BackBuffer::Release() {
     image_ = QImage();
+    advised_ = nullptr;
     width_ = height_ = 0;
     released_ = true;
 }
 
-BackBuffer::Target BackBuffer::Pixels() {
+// Each row of a full-screen image lies on a page of its own, so a pass over
+// 700 small figures walks more 4 KiB pages than the address cache holds and
+// waits on page walks more than on the pixels. Large pages, where the system
+// grants them, take that away. Advice only: the pixels do not depend on it.
+void BackBuffer::AdviseLargePages() {
+    const uchar* bits = image_.constBits();
+    if (bits == advised_) return;
+    advised_ = bits;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(bits);
+    const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (begin + static_cast<std::uintptr_t>(image_.sizeInBytes())) & ~(kLarge - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+RasterTarget BackBuffer::Pixels() {
     // bits() first: it copies the pixels if a caller still shares them.
     auto* bits = reinterpret_cast<std::uint32_t*>(image_.bits());
+    AdviseLargePages();
     return {bits, image_.bytesPerLine() / 4, width_, height_};
+}
+
+RasterPaint BackBuffer::Paint() const {
+    return {ToRgb32(penColor_), EffectivePenWidth(), brushSolid_, ToRgb32(brushColor_)};
 }
 
 int BackBuffer::EffectivePenWidth() const {
@@ -79,143 +66,6 @@ int BackBuffer::EffectivePenWidth() const {
 bool BackBuffer::Offscreen(long long left, long long top, long long right, long long bottom) const {
     const int reach = EffectivePenWidth() / 2 + 1;
     return right + reach < 0 || bottom + reach < 0 || left - reach >= width_ || top - reach >= height_;
-}
-
-// A one-pixel pen: one pixel per step along the longer axis, the one nearest
-// to the segment, as a classic line algorithm lights them.
-void BackBuffer::StrokeThin(const Target& t, Point p, Point q, QRgb pixel) const {
-    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
-    if (std::fabs(dx) >= std::fabs(dy)) {
-        if (dx == 0) {
-            if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
-            return;
-        }
-        const int first = std::max(std::min(p.x, q.x), 0);
-        const int last = std::min(std::max(p.x, q.x), t.width - 1);
-        const double slope = dy / dx;
-        for (int x = first; x <= last; ++x) {
-            const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
-            if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
-        }
-    } else {
-        const int first = std::max(std::min(p.y, q.y), 0);
-        const int last = std::min(std::max(p.y, q.y), t.height - 1);
-        const double slope = dx / dy;
-        for (int y = first; y <= last; ++y) {
-            const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
-            if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
-        }
-    }
-}
-
-// A wider pen covers every pixel whose centre lies closer than half the pen
-// width to the segment. Per row that set is one run, because the footprint
-// (a capsule) is convex: the union of the two end discs and the body.
-void BackBuffer::Stroke(const Target& t, Point p, Point q, QRgb pixel) const {
-    const int width = EffectivePenWidth();
-    if (width == 1) {
-        StrokeThin(t, p, q, pixel);
-        return;
-    }
-    const double r = width / 2.0;
-    const double lean = (width % 2 == 0) ? 0.5 : 0.0;
-    const double ax = p.x - lean, ay = p.y - lean;
-    const double bx = q.x - lean, by = q.y - lean;
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    const double rlen = r * std::sqrt(len2);
-    const double invDx = dx != 0 ? 1 / dx : 0, invDy = dy != 0 ? 1 / dy : 0;
-
-    const Run rows = OpenRun(std::min(ay, by) - r, std::max(ay, by) + r, t.height);
-    for (int y = rows.first; y <= rows.last; ++y) {
-        const double ya = y - ay, yb = y - by;
-        double lo = kInf, hi = -kInf;
-        if (std::fabs(ya) < r) {
-            const double h = std::sqrt(r * r - ya * ya);
-            lo = std::min(lo, ax - h);
-            hi = std::max(hi, ax + h);
-        }
-        if (std::fabs(yb) < r) {
-            const double h = std::sqrt(r * r - yb * yb);
-            lo = std::min(lo, bx - h);
-            hi = std::max(hi, bx + h);
-        }
-        if (len2 > 0) {
-            // Offsets x - ax that project inside the segment and lie within r of its line.
-            double blo = -kInf, bhi = kInf;
-            bool body = true;
-            if (dx != 0) {
-                const double u = -ya * dy * invDx, v = (len2 - ya * dy) * invDx;
-                blo = std::min(u, v);
-                bhi = std::max(u, v);
-            } else {
-                body = ya * dy >= 0 && ya * dy <= len2;
-            }
-            if (dy != 0) {
-                const double u = (dx * ya - rlen) * invDy, v = (dx * ya + rlen) * invDy;
-                blo = std::max(blo, std::min(u, v));
-                bhi = std::min(bhi, std::max(u, v));
-            } else {
-                body = body && std::fabs(dx * ya) < rlen;
-            }
-            if (body && blo < bhi) {
-                lo = std::min(lo, ax + blo);
-                hi = std::max(hi, ax + bhi);
-            }
-        }
-        if (lo < hi) Fill(t.Row(y), OpenRun(lo, hi, t.width), pixel);
-    }
-}
-
-// The triangle case of FillPolygon, without the general crossing list: the
-// same half-open rows and the same pixels.
-void BackBuffer::FillTriangle(const Target& t, const Point* points, QRgb pixel) const {
-    Point a = points[0], b = points[1], c = points[2];
-    if (b.y < a.y) std::swap(a, b);
-    if (c.y < b.y) std::swap(b, c);
-    if (b.y < a.y) std::swap(a, b);
-    if (a.y == c.y) return;
-
-    const double ac = (static_cast<double>(c.x) - a.x) / (static_cast<double>(c.y) - a.y);
-    const double ab = a.y != b.y ? (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y) : 0;
-    const double bc = b.y != c.y ? (static_cast<double>(c.x) - b.x) / (static_cast<double>(c.y) - b.y) : 0;
-    const int first = std::max(a.y, 0);
-    const int last = static_cast<int>(std::min<long long>(c.y - 1LL, t.height - 1LL));
-    for (int y = first; y <= last; ++y) {
-        const double x1 = a.x + (static_cast<double>(y) - a.y) * ac;
-        const double x2 = y < b.y ? a.x + (static_cast<double>(y) - a.y) * ab : b.x + (static_cast<double>(y) - b.y) * bc;
-        Fill(t.Row(y), ClosedRun(std::min(x1, x2), std::max(x1, x2), t.width), pixel);
-    }
-}
-
-// Odd-even fill of the pixels inside the polygon; edges count half-open in y
-// so a vertex on a row is crossed once. Pixels on the boundary are left to the pen.
-void BackBuffer::FillPolygon(const Target& t, const Point* points, int count, QRgb pixel) {
-    int top = points[0].y, bottom = points[0].y;
-    for (int i = 1; i < count; ++i) {
-        top = std::min(top, points[i].y);
-        bottom = std::max(bottom, points[i].y);
-    }
-    top = std::max(top, 0);
-    bottom = std::min(bottom, t.height - 1);
-
-    crossings_.resize(static_cast<std::size_t>(count));
-    double* xs = crossings_.data();
-    for (int y = top; y <= bottom; ++y) {
-        int n = 0;
-        for (int i = 0; i < count; ++i) {
-            const Point a = points[i];
-            const Point b = points[i + 1 == count ? 0 : i + 1];
-            if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
-                double x = a.x + (static_cast<double>(y) - a.y) * (static_cast<double>(b.x) - a.x) /
-                                     (static_cast<double>(b.y) - a.y);
-                int k = n++;
-                for (; k > 0 && xs[k - 1] > x; --k) xs[k] = xs[k - 1];
-                xs[k] = x;
-            }
-        }
-        for (int k = 0; k + 1 < n; k += 2) Fill(t.Row(y), ClosedRun(xs[k], xs[k + 1], t.width), pixel);
-    }
 }
 
 void BackBuffer::Polygon(const Point* points, int count) {
@@ -229,18 +79,10 @@ void BackBuffer::Polygon(const Point* points, int count) {
     }
     if (Offscreen(left, top, right, bottom)) return;
 
-    const Target t = Pixels();
-    if (brushSolid_ && count == 3) {
-        FillTriangle(t, points, ToRgb32(brushColor_));
-    } else if (brushSolid_ && count > 3) {
-        FillPolygon(t, points, count, ToRgb32(brushColor_));
-    }
-    const QRgb pen = ToRgb32(penColor_);
-    if (count <= 2) {
-        Stroke(t, points[0], points[count - 1], pen);
-        return;
-    }
-    for (int i = 0; i < count; ++i) Stroke(t, points[i], points[i + 1 == count ? 0 : i + 1], pen);
+    const RasterTarget t = Pixels();
+    const RasterPaint paint = Paint();
+    if (!referenceRaster_ && fast_raster::Polygon(t, points, count, paint)) return;
+    reference_raster::Polygon(t, points, count, paint, crossings_);
 }
 
 void BackBuffer::Rectangle(int x1, int y1, int x2, int y2) {
@@ -256,37 +98,7 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (Offscreen(x1, y1, x2, y2)) return;
-    // Pixel x covers x..x + 1, so the box's pixels have their centres at x + 0.5.
-    const double cx = (static_cast<double>(x1) + x2) / 2 - 0.5;
-    const double cy = (static_cast<double>(y1) + y2) / 2 - 0.5;
-    const double a = (static_cast<double>(x2) - x1) / 2, b = (static_cast<double>(y2) - y1) / 2;
-    const int width = EffectivePenWidth();
-    const double outA = a + (width - 1) / 2.0, outB = b + (width - 1) / 2.0;
-    const double inA = outA - width, inB = outB - width;
-    if (outA <= 0 || outB <= 0) return;
-
-    const Target t = Pixels();
-    const QRgb pen = ToRgb32(penColor_), brush = ToRgb32(brushColor_);
-    const Run rows = OpenRun(cy - outB, cy + outB, t.height);
-    for (int y = rows.first; y <= rows.last; ++y) {
-        const double v = y - cy;
-        const double ho = outA * std::sqrt(std::max(0.0, 1 - (v / outB) * (v / outB)));
-        const Run outer = OpenRun(cx - ho, cx + ho, t.width);
-        if (outer.Empty()) continue;
-        std::uint32_t* row = t.Row(y);
-        Run inner{0, -1};
-        if (inA > 0 && inB > 0 && std::fabs(v) < inB) {
-            const double hi = inA * std::sqrt(std::max(0.0, 1 - (v / inB) * (v / inB)));
-            inner = OpenRun(cx - hi, cx + hi, t.width);
-        }
-        if (inner.Empty()) {
-            Fill(row, outer, pen);
-            continue;
-        }
-        Fill(row, {outer.first, inner.first - 1}, pen);
-        if (brushSolid_) Fill(row, inner, brush);
-        Fill(row, {inner.last + 1, outer.last}, pen);
-    }
+    reference_raster::Ellipse(Pixels(), x1, y1, x2, y2, Paint());
 }
 
 void BackBuffer::LineTo(int x, int y) {
@@ -296,7 +108,10 @@ void BackBuffer::LineTo(int x, int y) {
     if (Offscreen(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y))) {
         return;
     }
-    Stroke(Pixels(), from, to, ToRgb32(penColor_));
+    const RasterTarget t = Pixels();
+    const RasterPaint paint = Paint();
+    if (!referenceRaster_ && fast_raster::Line(t, from, to, paint)) return;
+    reference_raster::Line(t, from, to, paint);
 }
 
 }  // namespace swarm

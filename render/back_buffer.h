@@ -12,6 +12,9 @@
 //    to the edge (even widths lean half a pixel up and left);
 //  - Rectangle and Ellipse cover their box up to, not including, x2 and y2.
 // No painter stays open on the image, so Image() always holds finished pixels.
+// Two rasterisers give those pixels (render/raster.h): the fast one draws the
+// common small figures, the reference one everything else, and all of it when
+// SetReferenceRaster(true) asks for it (tests and benchmarks compare the two).
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +22,7 @@
 #include <QImage>
 
 #include "core/world.h"
+#include "render/raster.h"
 
 namespace swarm {
 
@@ -70,23 +74,17 @@ public:
     void MoveTo(int x, int y) { penPos_ = {x, y}; }
     void LineTo(int x, int y);
 
-private:
-    // Where one figure's pixels go: fetched once per figure.
-    struct Target {
-        std::uint32_t* bits;
-        qsizetype stride;  // pixels per row
-        int width, height;
-        std::uint32_t* Row(int y) const { return bits + y * stride; }
-    };
+    /// Draws every figure with the reference rasteriser (same pixels, slower).
+    void SetReferenceRaster(bool on) { referenceRaster_ = on; }
+    bool ReferenceRaster() const { return referenceRaster_; }
 
+private:
     bool Drawable() const { return !image_.isNull(); }
-    Target Pixels();
+    RasterTarget Pixels();
+    void AdviseLargePages();
+    RasterPaint Paint() const;
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;
-    void Stroke(const Target& t, Point a, Point b, QRgb pixel) const;
-    void StrokeThin(const Target& t, Point a, Point b, QRgb pixel) const;
-    void FillTriangle(const Target& t, const Point* points, QRgb pixel) const;
-    void FillPolygon(const Target& t, const Point* points, int count, QRgb pixel);
 
     QImage image_;
     int width_ = 0, height_ = 0;
@@ -96,6 +94,8 @@ private:
     TColor brushColor_ = clWhite;
     bool brushSolid_ = true;
     Point penPos_{};
+    bool referenceRaster_ = false;
+    const uchar* advised_ = nullptr;  // the pixels last given the large-page advice
     std::vector<double> crossings_;
 };
 

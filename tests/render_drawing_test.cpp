@@ -70,6 +70,31 @@ TEST(ToCoord, TruncatesTowardZeroAndStaysInRange) {
     for (const auto& c : cases) EXPECT_EQ(ToCoord(c.v), c.want) << static_cast<double>(c.v);
 }
 
+// Within the range, the same whole number as the language's conversion, for
+// values a hair either side of whole numbers, tiny ones and every magnitude.
+TEST(ToCoord, AgreesWithTheCastInsideTheRange) {
+    std::vector<Real> values = {0.0L, -0.0L, std::numeric_limits<Real>::denorm_min(), -1e-4000L,
+                                std::numeric_limits<Real>::min(), 0.999999999999999999L, -0.999999999999999999L,
+                                1.0L, -1.0L, CoordLimit - 1.0L, -(CoordLimit - 1.0L), CoordLimit - 1e-12L,
+                                -(CoordLimit - 1e-12L)};
+    for (int k = 1; k < CoordLimit; k = k * 3 + 1) {
+        const Real w = k;
+        for (const Real v : {w, std::nextafter(w, Real{0}), std::nextafter(w, w + 1), w + 0.5L}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    unsigned long long seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const Real unit = static_cast<Real>(seed >> 11) / static_cast<Real>(1ULL << 53);  // 0..1
+        values.push_back((unit * 2 - 1) * std::pow(2.0L, static_cast<int>(seed % 23) - 2));
+    }
+    for (const Real v : values) {
+        ASSERT_EQ(ToCoord(v), static_cast<std::int32_t>(v)) << static_cast<double>(v);
+    }
+}
+
 // The drawing tables: the stored points and the pixels they light.
 TEST_F(AgentDrawing, ShapesStoreTheirPointsAndPaintThem) {
     struct Case {

@@ -1,0 +1,58 @@
+#pragma once
+
+// The two rasterisers behind BackBuffer. Both fill the same pixels:
+//  - reference_raster is the plain one, written straight from the pixel rules
+//    (a double-precision edge formula per pixel or per row); it draws every
+//    figure at every pen width and is what the fast one is checked against;
+//  - fast_raster draws the figures a step paints by the thousand (triangles,
+//    axis-aligned rectangles and lines with a one-pixel pen, of moderate size)
+//    with whole-number edge walks, and declines everything else.
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+#include "core/world.h"
+
+namespace swarm {
+
+/// Where one figure's pixels go: the image's scan lines and its size.
+struct RasterTarget {
+    std::uint32_t* bits;
+    qsizetype stride;  ///< pixels per row
+    int width, height;
+    std::uint32_t* Row(int y) const { return bits + y * stride; }
+};
+
+/// The canvas state a figure is drawn with, in image pixels.
+struct RasterPaint {
+    QRgb pen;
+    int penWidth;  ///< 1..BackBuffer::MaxPenWidth
+    bool brushSolid;
+    QRgb brush;
+};
+
+namespace reference_raster {
+
+/// Fills with the brush when solid (odd-even rule), then outlines with the
+/// pen; one or two points are a line from the first to the last.
+void Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint,
+             std::vector<double>& crossings);
+void Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
+/// The ellipse inscribed in x1..x2, y1..y2 (x1 <= x2, y1 <= y2).
+void Ellipse(const RasterTarget& t, int x1, int y1, int x2, int y2, const RasterPaint& paint);
+
+}  // namespace reference_raster
+
+namespace fast_raster {
+
+/// Draws the polygon as reference_raster::Polygon would when it is a figure
+/// this path knows; returns false, having drawn nothing, otherwise.
+bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint);
+/// The same for a line.
+bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
+
+}  // namespace fast_raster
+
+}  // namespace swarm

@@ -1,0 +1,328 @@
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/raster.h"
+
+// The common figures with whole-number edge walks instead of a double formula
+// per pixel or row. The reference lights, for a one-pixel stroke,
+//   row = floor(p.y + t * (dy / dx) + 0.5)
+// and fills from x = a.x + u * (DX / DY) rounded up to the other edge's x
+// rounded down. Exactly, these are rationals with denominator 2|dx| or DY; a
+// walk keeps their whole part and remainder. Where the exact value is not a
+// whole number it lies at least 1 / (2 * 4096) from one, far beyond the
+// rounding error of the doubles for coordinates within 2^21 (a few units in
+// 2^-30), so both round it alike. Where it is whole, the doubles may land a
+// hair either side: for a stroke (a remainder of zero, a tie) the pixel is
+// decided by the reference formula itself; for a fill crossing the pixel lies
+// on the edge, and the outline paints it anyway. Larger coordinates or figures,
+// wider pens and other polygons are left to the reference rasteriser.
+
+namespace swarm::fast_raster {
+
+namespace {
+
+constexpr long long kCoordLimit = 1 << 21;
+constexpr long long kSpanLimit = 4096;
+
+long long FloorDiv(long long a, long long b) {
+    const long long q = a / b;
+    return q - (a % b != 0 && a < 0);
+}
+
+// True when the points are near enough to the image, and to one another, for the walks.
+bool Fits(const Point* p, int count) {
+    int left = p[0].x, right = left, top = p[0].y, bottom = top;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, p[i].x);
+        right = std::max(right, p[i].x);
+        top = std::min(top, p[i].y);
+        bottom = std::max(bottom, p[i].y);
+    }
+    return left >= -kCoordLimit && right <= kCoordLimit && top >= -kCoordLimit && bottom <= kCoordLimit &&
+           right - left <= kSpanLimit && bottom - top <= kSpanLimit;
+}
+
+// Pixels first..last of the row. Agent figures give short runs of varying
+// length, so the stores overlap instead of branching on the exact length:
+// one to three pixels as first, middle and last; longer runs as the first and
+// last four, and fours between.
+void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
+    const int n = last - first + 1;
+    if (n <= 0) return;
+    std::uint32_t* p = row + first;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quad);
+        for (int i = 4; i < n - 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
+        return;
+    }
+    p[0] = pixel;
+    p[n >> 1] = pixel;
+    p[n - 1] = pixel;
+#else
+    for (int i = 0; i < n; ++i) p[i] = pixel;
+#endif
+}
+
+// All ones when v < 0, else zero: a step's carry without a branch, which the
+// processor would mispredict about every other pixel.
+constexpr int NegativeMask(int v) {
+    return v >> 31;
+}
+
+// The reference's pixel of a stroke at a tie: the exact row (or column) is a
+// whole number plus a half, and its doubles decide which way it rounds.
+void TieAlongX(const RasterTarget& t, Point p, Point q, int x, QRgb pixel) {
+    const double slope = (static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x);
+    const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
+    if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
+}
+
+void TieAlongY(const RasterTarget& t, Point p, Point q, int y, QRgb pixel) {
+    const double slope = (static_cast<double>(q.x) - p.x) / (static_cast<double>(q.y) - p.y);
+    const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
+    if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
+}
+
+// A one-pixel stroke from p to q, walked from its left end L when it is wider
+// than tall: at t = x - L.x its row is L.y + dir * floor(num / den) with
+// num = 2 t |dy| + |dx| and den = 2 |dx| (the exact row plus a half, rounded
+// down, mirrored when it climbs), a tie where num divides evenly. Whole-image
+// strokes step a pixel pointer; others check each pixel against the image.
+void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    const Point l = p.x <= q.x ? p : q, r = p.x <= q.x ? q : p;
+    const int adx = r.x - l.x, ady = std::abs(r.y - l.y), dir = r.y >= l.y ? 1 : -1;
+    const int den = 2 * adx, inc = 2 * ady;
+    const int first = std::max(l.x, 0), last = std::min(r.x, t.width - 1);
+    if (first > last) return;
+    // From the left end the walk starts at remainder |dx|; past the image's
+    // left edge it needs the division.
+    int rem = adx, y = l.y;
+    if (first != l.x) {
+        const int num = 2 * (first - l.x) * ady + adx;
+        rem = num % den;
+        y += dir * (num / den);
+    }
+    if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
+        const qsizetype rowStep = dir * t.stride;
+        std::uint32_t* pixels = t.Row(y) + first;
+        for (int x = first;; ++x) {
+            if (rem != 0) {
+                *pixels = pixel;
+            } else {
+                TieAlongX(t, p, q, x, pixel);
+            }
+            if (x == last) break;
+            rem += inc;
+            const int carry = ~NegativeMask(rem - den);
+            rem -= den & carry;
+            pixels += 1 + (rowStep & carry);
+        }
+        return;
+    }
+    for (int x = first; x <= last; ++x) {
+        if (rem == 0) {
+            TieAlongX(t, p, q, x, pixel);
+        } else if (y >= 0 && y < t.height) {
+            t.Row(y)[x] = pixel;
+        }
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            y += dir;
+        }
+    }
+}
+
+// The same walked down from its top end T when it is taller than wide.
+void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    const Point top = p.y <= q.y ? p : q, bottom = p.y <= q.y ? q : p;
+    const int ady = bottom.y - top.y, adx = std::abs(bottom.x - top.x), dir = bottom.x >= top.x ? 1 : -1;
+    const int den = 2 * ady, inc = 2 * adx;
+    const int first = std::max(top.y, 0), last = std::min(bottom.y, t.height - 1);
+    if (first > last) return;
+    int rem = ady, x = top.x;
+    if (first != top.y) {
+        const int num = 2 * (first - top.y) * adx + ady;
+        rem = num % den;
+        x += dir * (num / den);
+    }
+    if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
+        const qsizetype rowStep = t.stride;
+        std::uint32_t* pixels = t.Row(first) + x;
+        for (int y = first;; ++y) {
+            if (rem != 0) {
+                *pixels = pixel;
+            } else {
+                TieAlongY(t, p, q, y, pixel);
+            }
+            if (y == last) break;
+            rem += inc;
+            const int carry = ~NegativeMask(rem - den);
+            rem -= den & carry;
+            pixels += rowStep + (dir & carry);
+        }
+        return;
+    }
+    for (int y = first; y <= last; ++y) {
+        if (rem == 0) {
+            TieAlongY(t, p, q, y, pixel);
+        } else if (x >= 0 && x < t.width) {
+            t.Row(y)[x] = pixel;
+        }
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            x += dir;
+        }
+    }
+}
+
+// A one-pixel pen from p to q: one pixel per step along the longer axis.
+void ThinStroke(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    const int adx = std::abs(q.x - p.x), ady = std::abs(q.y - p.y);
+    if (adx == 0 && ady == 0) {
+        if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
+    } else if (adx >= ady) {
+        StrokeAlongX(t, p, q, pixel);
+    } else {
+        StrokeAlongY(t, p, q, pixel);
+    }
+}
+
+// One edge of a triangle's fill, x = from.x + (y - from.y) * DX / DY with
+// DY > 0, walked row by row as a whole part and a remainder in 0..DY - 1.
+class EdgeWalk {
+public:
+    EdgeWalk() = default;
+    EdgeWalk(Point from, Point to, int y) : dy_(to.y - from.y) {
+        const int dx = to.x - from.x;
+        stepWhole_ = FloorDivide(dx, dy_);
+        stepRem_ = dx - stepWhole_ * dy_;
+        if (y == from.y) {
+            x_ = from.x;
+        } else {
+            const long long num = static_cast<long long>(y - from.y) * dx;
+            const auto whole = static_cast<int>(FloorDiv(num, dy_));
+            rem_ = static_cast<int>(num - static_cast<long long>(whole) * dy_);
+            x_ = from.x + whole;
+        }
+    }
+    void Next() {
+        rem_ += stepRem_;
+        const int carry = ~NegativeMask(rem_ - dy_);
+        rem_ -= dy_ & carry;
+        x_ += stepWhole_ - carry;
+    }
+    // Floor and ceiling of the edge's x on this row.
+    int Floor() const { return x_; }
+    int Ceil() const { return x_ + (rem_ != 0); }
+
+private:
+    static int FloorDivide(int a, int b) { return a / b - (a % b != 0 && a < 0); }
+
+    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, rem_ = 0, x_ = 0;
+};
+
+// Rows a.y to c.y - 1 after sorting the corners by y, as the reference does,
+// each from the left crossing rounded up to the right one rounded down. Where
+// a crossing is a whole number the reference's double may land a hair either
+// side of it, but that pixel's centre lies on the edge, and the outline drawn
+// after the fill paints it whatever the fill left there.
+void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
+    Point a = points[0], b = points[1], c = points[2];
+    if (b.y < a.y) std::swap(a, b);
+    if (c.y < b.y) std::swap(b, c);
+    if (b.y < a.y) std::swap(a, b);
+    if (a.y == c.y) return;
+
+    int y = std::max(a.y, 0);
+    const int last = std::min(c.y - 1, t.height - 1);
+    if (y > last) return;
+    const int widthLast = t.width - 1;
+    const auto fillRow = [&](const EdgeWalk& e1, const EdgeWalk& e2) {
+        const int first = std::max(std::min(e1.Ceil(), e2.Ceil()), 0);
+        const int end = std::min(std::max(e1.Floor(), e2.Floor()), widthLast);
+        FillRun(t.Row(y), first, end, pixel);
+    };
+    EdgeWalk side(a, c, y);
+    if (y < b.y) {
+        EdgeWalk upper(a, b, y);
+        for (const int end = std::min(b.y - 1, last);; side.Next(), upper.Next()) {
+            fillRow(side, upper);
+            if (++y > end) break;
+        }
+        side.Next();
+        if (y > last) return;
+    }
+    EdgeWalk lower(b, c, y);
+    for (;; side.Next(), lower.Next()) {
+        fillRow(side, lower);
+        if (++y > last) break;
+    }
+}
+
+// The corners in the order the polygon visits them make an axis-aligned
+// rectangle (possibly flat): each side horizontal or vertical, in turn.
+bool IsAxisRectangle(const Point* p) {
+    return (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+           (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+}
+
+// The reference fills rows top..bottom - 1 from left to right, then its one-pixel
+// pen draws the four sides: the pen owns the border, the brush the inside.
+void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& paint) {
+    const int left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+    const int top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+    // Clamped first: the sides may lie at the ends of the int range.
+    const int first = std::max(left, 0), last = std::min(right, t.width - 1);
+    const int innerFirst = std::max(left, -1) + 1, innerLast = std::min(right, t.width) - 1;
+    const bool leftSide = left >= 0 && left < t.width, rightSide = right >= 0 && right < t.width;
+    const int rowEnd = std::min(bottom, t.height - 1);
+    for (int y = std::max(top, 0); y <= rowEnd; ++y) {
+        std::uint32_t* row = t.Row(y);
+        if (y == top || y == bottom) {
+            FillRun(row, first, last, paint.pen);
+            continue;
+        }
+        if (paint.brushSolid) FillRun(row, innerFirst, innerLast, paint.brush);
+        if (leftSide) row[left] = paint.pen;
+        if (rightSide) row[right] = paint.pen;
+    }
+}
+
+}  // namespace
+
+bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
+    if (paint.penWidth != 1) return false;
+    if (count == 4 && IsAxisRectangle(points)) {
+        AxisRectangle(t, points, paint);
+        return true;
+    }
+    if (count > 3 || !Fits(points, count)) return false;
+    if (count <= 2) {
+        ThinStroke(t, points[0], points[count - 1], paint.pen);
+        return true;
+    }
+    if (paint.brushSolid) FillTriangle(t, points, paint.brush);
+    ThinStroke(t, points[0], points[1], paint.pen);
+    ThinStroke(t, points[1], points[2], paint.pen);
+    ThinStroke(t, points[2], points[0], paint.pen);
+    return true;
+}
+
+bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint) {
+    if (paint.penWidth != 1) return false;
+    const Point ends[2] = {from, to};
+    if (!Fits(ends, 2)) return false;
+    ThinStroke(t, from, to, paint.pen);
+    return true;
+}
+
+}  // namespace swarm::fast_raster

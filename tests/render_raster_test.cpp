@@ -1,0 +1,244 @@
+// The fast rasteriser against the reference one: the same figures drawn on two
+// back buffers, one of them held to the reference, must leave the same pixels.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/population.h"
+#include "core/random.h"
+#include "core/step.h"
+#include "render/back_buffer.h"
+#include "render/screen_drawer.h"
+
+using namespace swarm;
+
+namespace {
+
+// The first pixel where two images differ, for the failure message.
+std::string FirstDifference(const QImage& fast, const QImage& reference) {
+    for (int y = 0; y < fast.height(); ++y) {
+        for (int x = 0; x < fast.width(); ++x) {
+            if (fast.pixel(x, y) != reference.pixel(x, y)) {
+                std::ostringstream s;
+                s << "first difference at (" << x << ", " << y << "): fast " << std::hex
+                  << FromRgb32(fast.pixel(x, y)) << ", reference " << FromRgb32(reference.pixel(x, y));
+                return s.str();
+            }
+        }
+    }
+    return "images equal";
+}
+
+std::string Describe(const std::vector<Point>& points) {
+    std::ostringstream s;
+    for (const Point& p : points) s << "(" << p.x << ", " << p.y << ") ";
+    return s.str();
+}
+
+// The same canvas calls on a fast and a reference back buffer.
+class TwoCanvases : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 48, kHeight = 40;
+
+    void SetUp() override {
+        fast.Resize(kWidth, kHeight);
+        reference.Resize(kWidth, kHeight);
+        reference.SetReferenceRaster(true);
+    }
+    template <typename Draw>
+    void Both(Draw draw) {
+        draw(fast);
+        draw(reference);
+    }
+
+    BackBuffer fast, reference;
+};
+
+// The ways DrawAgent, EraseAgent, the clearing and the discs set up the canvas:
+// a fill with a different outline (pen modes 0 to 2, musicians), pen and brush
+// alike (every erase, the clearing, suns), and the anaglyph's clear brush.
+struct Paint {
+    TColor pen, brush;
+    bool clear;
+};
+constexpr Paint kPaints[] = {
+    {clBlack, 0x00204080, false},  // pen mode 0 on a coloured fill
+    {0x00204080, 0x00204080, false},  // pen mode 1
+    {0x0000A0F0, 0x00204080, false},  // pen mode 2: the agent before's colour
+    {clBlack, clWhite, false},        // a musician
+    {clBlack, clBlack, false},        // the erase
+    {clRed, clBlack, true},           // the anaglyph's red eye
+    {0x00D3D300, clBlack, true},      // and its cyan eye
+};
+
+}  // namespace
+
+// Many random small figures, a good share of them cut by the picture's edges,
+// with every paint case above and the pen widths the panel offers.
+TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
+    std::mt19937 rng(20240611);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int figures = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const Paint& paint = kPaints[uniform(0, std::size(kPaints) - 1)];
+        const int penWidth = uniform(0, 9) < 8 ? 1 : uniform(2, 4);
+        // Mostly agent-sized figures; now and then a larger one.
+        const int size = uniform(0, 19) < 18 ? uniform(0, 20) : uniform(21, 300);
+        const Point centre{uniform(-size - 2, kWidth + size + 2), uniform(-size - 2, kHeight + size + 2)};
+        auto near = [&] { return Point{centre.x + uniform(-size, size), centre.y + uniform(-size, size)}; };
+
+        std::vector<Point> points;
+        const int kind = uniform(0, 7);
+        bool line = false;
+        switch (kind) {
+            case 0:
+            case 1:
+            case 2:  // a triangle
+                points = {near(), near(), near()};
+                break;
+            case 3: {  // a flat or pointed triangle: repeated or lined-up corners
+                const Point a = near(), b = near();
+                const int k = uniform(-2, 2);
+                points = {a, b, Point{a.x + k * (b.x - a.x), a.y + k * (b.y - a.y)}};
+                std::shuffle(points.begin(), points.end(), rng);
+                break;
+            }
+            case 4: {  // the agent's square, either way round
+                const int s = uniform(0, std::max(size, 1));
+                points = {{centre.x + s, centre.y + s}, {centre.x - s, centre.y + s},
+                          {centre.x - s, centre.y - s}, {centre.x + s, centre.y - s}};
+                if (uniform(0, 1)) std::reverse(points.begin(), points.end());
+                std::rotate(points.begin(), points.begin() + uniform(0, 3), points.end());
+                break;
+            }
+            case 5:  // any other polygon of one to five corners
+                points.resize(static_cast<std::size_t>(uniform(1, 5)));
+                for (Point& p : points) p = near();
+                break;
+            default:  // a line
+                points = {near(), near()};
+                line = true;
+                break;
+        }
+        const bool asRectangle = kind == 4 && uniform(0, 1) == 0;
+        Both([&](BackBuffer& c) {
+            c.SetPenWidth(penWidth);
+            c.SetPenColor(paint.pen);
+            c.SetBrushColor(paint.brush);
+            if (paint.clear) c.SetBrushClear();
+            if (line) {
+                c.MoveTo(points[0].x, points[0].y);
+                c.LineTo(points[1].x, points[1].y);
+            } else if (asRectangle) {
+                // Rectangle, as the clearing draws it.
+                c.Rectangle(points[0].x, points[0].y, points[2].x, points[2].y);
+            } else {
+                c.Polygon(points.data(), static_cast<int>(points.size()));
+            }
+        });
+        ++figures;
+        ASSERT_EQ(fast.Image(), reference.Image())
+            << "figure " << figures << " kind " << kind << " pen width " << penWidth << ": " << Describe(points)
+            << "\n" << FirstDifference(fast.Image(), reference.Image());
+        // Start afresh now and then, so small differences are not painted over.
+        if (uniform(0, 199) == 0) Both([](BackBuffer& c) { c.Resize(kWidth, kHeight); });
+    }
+}
+
+// Slopes whose exact edge crosses a pixel centre or a half-pixel, where the
+// doubles of the reference may land a hair either side: corners on a coarse
+// grid make them common.
+TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
+    std::mt19937 rng(7);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 20000; ++i) {
+        auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
+        const Point tri[3] = {grid(), grid(), grid()};
+        const bool erase = uniform(0, 1) == 0;
+        Both([&](BackBuffer& c) {
+            c.SetPenColor(erase ? clBlack : clRed);
+            c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
+            c.Polygon(tri, 3);
+            c.MoveTo(tri[0].x, tri[0].y);
+            c.LineTo(tri[1].x + 1, tri[1].y);
+        });
+        ASSERT_EQ(fast.Image(), reference.Image())
+            << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+    }
+}
+
+// Far or huge figures are left to the reference and still come out the same.
+TEST_F(TwoCanvases, FarAndHugeFiguresMatch) {
+    const std::vector<std::vector<Point>> figures = {
+        {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}},
+        {{-5000, 20}, {5000, 21}, {30, 5000}},
+        {{INT_MIN, 10}, {INT_MAX, 10}, {INT_MAX, 30}, {INT_MIN, 30}},
+        {{-3000000, 5}, {3000000, 35}},
+        {{10, -9000}, {11, 9000}},
+    };
+    for (const auto& f : figures) {
+        Both([&](BackBuffer& c) {
+            c.SetPenColor(clRed);
+            c.SetBrushColor(clWhite);
+            c.Polygon(f.data(), static_cast<int>(f.size()));
+        });
+        ASSERT_EQ(fast.Image(), reference.Image()) << Describe(f);
+    }
+}
+
+// Whole steps of a flock on a small world, agents crossing every edge: each
+// shape, pen mode, pen width and the anaglyph, with trails and musicians.
+TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
+    struct Case {
+        int shape, penMode, penWidth, size;
+        bool stereo, trails, music;
+        int colorMode;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 10, false, false, false, 1},  {0, 1, 1, 20, false, false, false, 3},
+        {0, 2, 1, 5, false, false, true, 5},    {1, 0, 1, 3, false, false, false, 9},
+        {1, 2, 1, 10, false, true, false, 2},   {2, 0, 1, 10, false, false, false, 1},
+        {2, 1, 1, 20, false, false, true, 7},   {2, 2, 1, 1, false, true, false, 0},
+        {3, 1, 1, 10, false, false, false, 1},  {3, 2, 1, 10, false, true, false, 4},
+        {0, 0, 1, 10, true, false, false, 11},  {2, 0, 1, 10, true, false, false, 11},
+        {0, 1, 3, 10, false, false, false, 1},  {2, 0, 2, 10, false, false, false, 1},
+        {3, 1, 4, 10, false, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "shape " << c.shape << " pen mode " << c.penMode << " pen width "
+                                          << c.penWidth << " stereo " << c.stereo);
+        BufferedDrawer drawers[2];
+        std::unique_ptr<World> worlds[2];
+        for (int k = 0; k < 2; ++k) {
+            drawers[k].Resize(240, 180);
+            drawers[k].Buffer().SetReferenceRaster(k == 1);
+            worlds[k] = std::make_unique<World>();
+            World& w = *worlds[k];
+            PlaceWorldGeometry(w, 240, 180);
+            Randomize(w, 99);
+            w.PopulationSize = 150;
+            w.Rule = 2;
+            w.ShapeMode = c.shape;
+            w.PenMode = static_cast<std::uint8_t>(c.penMode);
+            w.PenWidth = c.penWidth;
+            w.AgentSize = c.size;
+            w.Stereo3D = c.stereo;
+            w.TrailsOn = c.trails;
+            w.MusicOn = c.music;
+            w.ColorMode = c.colorMode;
+            ResetPopulation(w, drawers[k]);
+        }
+        for (int step = 0; step < 40; ++step) {
+            for (int k = 0; k < 2; ++k) StepWorld(*worlds[k], drawers[k]);
+            ASSERT_EQ(drawers[0].Buffer().Image(), drawers[1].Buffer().Image())
+                << "step " << step << "\n"
+                << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
+        }
+    }
+}
