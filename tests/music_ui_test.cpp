@@ -150,6 +150,23 @@ TEST_F(MusicPanel, MusicOnPlaysAndLogsOffAndOnAgainKeepsThePreviousNotes) {
     EXPECT_EQ(MemoLines().size(), 3);
 }
 
+// A long unattended run must not grow the memo without end: the oldest lines go.
+TEST_F(MusicPanel, MemoKeepsTheLatestTenThousandLines) {
+    Pick(form->RadioGroupSound, 1);
+    for (int tick = 0; tick < 5100; ++tick) {
+        if (tick % 2 == 0) {
+            Head(std::numbers::pi, -std::numbers::pi / 2);
+        } else {
+            Head(0, std::numbers::pi / 2);
+        }
+        form->TimerSoundTimer();
+    }
+    EXPECT_EQ(form->MemoProbe->blockCount(), 10000);
+    const QStringList lines = MemoLines();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("15   "))) << lines.last().toStdString();
+    EXPECT_NE(lines.first(), QStringLiteral("Tag Note Direction"));
+}
+
 TEST_F(MusicPanel, ControlsSetPlayersKeysInstrumentsAndRate) {
     Head(0, std::numbers::pi / 2);
     Pick(form->RadioGroupVoices, 0);

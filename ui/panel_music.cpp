@@ -24,6 +24,9 @@ namespace {
 const QString kMusicCaption =
     QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  ");
 constexpr int kSoundIntervalMs = 200;
+// Two lines a note at up to six notes a second: an unattended day would hold
+// a million lines. The memo keeps the latest ones, scrolled off at the top.
+constexpr int kMemoLines = 10000;
 
 QFont MemoFont() {
     QFont f(QStringLiteral("Courier New"));
@@ -61,6 +64,7 @@ void TForm1::BuildMusicGroup() {
 
     MemoProbe = Named(new QPlainTextEdit(QString::fromLatin1(MemoHeader), g), "MemoProbe");
     MemoProbe->setFont(MemoFont());
+    MemoProbe->setMaximumBlockCount(kMemoLines);
     MemoProbe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoProbe->setGeometry(482, 16, 120, 108);
