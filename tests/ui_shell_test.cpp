@@ -18,34 +18,20 @@
 #include <QTimer>
 
 #include "core/drawer.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "ui/Unit1.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 
 namespace {
 
-struct Shell : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
-    void SetUp() override {
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    World& w() { return form->world(); }
-
+struct Shell : FormControlsTest {
     /// Steps run so far: every StepWorld advances the colour clock by one.
     int Steps() { return w().ColorClock; }
 
     /// Runs `action` from the event dispatch of a running loop, `ms` after `start` is clicked.
     void After(int ms, std::function<void()> action) { QTimer::singleShot(ms, form.get(), std::move(action)); }
-
-    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 };
 
 using StartUp = Shell;

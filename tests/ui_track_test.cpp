@@ -12,37 +12,21 @@
 #include <QWindow>
 
 #include "core/drawer.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/probe_format.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 
 namespace {
 
-struct Track : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
+struct Track : FormControlsTest {
     void SetUp() override {
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(OpenForm());
         dialogs.errors.clear();
     }
 
-    World& w() { return form->world(); }
-    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
-    void Pick(TRadioGroup* group, int item) {
-        QRadioButton* b = group->Button(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
-    }
-    void TypeOver(TEdit* edit, const QString& text) {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-    }
     /// A shift-wheel-click on the display at the agent's place, the panel moved away.
     void Probe(int agent) {
         const Agent& a = w().Agents[static_cast<size_t>(agent)];
