@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include "core/random.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "ui/Unit1.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 
 namespace {
 
@@ -47,26 +47,13 @@ const NamedTimer kAutoRunTimers[] = {
     {"TimerBeatsPerSecond", &TForm1::TimerBeatsPerSecond},
 };
 
-struct AutoRun : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
+struct AutoRun : FormControlsTest {
     void SetUp() override {
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->drawer().Pause = [](int) {};
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(OpenForm());
         dialogs.errors.clear();
     }
 
-    World& w() { return form->world(); }
-
-    /// Clicks the item's round indicator, as a user picks it.
-    void Pick(TRadioGroup* group, int item) {
-        QRadioButton* b = group->Button(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
-    }
+    void BeforeShow() override { form->drawer().Pause = [](int) {}; }
 
     /// Runs `action` from the event dispatch of the running loop.
     void Soon(std::function<void()> action) { QTimer::singleShot(0, form.get(), std::move(action)); }

@@ -14,12 +14,12 @@
 
 #include "core/commands.h"
 #include "core/drawer.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/conversions.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 
 namespace {
 
@@ -33,43 +33,25 @@ QColor Q(TColor c) {
     return ToQColor(c);
 }
 
-struct Panel : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+struct Panel : FormControlsTest {
     std::vector<int> pauses;  // the drawer's pauses, taken at once
 
     void SetUp() override { Open(); }
 
     void Open() {
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->drawer().Pause = [this](int ms) { pauses.push_back(ms); };
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(OpenForm());
         pauses.clear();
         dialogs.errors.clear();
     }
 
-    World& w() { return form->world(); }
-
-    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
-
-    /// Clicks the item's round indicator, as a user picks it.
-    void Pick(TRadioGroup* group, int item) {
-        QRadioButton* b = group->Button(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+    void BeforeShow() override {
+        form->drawer().Pause = [this](int ms) { pauses.push_back(ms); };
     }
 
     /// Moves the thumb one step at a time with the arrow keys.
     void SlideTo(TTrackBar* bar, int target) {
         while (bar->Position() < target) QTest::keyClick(bar, Qt::Key_Right);
         while (bar->Position() > target) QTest::keyClick(bar, Qt::Key_Left);
-    }
-
-    /// Selects the whole text, then types over it key by key.
-    void TypeOver(TEdit* edit, const QString& text) {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
     }
 
     int PausesOf(int ms) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms)); }
