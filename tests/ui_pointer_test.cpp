@@ -10,30 +10,25 @@
 #include <QWindow>
 
 #include "core/drawer.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/pointer.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormTest;
 
 namespace {
 
 // Presses and moves go through the window, as the platform delivers them: the
 // window finds the control under the pointer and spots double clicks itself.
-struct Display : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+struct Display : FormTest {
     int W = 0, H = 0;
     QPoint P;  // a free spot of the display
 
     void SetUp() override { Open(); }
 
     void Open() {
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(OpenForm());
         W = w().WorldWidth;
         H = w().WorldHeight;
         // The panel to the bottom right quarter leaves the rest of the display free.
@@ -42,7 +37,6 @@ struct Display : ::testing::Test {
         dialogs.errors.clear();
     }
 
-    World& w() { return form->world(); }
     QWindow* window() { return form->windowHandle(); }
 
     void Click(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint at) { QTest::mouseClick(window(), b, m, at); }
