@@ -16,12 +16,12 @@
 #include <QTimer>
 
 #include "core/random.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "recording_midi.h"
 #include "ui/Unit1.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 using swarm::testing::RecordingMidi;
 
 namespace {
@@ -33,31 +33,18 @@ constexpr std::uint32_t NoteOn(int note) {
     return 0x00640000u | static_cast<std::uint32_t>(note) << 8 | 0x90u;
 }
 
-struct MusicPanel : ::testing::Test {
-    FakeDialogs dialogs;
+struct MusicPanel : FormControlsTest {
     RecordingMidi midi;
     MidiDevices* previous = nullptr;
-    std::unique_ptr<TForm1> form;
 
+    // The window opens a MIDI device as it opens: the recording devices go in first.
     void SetUp() override {
         previous = SetMidiDevices(&midi);
-        Open();
+        OpenForm();
     }
     void TearDown() override {
         form.reset();
         SetMidiDevices(previous);
-    }
-    void Open() {
-        form.reset();
-        form = std::make_unique<TForm1>(&dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    World& w() { return form->world(); }
-    void Pick(TRadioGroup* group, int item) {
-        QRadioButton* b = group->Button(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
     }
     /// Points the two musicians, agents 0 and 15, at the given headings.
     void Head(double h1, double h2) {
@@ -257,7 +244,7 @@ TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {
 
 TEST_F(MusicPanel, NoSoundIsShownInOneLineAndTheWorldRunsOn) {
     midi.statusOnOpen = {MidiState::NoSound, "No sound: no audio device"};
-    Open();
+    OpenForm();
     EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no audio device"));
     Pick(form->RadioGroupSound, 1);
     form->TimerSoundTimer();

@@ -23,12 +23,12 @@
 
 #include "core/drawer.h"
 #include "core/step.h"
-#include "fake_dialogs.h"
+#include "form_fixture.h"
 #include "persist/population_text.h"
 #include "ui/Unit1.h"
 
 using namespace swarm;
-using swarm::testing::FakeDialogs;
+using swarm::testing::FormControlsTest;
 
 namespace {
 
@@ -107,21 +107,13 @@ struct Snapshot {
     }
 };
 
-struct PopulationFile : ::testing::Test {
-    FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+struct PopulationFile : FormControlsTest {
     QTemporaryDir dir;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        form.reset();  // one window at a time: each points the error box at itself
-        form = std::make_unique<TForm1>(&dialogs);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        OpenForm();
     }
-
-    World& w() { return form->world(); }
-    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
     QString Path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
 
