@@ -22,16 +22,11 @@
 
 using namespace swarm;
 using swarm::testing::FormControlsTest;
+using swarm::testing::NoteOn;
+using swarm::testing::ProgramChange;
 using swarm::testing::RecordingMidi;
 
 namespace {
-
-constexpr std::uint32_t ProgramChange(int program) {
-    return 0x00640000u | static_cast<std::uint32_t>(program) << 8 | 0xC0u;
-}
-constexpr std::uint32_t NoteOn(int note) {
-    return 0x00640000u | static_cast<std::uint32_t>(note) << 8 | 0x90u;
-}
 
 struct MusicPanel : FormControlsTest {
     RecordingMidi midi;

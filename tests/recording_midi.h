@@ -12,6 +12,15 @@
 
 namespace swarm::testing {
 
+/// The words the musicians send: a program change or a note on, on the first
+/// channel, with 100 as the second data byte.
+constexpr std::uint32_t ProgramChange(int program) {
+    return 0x00640000u | static_cast<std::uint32_t>(program) << 8 | 0xC0u;
+}
+constexpr std::uint32_t NoteOn(int note) {
+    return 0x00640000u | static_cast<std::uint32_t>(note) << 8 | 0x90u;
+}
+
 struct RecordingMidi : MidiDevices {
     struct Sent {
         int Device;
