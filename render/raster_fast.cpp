@@ -70,12 +70,6 @@ void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
 #endif
 }
 
-// All ones when v < 0, else zero: a step's carry without a branch, which the
-// processor would mispredict about every other pixel.
-constexpr int NegativeMask(int v) {
-    return v >> 31;
-}
-
 // The reference's pixel of a stroke at a tie: the exact row (or column) is a
 // whole number plus a half, and its doubles decide which way it rounds.
 void TieAlongX(const RasterTarget& t, Point p, Point q, int x, QRgb pixel) {
@@ -110,7 +104,8 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         y += dir * (num / den);
     }
     if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
-        const qsizetype rowStep = dir * t.stride;
+        const qsizetype diagonal = dir * t.stride + 1;
+        const int over = inc - den;
         std::uint32_t* pixels = t.Row(y) + first;
         for (int x = first;; ++x) {
             if (rem != 0) {
@@ -119,10 +114,12 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
                 TieAlongX(t, p, q, x, pixel);
             }
             if (x == last) break;
-            rem += inc;
-            const int carry = ~NegativeMask(rem - den);
-            rem -= den & carry;
-            pixels += 1 + (rowStep & carry);
+            // Both outcomes at once and a select: two cycles a pixel on the
+            // remainder's chain instead of the mask's five.
+            const int stepped = rem + over, plain = rem + inc;
+            const bool carry = stepped >= 0;
+            rem = carry ? stepped : plain;
+            pixels += carry ? diagonal : 1;
         }
         return;
     }
@@ -154,7 +151,8 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         x += dir * (num / den);
     }
     if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
-        const qsizetype rowStep = t.stride;
+        const qsizetype rowStep = t.stride, diagonal = t.stride + dir;
+        const int over = inc - den;
         std::uint32_t* pixels = t.Row(first) + x;
         for (int y = first;; ++y) {
             if (rem != 0) {
@@ -163,10 +161,10 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
                 TieAlongY(t, p, q, y, pixel);
             }
             if (y == last) break;
-            rem += inc;
-            const int carry = ~NegativeMask(rem - den);
-            rem -= den & carry;
-            pixels += rowStep + (dir & carry);
+            const int stepped = rem + over, plain = rem + inc;
+            const bool carry = stepped >= 0;
+            rem = carry ? stepped : plain;
+            pixels += carry ? diagonal : rowStep;
         }
         return;
     }
@@ -215,10 +213,10 @@ public:
         }
     }
     void Next() {
-        rem_ += stepRem_;
-        const int carry = ~NegativeMask(rem_ - dy_);
-        rem_ -= dy_ & carry;
-        x_ += stepWhole_ - carry;
+        const int stepped = rem_ + stepRem_ - dy_, plain = rem_ + stepRem_;
+        const bool carry = stepped >= 0;
+        rem_ = carry ? stepped : plain;
+        x_ += stepWhole_ + carry;
     }
     // Floor and ceiling of the edge's x on this row.
     int Floor() const { return x_; }
@@ -297,6 +295,23 @@ void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& pai
     }
 }
 
+// Asks for every cache line of the triangle's box before the first store.
+// The figures land all over a full-screen image, one row a page apart, so
+// nearly every row misses the cache; stores wait on those misses one after
+// another, while prefetches let them overlap.
+void PrefetchBox(const RasterTarget& t, const Point* p) {
+    const int left = std::max(std::min({p[0].x, p[1].x, p[2].x}), 0);
+    const int right = std::min(std::max({p[0].x, p[1].x, p[2].x}), t.width - 1);
+    const int top = std::max(std::min({p[0].y, p[1].y, p[2].y}), 0);
+    const int bottom = std::min(std::max({p[0].y, p[1].y, p[2].y}), t.height - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* row = t.Row(y);
+        for (int x = left; x <= right; x += 16) __builtin_prefetch(row + x, 1, 3);
+        __builtin_prefetch(row + right, 1, 3);
+    }
+}
+
 }  // namespace
 
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
@@ -310,6 +325,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
     }
+    PrefetchBox(t, points);
     if (paint.brushSolid) FillTriangle(t, points, paint.brush);
     ThinStroke(t, points[0], points[1], paint.pen);
     ThinStroke(t, points[1], points[2], paint.pen);
