@@ -42,7 +42,7 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
 // static_cast for |v| < CoordLimit. On x87 the cast switches the FPU's
 // rounding mode twice, which costs more than the rest of a figure's points;
 // the 80-bit format's explicit 64-bit mantissa gives the whole part by a shift.
-std::int32_t TruncateWithinLimit(Real v) {
+[[gnu::always_inline]] inline std::int32_t TruncateWithinLimit(Real v) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::numeric_limits<Real>::digits == 64) {
         std::uint64_t mantissa;
@@ -60,23 +60,31 @@ std::int32_t TruncateWithinLimit(Real v) {
     return static_cast<std::int32_t>(v);
 }
 
-}  // namespace
-
-std::int32_t ToCoord(Real v) {
+// ToCoord, built into the point arithmetic rather than called six times a figure.
+[[gnu::always_inline]] inline std::int32_t Coord(Real v) {
     if (std::isnan(v)) return 0;
     if (v >= CoordLimit) return CoordLimit;
     if (v <= -CoordLimit) return -CoordLimit;
     return TruncateWithinLimit(v);
 }
 
+}  // namespace
+
+std::int32_t ToCoord(Real v) {
+    return Coord(v);
+}
+
 void TrianglePoints(const Agent& a, Real s, Point out[3]) {
-    out[0] = {ToCoord(a.X + a.DX * s), ToCoord(a.Y + a.DY * s)};
-    out[1] = {ToCoord(a.X - (a.DX - a.DY / 2) * s), ToCoord(a.Y - (a.DY + a.DX / 2) * s)};
-    out[2] = {ToCoord(a.X - (a.DX + a.DY / 2) * s), ToCoord(a.Y - (a.DY - a.DX / 2) * s)};
+    out[0] = {Coord(a.X + a.DX * s), Coord(a.Y + a.DY * s)};
+    out[1] = {Coord(a.X - (a.DX - a.DY / 2) * s), Coord(a.Y - (a.DY + a.DX / 2) * s)};
+    out[2] = {Coord(a.X - (a.DX + a.DY / 2) * s), Coord(a.Y - (a.DY - a.DX / 2) * s)};
 }
 
 float FixedTriangleScale(const World& w, const Agent& a) {
-    const Real speed = AgentSpeed(a);
+    return FixedTriangleScale(w, AgentSpeed(a));
+}
+
+float FixedTriangleScale(const World& w, Real speed) {
     if (!(speed > 0)) return 0;
     const Real scale = w.AgentSize / speed;
     // Converting a value beyond float's range is undefined, not infinity.
@@ -91,7 +99,9 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         return;
     }
 
-    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
+    // The colour and the fixed triangle both scale with the speed: one square root.
+    const Real speed = AgentSpeed(a);
+    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
     canvas.SetBrushColor(w.CurrentColor);
@@ -100,7 +110,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 
     switch (w.ShapeMode) {
         case 0:
-            a.DrawScale = FixedTriangleScale(w, a);
+            a.DrawScale = FixedTriangleScale(w, speed);
             TrianglePoints(a, a.DrawScale, a.Triangle);
             canvas.Polygon(a.Triangle, 3);
             break;
