@@ -39,6 +39,8 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
     canvas.Polygon(a.CyanTriangle, 3);
 }
 
+void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas);
+
 // static_cast for |v| < CoordLimit. On x87 the cast switches the FPU's
 // rounding mode twice, which costs more than the rest of a figure's points;
 // the 80-bit format's explicit 64-bit mantissa gives the whole part by a shift.
@@ -137,6 +139,25 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 }
 
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
+    EraseFigures(w, a, canvas);
+    // A step erases the agents in turn, each after the one before has moved
+    // and been drawn. The figures lie all over the picture, so the next one's
+    // rows are rarely cached; asked for now, they arrive while this agent
+    // moves and is drawn instead of stalling its erase.
+    const Agent* next = &a + 1;
+    if (&a >= w.Agents.data() && next < w.Agents.data() + ActiveCount(w)) {
+        if (w.Stereo3D) {
+            canvas.Prefetch(next->Triangle, 3);
+            canvas.Prefetch(next->CyanTriangle, 3);
+        }
+        if (w.ShapeMode == 0 || w.ShapeMode == 1) canvas.Prefetch(next->Triangle, 3);
+        if (w.ShapeMode == 2) canvas.Prefetch(next->Square, 4);
+    }
+}
+
+namespace {
+
+void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas) {
     if (w.Stereo3D) {
         canvas.SetPenColor(clBlack);
         canvas.SetBrushColor(clBlack);
@@ -154,6 +175,8 @@ void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
         canvas.Polygon(a.Square, 4);
     }
 }
+
+}  // namespace
 
 void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2) {
     canvas.SetPenColor(color);

@@ -85,6 +85,32 @@ void BackBuffer::Polygon(const Point* points, int count) {
     reference_raster::Polygon(t, points, count, paint, crossings_);
 }
 
+// Only reads the image's address: constBits, so a picture shared with the
+// display is not copied for it. Figures taller than an agent's are left alone.
+void BackBuffer::Prefetch(const Point* points, int count) const {
+    if (!Drawable() || points == nullptr || count <= 0) return;
+    int left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, points[i].x);
+        right = std::max(right, points[i].x);
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    constexpr int kMostRows = 64;
+    left = std::max(left, 0);
+    right = std::min(right, width_ - 1);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_ - 1);
+    if (left > right || top > bottom || bottom - top >= kMostRows || right - left >= 16 * kMostRows) return;
+    const auto* bits = reinterpret_cast<const std::uint32_t*>(image_.constBits());
+    const qsizetype stride = image_.bytesPerLine() / 4;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* row = bits + y * stride;
+        for (int x = left; x <= right; x += 16) __builtin_prefetch(row + x, 1, 3);
+        __builtin_prefetch(row + right, 1, 3);
+    }
+}
+
 void BackBuffer::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
