@@ -295,23 +295,6 @@ void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& pai
     }
 }
 
-// Asks for every cache line of the triangle's box before the first store.
-// The figures land all over a full-screen image, one row a page apart, so
-// nearly every row misses the cache; stores wait on those misses one after
-// another, while prefetches let them overlap.
-void PrefetchBox(const RasterTarget& t, const Point* p) {
-    const int left = std::max(std::min({p[0].x, p[1].x, p[2].x}), 0);
-    const int right = std::min(std::max({p[0].x, p[1].x, p[2].x}), t.width - 1);
-    const int top = std::max(std::min({p[0].y, p[1].y, p[2].y}), 0);
-    const int bottom = std::min(std::max({p[0].y, p[1].y, p[2].y}), t.height - 1);
-    if (left > right) return;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint32_t* row = t.Row(y);
-        for (int x = left; x <= right; x += 16) __builtin_prefetch(row + x, 1, 3);
-        __builtin_prefetch(row + right, 1, 3);
-    }
-}
-
 }  // namespace
 
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
@@ -325,7 +308,6 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
     }
-    PrefetchBox(t, points);
     if (paint.brushSolid) FillTriangle(t, points, paint.brush);
     ThinStroke(t, points[0], points[1], paint.pen);
     ThinStroke(t, points[1], points[2], paint.pen);
