@@ -41,12 +41,30 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
 
 void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas);
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// SSE3's truncating x87 store: the whole part straight to a 32-bit integer,
+// under no rounding mode, where the shift below must first store all ten
+// bytes and read them back in pieces, which the processor cannot forward.
+// Until it is set (static initialisation elsewhere) the shift serves: same result.
+const bool kTruncatingStore = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse3") != 0;
+}();
+#endif
+
 // static_cast for |v| < CoordLimit. On x87 the cast switches the FPU's
 // rounding mode twice, which costs more than the rest of a figure's points;
 // the 80-bit format's explicit 64-bit mantissa gives the whole part by a shift.
 [[gnu::always_inline]] inline std::int32_t TruncateWithinLimit(Real v) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::numeric_limits<Real>::digits == 64) {
+#if defined(__GNUC__)
+        if (kTruncatingStore) {
+            std::int32_t whole;
+            asm("fisttpl %0" : "=m"(whole) : "t"(v) : "st");
+            return whole;
+        }
+#endif
         std::uint64_t mantissa;
         std::uint16_t signExponent;
         unsigned char bytes[sizeof(Real)];

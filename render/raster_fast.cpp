@@ -48,18 +48,23 @@ bool Fits(const Point* p, int count) {
 
 // Pixels first..last of the row. Agent figures give short runs of varying
 // length, so the stores overlap instead of branching on the exact length:
-// one to three pixels as first, middle and last; longer runs as the first and
-// last four, and fours between.
-void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
+// one to three pixels as first, middle and last; four to sixteen as four
+// fours at 0, min(4, n - 4), max(n - 8, 0) and n - 4, which together cover
+// the run; longer runs as fours from the start and the last four. A plain
+// loop for the middle costs more in its set-up than the stores themselves.
+[[gnu::always_inline]] inline void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
     const int n = last - first + 1;
     if (n <= 0) return;
     std::uint32_t* p = row + first;
 #if defined(__SSE2__)
     if (n >= 4) {
         const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quad);
-        for (int i = 4; i < n - 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
+        const auto store = [&](int at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), quad); };
+        store(0);
+        store(std::min(4, n - 4));
+        store(std::max(n - 8, 0));
+        store(n - 4);
+        for (int i = 8; i < n - 8; i += 4) store(i);
         return;
     }
     p[0] = pixel;
