@@ -86,7 +86,7 @@ void BackBuffer::Polygon(const Point* points, int count) {
 }
 
 // Only reads the image's address: constBits, so a picture shared with the
-// display is not copied for it. Figures taller than an agent's are left alone.
+// display is not copied for it. Figures larger than an agent's are left alone.
 void BackBuffer::Prefetch(const Point* points, int count) const {
     if (!Drawable() || points == nullptr || count <= 0) return;
     int left = points[0].x, right = left, top = points[0].y, bottom = top;
@@ -101,13 +101,15 @@ void BackBuffer::Prefetch(const Point* points, int count) const {
     right = std::min(right, width_ - 1);
     top = std::max(top, 0);
     bottom = std::min(bottom, height_ - 1);
-    if (left > right || top > bottom || bottom - top >= kMostRows || right - left >= 16 * kMostRows) return;
-    const auto* bits = reinterpret_cast<const std::uint32_t*>(image_.constBits());
+    if (left > right || top > bottom || bottom - top >= kMostRows || right - left >= kMostRows) return;
+    // The two ends of each row: the whole row for figures up to sixteen
+    // pixels wide, and a hint is all this is for wider ones.
     const qsizetype stride = image_.bytesPerLine() / 4;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint32_t* row = bits + y * stride;
-        for (int x = left; x <= right; x += 16) __builtin_prefetch(row + x, 1, 3);
-        __builtin_prefetch(row + right, 1, 3);
+    const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(image_.constBits()) + top * stride + left;
+    const int span = right - left;
+    for (int n = bottom - top; n >= 0; --n, p += stride) {
+        __builtin_prefetch(p, 1, 3);
+        __builtin_prefetch(p + span, 1, 3);
     }
 }
 
