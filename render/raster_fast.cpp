@@ -208,6 +208,7 @@ public:
         const int dx = to.x - from.x;
         stepWhole_ = FloorDivide(dx, dy_);
         stepRem_ = dx - stepWhole_ * dy_;
+        stepOver_ = stepRem_ - dy_;
         if (y == from.y) {
             x_ = from.x;
         } else {
@@ -218,7 +219,7 @@ public:
         }
     }
     void Next() {
-        const int stepped = rem_ + stepRem_ - dy_, plain = rem_ + stepRem_;
+        const int stepped = rem_ + stepOver_, plain = rem_ + stepRem_;
         const bool carry = stepped >= 0;
         rem_ = carry ? stepped : plain;
         x_ += stepWhole_ + carry;
@@ -230,7 +231,7 @@ public:
 private:
     static int FloorDivide(int a, int b) { return a / b - (a % b != 0 && a < 0); }
 
-    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, rem_ = 0, x_ = 0;
+    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, stepOver_ = -1, rem_ = 0, x_ = 0;
 };
 
 // Rows a.y to c.y - 1 after sorting the corners by y, as the reference does,
@@ -248,26 +249,38 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     int y = std::max(a.y, 0);
     const int last = std::min(c.y - 1, t.height - 1);
     if (y > last) return;
+    // The long side a-c is on the left of both halves when b lies to its
+    // right, and on the right otherwise; exact crossings keep that order, and
+    // so do their ceilings and floors, so each row takes the left edge's
+    // ceiling and the right edge's floor (both edges alike when b is on a-c).
+    const bool sideLeft =
+        static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
     const int widthLast = t.width - 1;
-    const auto fillRow = [&](const EdgeWalk& e1, const EdgeWalk& e2) {
-        const int first = std::max(std::min(e1.Ceil(), e2.Ceil()), 0);
-        const int end = std::min(std::max(e1.Floor(), e2.Floor()), widthLast);
-        FillRun(t.Row(y), first, end, pixel);
+    std::uint32_t* row = t.Row(y);
+    const auto half = [&](EdgeWalk& left, EdgeWalk& right, int end) {
+        for (;; left.Next(), right.Next()) {
+            FillRun(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
+            row += t.stride;
+            if (++y > end) break;
+        }
     };
     EdgeWalk side(a, c, y);
     if (y < b.y) {
         EdgeWalk upper(a, b, y);
-        for (const int end = std::min(b.y - 1, last);; side.Next(), upper.Next()) {
-            fillRow(side, upper);
-            if (++y > end) break;
+        const int end = std::min(b.y - 1, last);
+        if (sideLeft) {
+            half(side, upper, end);
+        } else {
+            half(upper, side, end);
         }
         side.Next();
         if (y > last) return;
     }
     EdgeWalk lower(b, c, y);
-    for (;; side.Next(), lower.Next()) {
-        fillRow(side, lower);
-        if (++y > last) break;
+    if (sideLeft) {
+        half(side, lower, last);
+    } else {
+        half(lower, side, last);
     }
 }
 
