@@ -112,6 +112,18 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         const qsizetype diagonal = dir * t.stride + 1;
         const int over = inc - den;
         std::uint32_t* pixels = t.Row(y) + first;
+        if ((adx & 1) != 0) {
+            // The remainder keeps the parity of |dx|: never zero, no tie.
+            for (int n = last - first;; --n) {
+                *pixels = pixel;
+                if (n == 0) break;
+                const int stepped = rem + over, plain = rem + inc;
+                const bool carry = stepped >= 0;
+                rem = carry ? stepped : plain;
+                pixels += carry ? diagonal : 1;
+            }
+            return;
+        }
         for (int x = first;; ++x) {
             if (rem != 0) {
                 *pixels = pixel;
@@ -159,6 +171,17 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         const qsizetype rowStep = t.stride, diagonal = t.stride + dir;
         const int over = inc - den;
         std::uint32_t* pixels = t.Row(first) + x;
+        if ((ady & 1) != 0) {
+            for (int n = last - first;; --n) {
+                *pixels = pixel;
+                if (n == 0) break;
+                const int stepped = rem + over, plain = rem + inc;
+                const bool carry = stepped >= 0;
+                rem = carry ? stepped : plain;
+                pixels += carry ? diagonal : rowStep;
+            }
+            return;
+        }
         for (int y = first;; ++y) {
             if (rem != 0) {
                 *pixels = pixel;
