@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "render/colors.h"
@@ -39,12 +40,32 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
     canvas.Polygon(a.CyanTriangle, 3);
 }
 
+void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas);
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// SSE3's truncating x87 store: the whole part straight to a 32-bit integer,
+// under no rounding mode, where the shift below must first store all ten
+// bytes and read them back in pieces, which the processor cannot forward.
+// Until it is set (static initialisation elsewhere) the shift serves: same result.
+const bool kTruncatingStore = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse3") != 0;
+}();
+#endif
+
 // static_cast for |v| < CoordLimit. On x87 the cast switches the FPU's
 // rounding mode twice, which costs more than the rest of a figure's points;
 // the 80-bit format's explicit 64-bit mantissa gives the whole part by a shift.
-std::int32_t TruncateWithinLimit(Real v) {
+[[gnu::always_inline]] inline std::int32_t TruncateWithinLimit(Real v) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::numeric_limits<Real>::digits == 64) {
+#if defined(__GNUC__)
+        if (kTruncatingStore) {
+            std::int32_t whole;
+            asm("fisttpl %0" : "=m"(whole) : "t"(v) : "st");
+            return whole;
+        }
+#endif
         std::uint64_t mantissa;
         std::uint16_t signExponent;
         unsigned char bytes[sizeof(Real)];
@@ -60,23 +81,31 @@ std::int32_t TruncateWithinLimit(Real v) {
     return static_cast<std::int32_t>(v);
 }
 
-}  // namespace
-
-std::int32_t ToCoord(Real v) {
+// ToCoord, built into the point arithmetic rather than called six times a figure.
+[[gnu::always_inline]] inline std::int32_t Coord(Real v) {
     if (std::isnan(v)) return 0;
     if (v >= CoordLimit) return CoordLimit;
     if (v <= -CoordLimit) return -CoordLimit;
     return TruncateWithinLimit(v);
 }
 
+}  // namespace
+
+std::int32_t ToCoord(Real v) {
+    return Coord(v);
+}
+
 void TrianglePoints(const Agent& a, Real s, Point out[3]) {
-    out[0] = {ToCoord(a.X + a.DX * s), ToCoord(a.Y + a.DY * s)};
-    out[1] = {ToCoord(a.X - (a.DX - a.DY / 2) * s), ToCoord(a.Y - (a.DY + a.DX / 2) * s)};
-    out[2] = {ToCoord(a.X - (a.DX + a.DY / 2) * s), ToCoord(a.Y - (a.DY - a.DX / 2) * s)};
+    out[0] = {Coord(a.X + a.DX * s), Coord(a.Y + a.DY * s)};
+    out[1] = {Coord(a.X - (a.DX - a.DY / 2) * s), Coord(a.Y - (a.DY + a.DX / 2) * s)};
+    out[2] = {Coord(a.X - (a.DX + a.DY / 2) * s), Coord(a.Y - (a.DY - a.DX / 2) * s)};
 }
 
 float FixedTriangleScale(const World& w, const Agent& a) {
-    const Real speed = AgentSpeed(a);
+    return FixedTriangleScale(w, AgentSpeed(a));
+}
+
+float FixedTriangleScale(const World& w, Real speed) {
     if (!(speed > 0)) return 0;
     const Real scale = w.AgentSize / speed;
     // Converting a value beyond float's range is undefined, not infinity.
@@ -91,7 +120,9 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         return;
     }
 
-    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
+    // The colour and the fixed triangle both scale with the speed: one square root.
+    const Real speed = AgentSpeed(a);
+    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
     canvas.SetBrushColor(w.CurrentColor);
@@ -100,7 +131,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 
     switch (w.ShapeMode) {
         case 0:
-            a.DrawScale = FixedTriangleScale(w, a);
+            a.DrawScale = FixedTriangleScale(w, speed);
             TrianglePoints(a, a.DrawScale, a.Triangle);
             canvas.Polygon(a.Triangle, 3);
             break;
@@ -127,6 +158,28 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 }
 
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
+    EraseFigures(w, a, canvas);
+    // A step erases the agents in turn, each after the one before has moved
+    // and been drawn. The figures lie all over the picture, so the next one's
+    // rows are rarely cached; asked for now, they arrive while this agent
+    // moves and is drawn instead of stalling its erase. An agent outside the
+    // world's table (a test's own) has no next one.
+    const Agent* first = w.Agents.data();
+    const Agent* end = first + ActiveCount(w);
+    if (!std::less<const Agent*>()(&a, first) && std::less<const Agent*>()(&a + 1, end)) {
+        const Agent* next = &a + 1;
+        if (w.Stereo3D) {
+            canvas.Prefetch(next->Triangle, 3);
+            canvas.Prefetch(next->CyanTriangle, 3);
+        }
+        if (w.ShapeMode == 0 || w.ShapeMode == 1) canvas.Prefetch(next->Triangle, 3);
+        if (w.ShapeMode == 2) canvas.Prefetch(next->Square, 4);
+    }
+}
+
+namespace {
+
+void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas) {
     if (w.Stereo3D) {
         canvas.SetPenColor(clBlack);
         canvas.SetBrushColor(clBlack);
@@ -144,6 +197,8 @@ void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
         canvas.Polygon(a.Square, 4);
     }
 }
+
+}  // namespace
 
 void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2) {
     canvas.SetPenColor(color);

@@ -25,6 +25,8 @@ void TrianglePoints(const Agent& a, Real s, Point out[3]);
 /// AgentSize / speed as a 32-bit float; 0 for an agent at rest or when the
 /// quotient has no finite value, so its triangle collapses onto its position.
 float FixedTriangleScale(const World& w, const Agent& a);
+/// The same from the agent's AgentSpeed(a).
+float FixedTriangleScale(const World& w, Real speed);
 
 /// Draws the agent (colour step, pen mode, musician fill, tracking mark) and
 /// stores the points drawn.

@@ -74,6 +74,10 @@ public:
     void MoveTo(int x, int y) { penPos_ = {x, y}; }
     void LineTo(int x, int y);
 
+    /// Asks the memory for the rows under the polygon's corners' box, to be
+    /// drawn on soon; changes no pixel.
+    void Prefetch(const Point* points, int count) const;
+
     /// Draws every figure with the reference rasteriser (same pixels, slower).
     void SetReferenceRaster(bool on) { referenceRaster_ = on; }
     bool ReferenceRaster() const { return referenceRaster_; }

@@ -5,7 +5,11 @@
 namespace swarm {
 
 TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
-    const auto speedValue = [&] { return static_cast<float>(AgentSpeed(a) * 300 + 50); };
+    return AgentFillColor(w, a, current, AgentSpeed(a));
+}
+
+TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed) {
+    const auto speedValue = [&] { return static_cast<float>(speed * 300 + 50); };
     const auto headingValue = [&] { return static_cast<float>((AgentHeading(a) + 3) * 100); };
     const auto range = static_cast<float>(w.ColorRange);
     const int band = w.SpectrumBand;

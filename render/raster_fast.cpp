@@ -48,18 +48,23 @@ bool Fits(const Point* p, int count) {
 
 // Pixels first..last of the row. Agent figures give short runs of varying
 // length, so the stores overlap instead of branching on the exact length:
-// one to three pixels as first, middle and last; longer runs as the first and
-// last four, and fours between.
-void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
+// one to three pixels as first, middle and last; four to sixteen as four
+// fours at 0, min(4, n - 4), max(n - 8, 0) and n - 4, which together cover
+// the run; longer runs as fours from the start and the last four. A plain
+// loop for the middle costs more in its set-up than the stores themselves.
+[[gnu::always_inline]] inline void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
     const int n = last - first + 1;
     if (n <= 0) return;
     std::uint32_t* p = row + first;
 #if defined(__SSE2__)
     if (n >= 4) {
         const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quad);
-        for (int i = 4; i < n - 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), quad);
+        const auto store = [&](int at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), quad); };
+        store(0);
+        store(std::min(4, n - 4));
+        store(std::max(n - 8, 0));
+        store(n - 4);
+        for (int i = 8; i < n - 8; i += 4) store(i);
         return;
     }
     p[0] = pixel;
@@ -68,12 +73,6 @@ void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
 #else
     for (int i = 0; i < n; ++i) p[i] = pixel;
 #endif
-}
-
-// All ones when v < 0, else zero: a step's carry without a branch, which the
-// processor would mispredict about every other pixel.
-constexpr int NegativeMask(int v) {
-    return v >> 31;
 }
 
 // The reference's pixel of a stroke at a tie: the exact row (or column) is a
@@ -110,8 +109,21 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         y += dir * (num / den);
     }
     if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
-        const qsizetype rowStep = dir * t.stride;
+        const qsizetype diagonal = dir * t.stride + 1;
+        const int over = inc - den;
         std::uint32_t* pixels = t.Row(y) + first;
+        if ((adx & 1) != 0) {
+            // The remainder keeps the parity of |dx|: never zero, no tie.
+            for (int n = last - first;; --n) {
+                *pixels = pixel;
+                if (n == 0) break;
+                const int stepped = rem + over, plain = rem + inc;
+                const bool carry = stepped >= 0;
+                rem = carry ? stepped : plain;
+                pixels += carry ? diagonal : 1;
+            }
+            return;
+        }
         for (int x = first;; ++x) {
             if (rem != 0) {
                 *pixels = pixel;
@@ -119,10 +131,12 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
                 TieAlongX(t, p, q, x, pixel);
             }
             if (x == last) break;
-            rem += inc;
-            const int carry = ~NegativeMask(rem - den);
-            rem -= den & carry;
-            pixels += 1 + (rowStep & carry);
+            // Both outcomes at once and a select: two cycles a pixel on the
+            // remainder's chain instead of the mask's five.
+            const int stepped = rem + over, plain = rem + inc;
+            const bool carry = stepped >= 0;
+            rem = carry ? stepped : plain;
+            pixels += carry ? diagonal : 1;
         }
         return;
     }
@@ -154,8 +168,20 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         x += dir * (num / den);
     }
     if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
-        const qsizetype rowStep = t.stride;
+        const qsizetype rowStep = t.stride, diagonal = t.stride + dir;
+        const int over = inc - den;
         std::uint32_t* pixels = t.Row(first) + x;
+        if ((ady & 1) != 0) {
+            for (int n = last - first;; --n) {
+                *pixels = pixel;
+                if (n == 0) break;
+                const int stepped = rem + over, plain = rem + inc;
+                const bool carry = stepped >= 0;
+                rem = carry ? stepped : plain;
+                pixels += carry ? diagonal : rowStep;
+            }
+            return;
+        }
         for (int y = first;; ++y) {
             if (rem != 0) {
                 *pixels = pixel;
@@ -163,10 +189,10 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
                 TieAlongY(t, p, q, y, pixel);
             }
             if (y == last) break;
-            rem += inc;
-            const int carry = ~NegativeMask(rem - den);
-            rem -= den & carry;
-            pixels += rowStep + (dir & carry);
+            const int stepped = rem + over, plain = rem + inc;
+            const bool carry = stepped >= 0;
+            rem = carry ? stepped : plain;
+            pixels += carry ? diagonal : rowStep;
         }
         return;
     }
@@ -205,6 +231,7 @@ public:
         const int dx = to.x - from.x;
         stepWhole_ = FloorDivide(dx, dy_);
         stepRem_ = dx - stepWhole_ * dy_;
+        stepOver_ = stepRem_ - dy_;
         if (y == from.y) {
             x_ = from.x;
         } else {
@@ -215,10 +242,10 @@ public:
         }
     }
     void Next() {
-        rem_ += stepRem_;
-        const int carry = ~NegativeMask(rem_ - dy_);
-        rem_ -= dy_ & carry;
-        x_ += stepWhole_ - carry;
+        const int stepped = rem_ + stepOver_, plain = rem_ + stepRem_;
+        const bool carry = stepped >= 0;
+        rem_ = carry ? stepped : plain;
+        x_ += stepWhole_ + carry;
     }
     // Floor and ceiling of the edge's x on this row.
     int Floor() const { return x_; }
@@ -227,7 +254,7 @@ public:
 private:
     static int FloorDivide(int a, int b) { return a / b - (a % b != 0 && a < 0); }
 
-    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, rem_ = 0, x_ = 0;
+    int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, stepOver_ = -1, rem_ = 0, x_ = 0;
 };
 
 // Rows a.y to c.y - 1 after sorting the corners by y, as the reference does,
@@ -245,26 +272,38 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     int y = std::max(a.y, 0);
     const int last = std::min(c.y - 1, t.height - 1);
     if (y > last) return;
+    // The long side a-c is on the left of both halves when b lies to its
+    // right, and on the right otherwise; exact crossings keep that order, and
+    // so do their ceilings and floors, so each row takes the left edge's
+    // ceiling and the right edge's floor (both edges alike when b is on a-c).
+    const bool sideLeft =
+        static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
     const int widthLast = t.width - 1;
-    const auto fillRow = [&](const EdgeWalk& e1, const EdgeWalk& e2) {
-        const int first = std::max(std::min(e1.Ceil(), e2.Ceil()), 0);
-        const int end = std::min(std::max(e1.Floor(), e2.Floor()), widthLast);
-        FillRun(t.Row(y), first, end, pixel);
+    std::uint32_t* row = t.Row(y);
+    const auto half = [&](EdgeWalk& left, EdgeWalk& right, int end) {
+        for (;; left.Next(), right.Next()) {
+            FillRun(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
+            row += t.stride;
+            if (++y > end) break;
+        }
     };
     EdgeWalk side(a, c, y);
     if (y < b.y) {
         EdgeWalk upper(a, b, y);
-        for (const int end = std::min(b.y - 1, last);; side.Next(), upper.Next()) {
-            fillRow(side, upper);
-            if (++y > end) break;
+        const int end = std::min(b.y - 1, last);
+        if (sideLeft) {
+            half(side, upper, end);
+        } else {
+            half(upper, side, end);
         }
         side.Next();
         if (y > last) return;
     }
     EdgeWalk lower(b, c, y);
-    for (;; side.Next(), lower.Next()) {
-        fillRow(side, lower);
-        if (++y > last) break;
+    if (sideLeft) {
+        half(side, lower, last);
+    } else {
+        half(lower, side, last);
     }
 }
 
