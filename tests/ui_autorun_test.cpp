@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -458,6 +459,41 @@ TEST_F(AutoRunSwitch, ClickingTheSelectedItemDoesNothing) {
     Pick(form->RadioGroupAuto, 1);
     EXPECT_TRUE(w().Stopped);
     EXPECT_EQ(w().ColorClock, clock);
+}
+
+// Records, at every paint of a radio item, whether the item was drawn chosen.
+struct PaintedStates : QObject {
+    std::map<QObject*, bool> lastPainted;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) lastPainted[watched] = static_cast<QRadioButton*>(watched)->isChecked();
+        return false;
+    }
+};
+
+TEST_F(AutoRunSwitch, WhileTheWorldRunsTheSwitchShowsTheItemJustPicked) {
+    Soon([&] { form->ButtonStopClick(); });
+    Pick(form->RadioGroupAuto, 1);
+    form->Visible1->trigger();
+    QTest::qWait(50);
+
+    PaintedStates painted;
+    QRadioButton* off = form->RadioGroupAuto->Button(0);
+    QRadioButton* on = form->RadioGroupAuto->Button(1);
+    off->installEventFilter(&painted);
+    on->installEventFilter(&painted);
+    // The click that picks "Off" runs the world and so has not returned yet:
+    // both items must have been repainted by then all the same.
+    bool checked = false;
+    QTimer::singleShot(300, form.get(), [&] {
+        checked = true;
+        ASSERT_TRUE(painted.lastPainted.count(off)) << "the item picked is repainted while the world runs";
+        ASSERT_TRUE(painted.lastPainted.count(on)) << "the item left is repainted while the world runs";
+        EXPECT_TRUE(painted.lastPainted[off]);
+        EXPECT_FALSE(painted.lastPainted[on]);
+        form->ButtonStopClick();
+    });
+    Pick(form->RadioGroupAuto, 0);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(AutoRunSwitch, ClosingTheWindowStopsEveryTimer) {

@@ -119,6 +119,10 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
     connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (fromCode_ || !checked || id == itemIndex_) return;
         itemIndex_ = id;
+        // A handler that runs the world keeps this click unfinished for as long
+        // as the world runs, and Qt repaints the clicked item only once its click
+        // returns: ask for the whole group to be repainted now.
+        update();
         RunHandler(OnClick);
     });
 }
