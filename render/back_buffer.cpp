@@ -17,7 +17,7 @@ void BackBuffer::Resize(int width, int height) {
     if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
     if (image_.isNull()) return;  // too large to allocate: stays empty
-    AdviseLargePages();
+    AdviseLargePages(image_.constBits());
     image_.fill(ToRgb32(clBlack));
     width_ = width;
     height_ = height;
@@ -34,8 +34,7 @@ void BackBuffer::Release() {
 // 700 small figures walks more 4 KiB pages than the address cache holds and
 // waits on page walks more than on the pixels. Large pages, where the system
 // grants them, take that away. Advice only: the pixels do not depend on it.
-void BackBuffer::AdviseLargePages() {
-    const uchar* bits = image_.constBits();
+void BackBuffer::AdviseLargePages(const uchar* bits) {
     if (bits == advised_) return;
     advised_ = bits;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -47,23 +46,25 @@ void BackBuffer::AdviseLargePages() {
 #endif
 }
 
-RasterTarget BackBuffer::Pixels() {
-    // bits() first: it copies the pixels if a caller still shares them.
-    auto* bits = reinterpret_cast<std::uint32_t*>(image_.bits());
-    AdviseLargePages();
-    return {bits, image_.bytesPerLine() / 4, width_, height_};
+// Called for every figure: kept inline, with one call into the image (bits()
+// first: it copies the pixels if a caller still shares them; a copy keeps the
+// row length).
+inline RasterTarget BackBuffer::Pixels() {
+    uchar* bits = image_.bits();
+    AdviseLargePages(bits);
+    return {reinterpret_cast<std::uint32_t*>(bits), image_.bytesPerLine() / 4, width_, height_};
 }
 
-RasterPaint BackBuffer::Paint() const {
-    return {ToRgb32(penColor_), EffectivePenWidth(), brushSolid_, ToRgb32(brushColor_)};
-}
-
-int BackBuffer::EffectivePenWidth() const {
+inline int BackBuffer::EffectivePenWidth() const {
     return std::clamp(penWidth_, 1, MaxPenWidth);
 }
 
+inline RasterPaint BackBuffer::Paint() const {
+    return {ToRgb32(penColor_), EffectivePenWidth(), brushSolid_, ToRgb32(brushColor_)};
+}
+
 // True when a figure with this box cannot touch the image even with the pen's reach.
-bool BackBuffer::Offscreen(long long left, long long top, long long right, long long bottom) const {
+inline bool BackBuffer::Offscreen(long long left, long long top, long long right, long long bottom) const {
     const int reach = EffectivePenWidth() / 2 + 1;
     return right + reach < 0 || bottom + reach < 0 || left - reach >= width_ || top - reach >= height_;
 }

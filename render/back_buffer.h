@@ -85,7 +85,7 @@ public:
 private:
     bool Drawable() const { return !image_.isNull(); }
     RasterTarget Pixels();
-    void AdviseLargePages();
+    void AdviseLargePages(const uchar* bits);
     RasterPaint Paint() const;
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;

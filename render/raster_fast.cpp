@@ -50,7 +50,7 @@ bool Fits(const Point* p, int count) {
 // length, so the stores overlap instead of branching on the exact length:
 // one to three pixels as first, middle and last; four to sixteen as four
 // fours at 0, min(4, n - 4), max(n - 8, 0) and n - 4, which together cover
-// the run; longer runs as fours from the start and the last four. A plain
+// the run; longer runs as fours from the start, two to a loop turn, and the last four. A plain
 // loop for the middle costs more in its set-up than the stores themselves.
 [[gnu::always_inline]] inline void FillRun(std::uint32_t* row, int first, int last, QRgb pixel) {
     const int n = last - first + 1;
@@ -64,7 +64,13 @@ bool Fits(const Point* p, int count) {
         store(std::min(4, n - 4));
         store(std::max(n - 8, 0));
         store(n - 4);
-        for (int i = 8; i < n - 8; i += 4) store(i);
+        // The stores 8, 12, ... below n - 8, two a turn.
+        int i = 8;
+        for (; i + 4 < n - 8; i += 8) {
+            store(i);
+            store(i + 4);
+        }
+        if (i < n - 8) store(i);
         return;
     }
     p[0] = pixel;
@@ -279,8 +285,18 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     const bool sideLeft =
         static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
     const int widthLast = t.width - 1;
+    // Corners within the image's columns keep every crossing there: no clamp per row.
+    const bool within = std::min(a.x, std::min(b.x, c.x)) >= 0 && std::max(a.x, std::max(b.x, c.x)) <= widthLast;
     std::uint32_t* row = t.Row(y);
     const auto half = [&](EdgeWalk& left, EdgeWalk& right, int end) {
+        if (within) {
+            for (;; left.Next(), right.Next()) {
+                FillRun(row, left.Ceil(), right.Floor(), pixel);
+                row += t.stride;
+                if (++y > end) break;
+            }
+            return;
+        }
         for (;; left.Next(), right.Next()) {
             FillRun(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
             row += t.stride;
