@@ -307,3 +307,37 @@ TEST(RasterPrefetch, EraseAtTheTableEndsMatchesTheReference) {
             << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
     }
 }
+
+// A triangle with a one-pixel pen the colour of its brush covers one unbroken
+// run of pixels on every row: the outline closes the fill's run at both ends,
+// small, large, flat and clipped alike. An erase (pen and brush both black)
+// could then be one run per row; this holds the reference to that.
+TEST(RasterRuns, PenOneTriangleCoversOneRunPerRow) {
+    constexpr int kW = 64, kH = 56;
+    std::mt19937 rng(99);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    BackBuffer canvas;
+    int broken = 0;
+    std::string first;
+    for (int i = 0; i < 100000; ++i) {
+        canvas.Resize(kW, kH);
+        canvas.SetReferenceRaster(true);
+        canvas.SetPenColor(clWhite);
+        canvas.SetBrushColor(clWhite);
+        const int size = uniform(0, 25);
+        const Point c{uniform(-size - 2, kW + size + 2), uniform(-size - 2, kH + size + 2)};
+        auto near = [&] { return Point{c.x + uniform(-size, size), c.y + uniform(-size, size)}; };
+        const Point tri[3] = {near(), near(), near()};
+        canvas.Polygon(tri, 3);
+        const QImage& img = canvas.Image();
+        for (int y = 0; y < kH; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            int runs = 0;
+            for (int x = 0; x < kW; ++x) runs += row[x] != ToRgb32(clBlack) && (x == 0 || row[x - 1] == ToRgb32(clBlack));
+            if (runs > 1) {
+                if (broken++ == 0) first = Describe({tri[0], tri[1], tri[2]}) + " row " + std::to_string(y);
+            }
+        }
+    }
+    EXPECT_EQ(broken, 0) << first;
+}
