@@ -141,16 +141,16 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             break;
         case 2: {
             const int size = w.AgentSize;
-            a.Square[0] = {ToCoord(a.X + size), ToCoord(a.Y + size)};
-            a.Square[1] = {ToCoord(a.X - size), ToCoord(a.Y + size)};
-            a.Square[2] = {ToCoord(a.X - size), ToCoord(a.Y - size)};
-            a.Square[3] = {ToCoord(a.X + size), ToCoord(a.Y - size)};
+            a.Square[0] = {Coord(a.X + size), Coord(a.Y + size)};
+            a.Square[1] = {Coord(a.X - size), Coord(a.Y + size)};
+            a.Square[2] = {Coord(a.X - size), Coord(a.Y - size)};
+            a.Square[3] = {Coord(a.X + size), Coord(a.Y - size)};
             canvas.Polygon(a.Square, 4);
             break;
         }
         case 3:
-            canvas.MoveTo(ToCoord(a.PrevX), ToCoord(a.PrevY));
-            canvas.LineTo(ToCoord(a.X), ToCoord(a.Y));
+            canvas.MoveTo(Coord(a.PrevX), Coord(a.PrevY));
+            canvas.LineTo(Coord(a.X), Coord(a.Y));
             break;
         default:
             break;
