@@ -120,8 +120,10 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         return;
     }
 
-    // The colour and the fixed triangle both scale with the speed: one square root.
-    const Real speed = AgentSpeed(a);
+    // The colour and the fixed triangle both scale with the speed: one square
+    // root, and none where neither the colour mode nor the shape asks for it.
+    const bool speedUsed = w.ShapeMode == 0 || w.ColorMode == 1 || w.ColorMode == 2;
+    const Real speed = speedUsed ? AgentSpeed(a) : Real{0};
     w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
