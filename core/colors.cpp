@@ -1,7 +1,9 @@
 #include "core/colors.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace swarm {
 
@@ -57,7 +59,7 @@ float ReduceByRange(float value, float range) {
     return v;
 }
 
-TColor SpectrumColor(float value, float range, int band) {
+TColor SpectrumColorReference(float value, float range, int band) {
     if (range == 0) range = 1;
     value = ReduceByRange(value, range);
     float e;
@@ -77,6 +79,68 @@ TColor SpectrumColor(float value, float range, int band) {
     if (e < 1280) return Rgb(255, TruncLow8(255 - (e - 1024)), 0);
     if (e < 1536) return Rgb(255, 0, TruncLow8(e - 1280));
     return Rgb(255, TruncLow8(e - 1537), 255);
+}
+
+namespace {
+
+// value * 1792 / range rounded to float. The numerator has at most 27
+// significant bits, so the exact quotient lies at least 2^-49 (relative) away
+// from any point halfway between two floats: the long double quotient (64
+// bits) and the double one (53) both round to the float nearest the exact
+// quotient. The check for a halfway double is a guard only.
+float FullSpectrumIndex(float value, float range) {
+    const double q = static_cast<double>(value) * 1792 / static_cast<double>(range);
+    std::uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    const bool halfway = (bits & kBelowFloat) == (std::uint64_t{1} << 28);
+    const double mag = std::fabs(q);
+    if (halfway || !(mag >= FLT_MIN) || !(mag <= FLT_MAX)) {
+        return static_cast<float>(static_cast<long double>(value) * 1792 / range);
+    }
+    return static_cast<float>(q);
+}
+
+// The seven segments as one formula each: channel value
+// TruncLow8(offset + sign * (e - base)) at bit `shift`, over the fixed channels.
+struct Segment {
+    float base, sign, offset;
+    int shift;
+    TColor fixed;
+};
+constexpr Segment kSegments[7] = {
+    {0, 1, 0, 16, 0x000000},        // blue rising (230 at least)
+    {256, 1, 0, 8, 0xFF0000},       // green rising over blue
+    {512, -1, 255, 16, 0x00FF00},   // blue falling under green
+    {768, 1, 0, 0, 0x00FF00},       // red rising over green
+    {1024, -1, 255, 8, 0x0000FF},   // green falling under red
+    {1280, 1, 0, 16, 0x0000FF},     // blue rising over red
+    {1537, 1, 0, 8, 0xFF00FF},      // green rising over magenta
+};
+
+}  // namespace
+
+// The table above without a branch on the segment: the colours of a flock
+// jump between segments from one agent to the next, and a mispredicted branch
+// there waits for the whole speed-to-colour chain. Values outside 0..4096
+// (only from ranges that are not positive or from non-finite values) take the
+// plain chain of tests.
+TColor SpectrumColor(float value, float range, int band) {
+    if (range == 0) range = 1;
+    if (!(range > 0)) return SpectrumColorReference(value, range, band);
+    // One subtraction in line; the general reduction only where the loop goes on.
+    const float once = value - range;
+    float reduced = value > range ? once : value;
+    if (reduced > range || (value > range && once == value)) reduced = ReduceByRange(value, range);
+    const float e = band == 0
+                        ? FullSpectrumIndex(reduced, range)
+                        : static_cast<float>(static_cast<long double>(reduced) * 255 / range + 256 * (band - 1));
+    if (!(e >= 0 && e < 4096)) return SpectrumColorReference(reduced, range, band);
+    const int seg = !(e < 256) + !(e < 512) + !(e < 768) + !(e < 1024) + !(e < 1280) + !(e < 1536);
+    const Segment& s = kSegments[seg];
+    int level = static_cast<int>(s.offset + s.sign * (e - s.base)) & 0xFF;
+    if (e < 230) level = 230;  // only in the first segment
+    return s.fixed | (static_cast<TColor>(level) << s.shift);
 }
 
 TColor GrayColor(float value, float range) {

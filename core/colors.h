@@ -10,6 +10,8 @@ namespace swarm {
 /// Maps value within range onto the spectrum; band 0 is the full spectrum,
 /// bands 1..7 one segment each. Range 0 acts as 1.
 TColor SpectrumColor(float value, float range, int band);
+/// The same by the plain chain of tests on the segment, for comparison.
+TColor SpectrumColorReference(float value, float range, int band);
 
 /// Maps value within range onto a grey ramp (one subtraction of range at most).
 TColor GrayColor(float value, float range);

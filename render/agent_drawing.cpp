@@ -120,8 +120,10 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         return;
     }
 
-    // The colour and the fixed triangle both scale with the speed: one square root.
-    const Real speed = AgentSpeed(a);
+    // The colour and the fixed triangle both scale with the speed: one square
+    // root, and none where neither the colour mode nor the shape asks for it.
+    const bool speedUsed = w.ShapeMode == 0 || w.ColorMode == 1 || w.ColorMode == 2;
+    const Real speed = speedUsed ? AgentSpeed(a) : Real{0};
     w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
@@ -141,16 +143,16 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             break;
         case 2: {
             const int size = w.AgentSize;
-            a.Square[0] = {ToCoord(a.X + size), ToCoord(a.Y + size)};
-            a.Square[1] = {ToCoord(a.X - size), ToCoord(a.Y + size)};
-            a.Square[2] = {ToCoord(a.X - size), ToCoord(a.Y - size)};
-            a.Square[3] = {ToCoord(a.X + size), ToCoord(a.Y - size)};
+            a.Square[0] = {Coord(a.X + size), Coord(a.Y + size)};
+            a.Square[1] = {Coord(a.X - size), Coord(a.Y + size)};
+            a.Square[2] = {Coord(a.X - size), Coord(a.Y - size)};
+            a.Square[3] = {Coord(a.X + size), Coord(a.Y - size)};
             canvas.Polygon(a.Square, 4);
             break;
         }
         case 3:
-            canvas.MoveTo(ToCoord(a.PrevX), ToCoord(a.PrevY));
-            canvas.LineTo(ToCoord(a.X), ToCoord(a.Y));
+            canvas.MoveTo(Coord(a.PrevX), Coord(a.PrevY));
+            canvas.LineTo(Coord(a.X), Coord(a.Y));
             break;
         default:
             break;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "render/colors.h"
 
@@ -34,6 +37,49 @@ TEST(SpectrumColor, MapsTheTableOfValues) {
         EXPECT_EQ(SpectrumColor(c.value, c.range, c.band), c.want)
             << c.value << " / " << c.range << " band " << c.band;
     }
+}
+
+// The branch-free segment pick and the double quotient against the chain of
+// tests in long double: random values over the ranges the colour modes use,
+// every segment border and its neighbouring floats, reductions that loop, and
+// values the fast path hands back (negative, non-finite, huge).
+TEST(SpectrumColor, AgreesWithTheChainOfTestsEverywhere) {
+    std::mt19937 gen(20261216);
+    const float ranges[] = {1, 3, 300, 500, 628, 700, 1000, 3000, 8100, 10000, 0.37f, 1350.5f};
+    std::vector<float> values = {0, -0.0f, -10, NAN, INFINITY, -INFINITY, 1e30f, 3e9f, 1.5e-40f, 1e-30f};
+    for (float r : ranges) {
+        for (int band = 0; band <= 7; ++band) {
+            // The values whose index lands on each border, and the floats either side.
+            for (int border = 0; border <= 1792; border += 1) {
+                const float exact = band == 0 ? border * r / 1792 : (border - 256.0f * (band - 1)) * r / 255;
+                if (!(exact >= 0 && exact <= r)) continue;
+                float v = exact;
+                for (int k = 0; k < 3; ++k) v = std::nextafter(v, -INFINITY);
+                for (int k = 0; k < 7; ++k, v = std::nextafter(v, INFINITY)) {
+                    ASSERT_EQ(SpectrumColor(v, r, band), SpectrumColorReference(v, r, band))
+                        << v << " / " << r << " band " << band;
+                }
+            }
+        }
+    }
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::uniform_int_distribution<int> bands(0, 7);
+    for (int i = 0; i < 2000000; ++i) {
+        const float r = ranges[i % std::size(ranges)];
+        const float scale = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 3.5f : 40.0f;  // beyond the range: reduced
+        const float v = unit(gen) * r * scale;
+        const int band = bands(gen);
+        ASSERT_EQ(SpectrumColor(v, r, band), SpectrumColorReference(v, r, band)) << v << " / " << r << " band " << band;
+    }
+    for (float r : ranges) {
+        for (float v : values) {
+            for (int band = 0; band <= 7; ++band) {
+                EXPECT_EQ(SpectrumColor(v, r, band), SpectrumColorReference(v, r, band))
+                    << v << " / " << r << " band " << band;
+            }
+        }
+    }
+    for (float v : values) EXPECT_EQ(SpectrumColor(v, 0, 0), SpectrumColorReference(v, 0, 0)) << v;
 }
 
 TEST(GrayColor, MapsTheTableOfValues) {

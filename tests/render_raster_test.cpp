@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/colors.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "render/agent_drawing.h"
 #include "render/back_buffer.h"
 #include "render/screen_drawer.h"
 
@@ -340,4 +342,111 @@ TEST(RasterRuns, PenOneTriangleCoversOneRunPerRow) {
         }
     }
     EXPECT_EQ(broken, 0) << first;
+}
+
+namespace {
+
+// Steps a flock through the real drawer while drawing every thin line a
+// second time by hand on a reference canvas: the colour from the plain chain
+// of spectrum tests or the grey ramp, the pen by pen mode, the points
+// truncated one by one. Everything else reaches both canvases unchanged.
+class HandDrawnLines : public Drawer {
+public:
+    HandDrawnLines(int width, int height) {
+        real.Resize(width, height);
+        hand.Resize(width, height);
+        hand.SetReferenceRaster(true);
+    }
+    void EraseAgent(World& w, Agent& a) override {
+        real.EraseAgent(w, a);
+        swarm::EraseAgent(w, a, hand);
+    }
+    void DrawAgent(World& w, Agent& a) override {
+        if (!a.NotDrawn && !w.Stereo3D && w.ShapeMode == 3) {
+            const auto value = static_cast<float>(AgentSpeed(a) * 300 + 50);
+            const auto range = static_cast<float>(w.ColorRange);
+            TColor fill = w.CurrentColor;
+            if (w.ColorMode == 1) fill = SpectrumColorReference(value, range, w.SpectrumBand);
+            if (w.ColorMode == 2) fill = GrayColor(value, range);
+            if (w.ColorMode == 0) fill = a.Color;
+            hand.SetPenColor(w.PenMode == 1 ? fill : w.PenMode == 2 ? previous : clBlack);
+            previous = fill;
+            hand.MoveTo(ToCoord(a.PrevX), ToCoord(a.PrevY));
+            hand.LineTo(ToCoord(a.X), ToCoord(a.Y));
+            expectedColor = fill;
+            ++lines;
+        }
+        real.DrawAgent(w, a);
+        if (!w.Stereo3D && w.ShapeMode == 3 && w.CurrentColor != expectedColor) ++colourMismatches;
+    }
+    void PaintDisc(TColor color, int x1, int y1, int x2, int y2) override {
+        real.PaintDisc(color, x1, y1, x2, y2);
+        swarm::PaintDisc(hand, color, x1, y1, x2, y2);
+    }
+    void SetPenWidth(int width) override {
+        real.SetPenWidth(width);
+        hand.SetPenWidth(width);
+    }
+    void ClearBackBuffer(const World& w) override {
+        real.ClearBackBuffer(w);
+        swarm::ClearBackBuffer(hand, w);
+    }
+    void RefreshForm() override {}
+    void RefreshDisplay() override {}
+    void RaiseObstacles() override {}
+    void PresentPicture(const World&) override {}
+    void PresentStep(const World&) override {}
+    void ShowEvolvedText(const std::string&) override {}
+    void Sleep(int) override {}
+
+    BufferedDrawer real;
+    BackBuffer hand;
+    TColor previous = clWhite, expectedColor = 0;
+    long long lines = 0, colourMismatches = 0;
+};
+
+}  // namespace
+
+// Whole steps of the thin-line rules and of ordinary rules drawn in thin
+// lines, speed colours in every band and ranges that make the values wrap.
+TEST(RasterSteps, ThinLineStepsMatchLinesDrawnByHand) {
+    struct Case {
+        int rule, colorMode, band, range, penMode;
+    };
+    const Case cases[] = {
+        {18, 1, 0, 3000, 1}, {16, 1, 0, 3000, 1}, {19, 1, 3, 3000, 1}, {2, 1, 0, 500, 1},  {0, 1, 7, 100, 2},
+        {2, 2, 0, 500, 1},   {17, 1, 5, 60, 1},   {2, 1, 1, 500, 0},    {21, 1, 0, 3000, 1}, {0, 0, 0, 500, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " colour mode " << c.colorMode << " band "
+                                          << c.band << " range " << c.range << " pen mode " << c.penMode);
+        HandDrawnLines d(320, 240);
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, 320, 240);
+        Randomize(*w, 4242);
+        w->PopulationSize = 200;
+        w->Rule = c.rule;
+        w->ShapeMode = 3;
+        w->AgentSize = 1;
+        w->TrailsOn = true;
+        w->ColorMode = c.colorMode;
+        w->SpectrumBand = c.band;
+        w->ColorRange = c.range;
+        w->PenMode = static_cast<std::uint8_t>(c.penMode);
+        ResetPopulation(*w, d);
+        d.previous = w->PreviousColor;
+        for (int step = 0; step < 60; ++step) {
+            StepWorld(*w, d);
+            ASSERT_EQ(d.real.Buffer().Image(), d.hand.Image())
+                << "step " << step << "\n"
+                << FirstDifference(d.real.Buffer().Image(), d.hand.Image());
+        }
+        EXPECT_GT(d.lines, 200 * 50);
+        EXPECT_EQ(d.colourMismatches, 0);
+        if (c.penMode != 0) {  // pen mode 0 draws black lines on black
+            QImage black(320, 240, QImage::Format_RGB32);
+            black.fill(ToRgb32(clBlack));
+            EXPECT_NE(d.real.Buffer().Image(), black) << "nothing drawn";
+        }
+    }
 }
