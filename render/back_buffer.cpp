@@ -90,18 +90,12 @@ void BackBuffer::Polygon(const Point* points, int count) {
 // display is not copied for it. Figures larger than an agent's are left alone.
 void BackBuffer::Prefetch(const Point* points, int count) const {
     if (!Drawable() || points == nullptr || count <= 0) return;
-    int left = points[0].x, right = left, top = points[0].y, bottom = top;
-    for (int i = 1; i < count; ++i) {
-        left = std::min(left, points[i].x);
-        right = std::max(right, points[i].x);
-        top = std::min(top, points[i].y);
-        bottom = std::max(bottom, points[i].y);
-    }
+    const PointBounds b = BoundsOf(points, count);
     constexpr int kMostRows = 64;
-    left = std::max(left, 0);
-    right = std::min(right, width_ - 1);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_ - 1);
+    const int left = std::max(b.left, 0);
+    const int right = std::min(b.right, width_ - 1);
+    const int top = std::max(b.top, 0);
+    const int bottom = std::min(b.bottom, height_ - 1);
     if (left > right || top > bottom || bottom - top >= kMostRows || right - left >= kMostRows) return;
     // The two ends of each row: the whole row for figures up to sixteen
     // pixels wide, and a hint is all this is for wider ones.

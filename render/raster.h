@@ -8,6 +8,7 @@
 //    axis-aligned rectangles and lines with a one-pixel pen, of moderate size)
 //    with whole-number edge walks, and declines everything else.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,21 @@ struct RasterPaint {
     bool brushSolid;
     QRgb brush;
 };
+
+/// The smallest box holding `count` (at least one) points, edges included.
+struct PointBounds {
+    int left, right, top, bottom;
+};
+inline PointBounds BoundsOf(const Point* p, int count) {
+    PointBounds b{p[0].x, p[0].x, p[0].y, p[0].y};
+    for (int i = 1; i < count; ++i) {
+        b.left = std::min(b.left, p[i].x);
+        b.right = std::max(b.right, p[i].x);
+        b.top = std::min(b.top, p[i].y);
+        b.bottom = std::max(b.bottom, p[i].y);
+    }
+    return b;
+}
 
 namespace reference_raster {
 

@@ -35,15 +35,9 @@ long long FloorDiv(long long a, long long b) {
 
 // True when the points are near enough to the image, and to one another, for the walks.
 bool Fits(const Point* p, int count) {
-    int left = p[0].x, right = left, top = p[0].y, bottom = top;
-    for (int i = 1; i < count; ++i) {
-        left = std::min(left, p[i].x);
-        right = std::max(right, p[i].x);
-        top = std::min(top, p[i].y);
-        bottom = std::max(bottom, p[i].y);
-    }
-    return left >= -kCoordLimit && right <= kCoordLimit && top >= -kCoordLimit && bottom <= kCoordLimit &&
-           right - left <= kSpanLimit && bottom - top <= kSpanLimit;
+    const PointBounds b = BoundsOf(p, count);
+    return b.left >= -kCoordLimit && b.right <= kCoordLimit && b.top >= -kCoordLimit && b.bottom <= kCoordLimit &&
+           b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit;
 }
 
 // Pixels first..last of the row. Agent figures give short runs of varying
