@@ -350,7 +350,7 @@ namespace {
 // second time by hand on a reference canvas: the colour from the plain chain
 // of spectrum tests or the grey ramp, the pen by pen mode, the points
 // truncated one by one. Everything else reaches both canvases unchanged.
-class HandDrawnLines : public Drawer {
+class HandDrawnLines : public NullDrawer {
 public:
     HandDrawnLines(int width, int height) {
         real.Resize(width, height);
@@ -391,12 +391,6 @@ public:
         real.ClearBackBuffer(w);
         swarm::ClearBackBuffer(hand, w);
     }
-    void RefreshForm() override {}
-    void RefreshDisplay() override {}
-    void RaiseObstacles() override {}
-    void PresentPicture(const World&) override {}
-    void PresentStep(const World&) override {}
-    void ShowEvolvedText(const std::string&) override {}
     void Sleep(int) override {}
 
     BufferedDrawer real;
