@@ -118,6 +118,26 @@ constexpr Segment kSegments[7] = {
     {1537, 1, 0, 8, 0xFF00FF},      // green rising over magenta
 };
 
+// The colour of a full-spectrum index e in 0..4095 by the table.
+TColor SegmentColor(float e) {
+    const int seg = !(e < 256) + !(e < 512) + !(e < 768) + !(e < 1024) + !(e < 1280) + !(e < 1536);
+    const Segment& s = kSegments[seg];
+    int level = static_cast<int>(s.offset + s.sign * (e - s.base)) & 0xFF;
+    if (e < 230) level = 230;  // only in the first segment
+    return s.fixed | (static_cast<TColor>(level) << s.shift);
+}
+
+// True when v lies within a few units in its last place of a point halfway
+// between two floats (or on one), where a value a few units away could round
+// the other way. The float's bits end 29 bits above the double's.
+bool NearFloatTie(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28, kMargin = 16;
+    return (bits & kBelowFloat) - (kHalf - kMargin) <= 2 * kMargin;
+}
+
 }  // namespace
 
 // The table above without a branch on the segment: the colours of a flock
@@ -136,11 +156,27 @@ TColor SpectrumColor(float value, float range, int band) {
                         ? FullSpectrumIndex(reduced, range)
                         : static_cast<float>(static_cast<long double>(reduced) * 255 / range + 256 * (band - 1));
     if (!(e >= 0 && e < 4096)) return SpectrumColorReference(reduced, range, band);
-    const int seg = !(e < 256) + !(e < 512) + !(e < 768) + !(e < 1024) + !(e < 1280) + !(e < 1536);
-    const Segment& s = kSegments[seg];
-    int level = static_cast<int>(s.offset + s.sign * (e - s.base)) & 0xFF;
-    if (e < 230) level = 230;  // only in the first segment
-    return s.fixed | (static_cast<TColor>(level) << s.shift);
+    return SegmentColor(e);
+}
+
+TColor SpeedSpectrumColor(const Agent& a, float range, int band) {
+    const auto exact = [&] { return SpectrumColor(static_cast<float>(AgentSpeed(a) * 300 + 50), range, band); };
+    if (band != 0 || !(range > 0)) return exact();
+    // The value in double: within four units in its last place of the exact
+    // one, as the extended chain is within a fraction of one; away from a
+    // point halfway between two floats both round to the same float.
+    const double dx = static_cast<double>(a.DX);
+    const double dy = static_cast<double>(a.DY);
+    const double v = std::sqrt(dx * dx + dy * dy) * 300 + 50;
+    if (!(v < 1e30) || NearFloatTie(v)) return exact();
+    const float value = static_cast<float>(v);
+    const float reduced = value > range ? value - range : value;
+    if (reduced > range) return exact();  // the reduction goes on: the general one
+    // The quotient by a reciprocal worked out beside the value, not after it:
+    // two roundings instead of one, and the same test for a halfway point.
+    const double q = static_cast<double>(reduced) * (1792.0 / static_cast<double>(range));
+    if (!(q >= 1) || NearFloatTie(q)) return exact();
+    return SegmentColor(static_cast<float>(q));
 }
 
 TColor GrayColor(float value, float range) {

@@ -13,6 +13,11 @@ TColor SpectrumColor(float value, float range, int band);
 /// The same by the plain chain of tests on the segment, for comparison.
 TColor SpectrumColorReference(float value, float range, int band);
 
+/// SpectrumColor(static_cast<float>(AgentSpeed(a) * 300 + 50), range, band)
+/// to the bit, the full spectrum in double precision where that decides the
+/// same floats, the expression itself elsewhere.
+TColor SpeedSpectrumColor(const Agent& a, float range, int band);
+
 /// Maps value within range onto a grey ramp (one subtraction of range at most).
 TColor GrayColor(float value, float range);
 

@@ -121,10 +121,14 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
     }
 
     // The colour and the fixed triangle both scale with the speed: one square
-    // root, and none where neither the colour mode nor the shape asks for it.
-    const bool speedUsed = w.ShapeMode == 0 || w.ColorMode == 1 || w.ColorMode == 2;
-    const Real speed = speedUsed ? AgentSpeed(a) : Real{0};
-    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
+    // root for both. Without the triangle the colour works out what it needs.
+    Real speed = 0;
+    if (w.ShapeMode == 0) {
+        speed = AgentSpeed(a);
+        w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
+    } else {
+        w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
+    }
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
     canvas.SetBrushColor(w.CurrentColor);

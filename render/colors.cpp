@@ -5,7 +5,8 @@
 namespace swarm {
 
 TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
-    return AgentFillColor(w, a, current, AgentSpeed(a));
+    if (w.ColorMode == 1) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
+    return AgentFillColor(w, a, current, w.ColorMode == 2 ? AgentSpeed(a) : Real{0});
 }
 
 TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed) {

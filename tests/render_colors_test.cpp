@@ -82,6 +82,95 @@ TEST(SpectrumColor, AgreesWithTheChainOfTestsEverywhere) {
     for (float v : values) EXPECT_EQ(SpectrumColor(v, 0, 0), SpectrumColorReference(v, 0, 0)) << v;
 }
 
+// The speed colour in double precision against the extended chain and the
+// chain of tests: random velocities of every size, values landing on or beside
+// the points halfway between two floats, on the segment borders, past the range
+// (reduced once or more), and velocities that are not finite.
+TEST(SpeedSpectrumColor, AgreesWithTheExtendedChainEverywhere) {
+    const auto expected = [](const Agent& a, float range, int band) {
+        return SpectrumColorReference(static_cast<float>(AgentSpeed(a) * 300 + 50), range, band);
+    };
+    const auto check = [&](Real dx, Real dy, float range, int band) {
+        Agent a;
+        a.DX = dx;
+        a.DY = dy;
+        ASSERT_EQ(SpeedSpectrumColor(a, range, band), expected(a, range, band))
+            << static_cast<double>(dx) << ", " << static_cast<double>(dy) << " / " << range << " band " << band;
+    };
+    const float ranges[] = {500, 1, 3, 300, 512, 628, 700, 1000, 1024, 3000, 10000, 0.37f, 1350.5f, 0, -500};
+    std::mt19937_64 gen(20261216);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponents(-30, 12);
+    std::uniform_int_distribution<int> bands(0, 7);
+    for (int i = 0; i < 6000000; ++i) {
+        // Mostly the default range and the full spectrum, as drawn.
+        const float range = i % 4 == 0 ? ranges[(i / 4) % std::size(ranges)] : 500;
+        const int band = i % 8 == 1 ? bands(gen) : 0;
+        const Real scale = std::ldexp(1.0L, i % 2 == 0 ? exponents(gen) : 2);
+        // Extended components with low bits a double cannot hold.
+        const Real dx = scale * (static_cast<Real>(unit(gen)) + static_cast<Real>(unit(gen)) * 0x1p-40L);
+        const Real dy = i % 16 == 0 ? 0 : scale * (static_cast<Real>(unit(gen)) + unit(gen) * 0x1p-45L);
+        check(dx, dy, range, band);
+    }
+    // Values on and beside the points halfway between two floats next below a
+    // whole number: with range 1792 the index is the value, so the float the
+    // value rounds to decides the level there.
+    for (int n = 51; n <= 1792; ++n) {
+        const float below = std::nextafter(static_cast<float>(n), 0.0f);
+        const long double half = (static_cast<long double>(below) + n) / 2;
+        for (int nudge = -4; nudge <= 4; ++nudge) {
+            const Real speed = (half - 50) / 300 * (1 + nudge * 0x1p-62L);
+            check(speed, 0, 1792, 0);
+            check(speed * 0.6L, -speed * 0.8L, 1792, 0);
+        }
+    }
+    // Values whose index is exactly, or next to, a point halfway between two
+    // floats below a whole number, with ranges whose reciprocal a double does
+    // not hold: index = value * 1792 / range.
+    for (const float range : {384.0f, 640.0f, 768.0f, 1536.0f, 320.0f, 448.0f}) {
+        for (int n = 1; n <= 1792; ++n) {
+            const float below = std::nextafter(static_cast<float>(n), 0.0f);
+            const long double half = (static_cast<long double>(below) + n) / 2;
+            float value = static_cast<float>(half * range / 1792);
+            for (int k = 0; k < 3; ++k) value = std::nextafter(value, 0.0f);
+            for (int k = 0; k < 7; ++k, value = std::nextafter(value, INFINITY)) {
+                if (value <= 50 || value > range) continue;
+                // A speed whose extended value rounds to this float.
+                check((static_cast<Real>(value) - 50) / 300, 0, range, 0);
+            }
+        }
+    }
+    // Values on and beside the points halfway between two floats, and on the
+    // segment borders, reached along one axis and along a diagonal.
+    std::vector<long double> targets;
+    for (float f = 50; f < 5000; f = std::nextafter(f * 1.0137f, INFINITY)) {
+        const float up = std::nextafter(f, INFINITY);
+        targets.push_back((static_cast<long double>(f) + up) / 2);
+    }
+    for (float range : {500.0f, 512.0f, 1000.0f}) {
+        for (int border = 0; border <= 1792; ++border) {
+            for (int k = 1; k <= 3; ++k) targets.push_back(k * range + border * static_cast<long double>(range) / 1792);
+        }
+    }
+    for (const long double v : targets) {
+        const long double speed = (v - 50) / 300;
+        for (int nudge = -3; nudge <= 3; ++nudge) {
+            const Real along = speed + nudge * speed * 0x1p-60L;
+            for (float range : {500.0f, 512.0f, 1000.0f}) {
+                check(along, 0, range, 0);
+                check(0, -along, range, 0);
+                check(along * 0.6L, along * 0.8L, range, 0);
+            }
+        }
+    }
+    const Real odd[] = {0, -0.0L, 1e-300L, 1e-4000L, 1e200L, 1e4000L, INFINITY, -INFINITY, NAN, 3, -4};
+    for (const Real dx : odd) {
+        for (const Real dy : odd) {
+            for (float range : ranges) check(dx, dy, range, 0);
+        }
+    }
+}
+
 TEST(GrayColor, MapsTheTableOfValues) {
     struct Case {
         float value, range;
