@@ -1,5 +1,6 @@
 #include "core/colors.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -118,9 +119,10 @@ constexpr Segment kSegments[7] = {
     {1537, 1, 0, 8, 0xFF00FF},      // green rising over magenta
 };
 
-// The colour of a full-spectrum index e in 0..4095 by the table.
-TColor SegmentColor(float e) {
-    const int seg = !(e < 256) + !(e < 512) + !(e < 768) + !(e < 1024) + !(e < 1280) + !(e < 1536);
+// The colour of a full-spectrum index e in 0..4095 by the table; the
+// segments' borders are multiples of 256 up to the last.
+inline TColor SegmentColor(float e) {
+    const int seg = std::min(static_cast<int>(e) >> 8, 6);
     const Segment& s = kSegments[seg];
     int level = static_cast<int>(s.offset + s.sign * (e - s.base)) & 0xFF;
     if (e < 230) level = 230;  // only in the first segment
@@ -165,8 +167,8 @@ TColor SpeedSpectrumColor(const Agent& a, float range, int band) {
     // The value in double: within four units in its last place of the exact
     // one, as the extended chain is within a fraction of one; away from a
     // point halfway between two floats both round to the same float.
-    const double dx = static_cast<double>(a.DX);
-    const double dy = static_cast<double>(a.DY);
+    double dx, dy;
+    if (!StoredToDouble(a.DX, dx) || !StoredToDouble(a.DY, dy)) return exact();
     const double v = std::sqrt(dx * dx + dy * dy) * 300 + 50;
     if (!(v < 1e30) || NearFloatTie(v)) return exact();
     const float value = static_cast<float>(v);

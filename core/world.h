@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace swarm {
 
@@ -202,6 +204,39 @@ int WrapIndex(const World& w, int i);
 
 /// Planar speed; squares of the double-rounded components, extended sum and root.
 Real AgentSpeed(const Agent& a);
+
+/// static_cast<double>(v) for a value in memory, worked out from its bits
+/// (nearest, ties to even) rather than by the FPU's store and reload. False,
+/// with `out` untouched, where the bits take more than that: results that are
+/// subnormal or beyond double's range, infinities, NaN and odd encodings.
+inline bool StoredToDouble(const Real& v, double& out) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (std::numeric_limits<Real>::digits == 64) {
+        std::uint64_t mantissa;
+        std::uint16_t signExponent;
+        std::memcpy(&mantissa, &v, 8);
+        std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+        const std::uint64_t sign = static_cast<std::uint64_t>(signExponent & 0x8000) << 48;
+        const int exponent = (signExponent & 0x7FFF) - 16383 + 1023;  // the double's biased exponent
+        if (static_cast<unsigned>(exponent - 1) >= 2046 || (mantissa >> 63) == 0) {
+            if ((signExponent & 0x7FFF) != 0 || mantissa != 0) return false;
+            std::memcpy(&out, &sign, sizeof out);  // a zero keeps its sign
+            return true;
+        }
+        // The top 53 bits, the explicit leading one dropped; the bits below
+        // round up past a half, and at a half to even. A carry out of the
+        // fraction steps the exponent, as the rounding does (to infinity at the top).
+        const std::uint64_t dropped = mantissa & 0x7FF;
+        const std::uint64_t kept = (mantissa >> 11) & ((std::uint64_t{1} << 52) - 1);
+        const std::uint64_t up = dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0);
+        const std::uint64_t bits = sign + (static_cast<std::uint64_t>(exponent) << 52) + kept + up;
+        std::memcpy(&out, &bits, sizeof out);
+        return true;
+    }
+#endif
+    out = static_cast<double>(v);
+    return true;
+}
 
 /// Planar heading atan2(DY, DX) of the double-rounded components; 0 when still.
 Real AgentHeading(const Agent& a);

@@ -1,5 +1,6 @@
 #include "render/agent_drawing.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -83,10 +84,46 @@ const bool kTruncatingStore = [] {
 
 // ToCoord, built into the point arithmetic rather than called six times a figure.
 [[gnu::always_inline]] inline std::int32_t Coord(Real v) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    if constexpr (std::numeric_limits<Real>::digits == 64) {
+        // The whole part as a 64-bit integer, then the limits on integers: no
+        // comparisons on the FPU. NaN and magnitudes from 2^63 on store the
+        // integer indefinite, the lowest value, and take the tests below.
+        if (kTruncatingStore) {
+            long long whole;
+            asm("fisttpll %0" : "=m"(whole) : "t"(v) : "st");
+            if (whole != std::numeric_limits<long long>::min()) {
+                return static_cast<std::int32_t>(std::clamp<long long>(whole, -CoordLimit, CoordLimit));
+            }
+        }
+    }
+#endif
     if (std::isnan(v)) return 0;
     if (v >= CoordLimit) return CoordLimit;
     if (v <= -CoordLimit) return -CoordLimit;
     return TruncateWithinLimit(v);
+}
+
+// Coord of a value read straight from memory, from its bits: the 80-bit
+// format holds the whole part as the top of its explicit 64-bit mantissa, so a
+// shift gives it with no trip through the FPU. Magnitudes from the limit on,
+// NaN, infinities and encodings the FPU does not take go to Coord.
+[[gnu::always_inline]] inline std::int32_t StoredCoord(const Real& v) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (std::numeric_limits<Real>::digits == 64) {
+        static_assert(CoordLimit == 1 << 20);
+        std::uint64_t mantissa;
+        std::uint16_t signExponent;
+        std::memcpy(&mantissa, &v, 8);
+        std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+        const int exponent = (signExponent & 0x7FFF) - 16383;  // |v| = mantissa * 2^(exponent - 63)
+        if (exponent >= 20 || (exponent >= 0 && (mantissa >> 63) == 0)) return Coord(v);
+        const int shift = 63 - exponent;
+        const auto whole = shift > 63 ? 0 : static_cast<std::int32_t>(mantissa >> (shift & 63));
+        return (signExponent & 0x8000) != 0 ? -whole : whole;
+    }
+#endif
+    return Coord(v);
 }
 
 }  // namespace
@@ -155,8 +192,8 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             break;
         }
         case 3:
-            canvas.MoveTo(Coord(a.PrevX), Coord(a.PrevY));
-            canvas.LineTo(Coord(a.X), Coord(a.Y));
+            canvas.MoveTo(StoredCoord(a.PrevX), StoredCoord(a.PrevY));
+            canvas.LineTo(StoredCoord(a.X), StoredCoord(a.Y));
             break;
         default:
             break;
@@ -164,6 +201,8 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 }
 
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
+    // The thin line (and an unknown shape) has nothing to erase, nor to look ahead for.
+    if (!w.Stereo3D && (w.ShapeMode < 0 || w.ShapeMode > 2)) return;
     EraseFigures(w, a, canvas);
     // A step erases the agents in turn, each after the one before has moved
     // and been drawn. The figures lie all over the picture, so the next one's

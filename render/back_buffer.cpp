@@ -13,6 +13,7 @@ void BackBuffer::Resize(int width, int height) {
     if (released_) return;
     image_ = QImage();
     advised_ = nullptr;
+    pixels_ = nullptr;
     width_ = height_ = 0;
     if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
@@ -26,6 +27,7 @@ void BackBuffer::Resize(int width, int height) {
 void BackBuffer::Release() {
     image_ = QImage();
     advised_ = nullptr;
+    pixels_ = nullptr;
     width_ = height_ = 0;
     released_ = true;
 }
@@ -46,13 +48,19 @@ void BackBuffer::AdviseLargePages(const uchar* bits) {
 #endif
 }
 
-// Called for every figure: kept inline, with one call into the image (bits()
-// first: it copies the pixels if a caller still shares them; a copy keeps the
-// row length).
+// Called for every figure: kept inline, with one call into the image. The
+// pixels' address holds while the image is not shared; once it is (a copy for
+// the display, say), bits() gives this image pixels of its own first.
 inline RasterTarget BackBuffer::Pixels() {
+    if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+    return {pixels_, stride_, width_, height_};
+}
+
+void BackBuffer::TakePixels() {
     uchar* bits = image_.bits();
     AdviseLargePages(bits);
-    return {reinterpret_cast<std::uint32_t*>(bits), image_.bytesPerLine() / 4, width_, height_};
+    pixels_ = reinterpret_cast<std::uint32_t*>(bits);
+    stride_ = image_.bytesPerLine() / 4;
 }
 
 inline int BackBuffer::EffectivePenWidth() const {
@@ -127,6 +135,16 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
 void BackBuffer::LineTo(int x, int y) {
     const Point from = penPos_, to{x, y};
     penPos_ = to;
+    // The agents' thin lines: a one-pixel pen with both ends on the picture
+    // (so neither an empty image nor clipping to think of).
+    if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
+        fast_raster::LineInside(Pixels(), from, to, ToRgb32(penColor_));
+        return;
+    }
+    Line(from, to);
+}
+
+void BackBuffer::Line(Point from, Point to) {
     if (!Drawable()) return;
     if (Offscreen(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y))) {
         return;

@@ -85,6 +85,12 @@ public:
 private:
     bool Drawable() const { return !image_.isNull(); }
     RasterTarget Pixels();
+    void TakePixels();
+    [[gnu::noinline]] void Line(Point from, Point to);
+    bool Inside(Point p) const {
+        return static_cast<unsigned>(p.x) < static_cast<unsigned>(width_) &&
+               static_cast<unsigned>(p.y) < static_cast<unsigned>(height_);
+    }
     void AdviseLargePages(const uchar* bits);
     RasterPaint Paint() const;
     int EffectivePenWidth() const;
@@ -100,6 +106,10 @@ private:
     Point penPos_{};
     bool referenceRaster_ = false;
     const uchar* advised_ = nullptr;  // the pixels last given the large-page advice
+    // The image's own pixels while nothing else shares them; null until the
+    // first figure after a resize.
+    std::uint32_t* pixels_ = nullptr;
+    qsizetype stride_ = 0;
     std::vector<double> crossings_;
 };
 

@@ -374,4 +374,46 @@ bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint)
     return true;
 }
 
+// Both ends inside, so no pixel needs a check: one walk for either axis, from
+// the end nearer the origin along the longer one, stepping a pixel pointer.
+void LineInside(const RasterTarget& t, Point from, Point to, QRgb pixel) {
+    const int adx = std::abs(to.x - from.x), ady = std::abs(to.y - from.y);
+    const bool alongX = adx >= ady;
+    const bool forward = alongX ? from.x <= to.x : from.y <= to.y;
+    const Point start = forward ? from : to, end = forward ? to : from;
+    const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
+    const bool minorBack = alongX ? end.y < start.y : end.x < start.x;
+    const qsizetype majorStep = alongX ? 1 : t.stride;
+    const qsizetype minorStep = minorBack ? -(alongX ? t.stride : 1) : (alongX ? t.stride : 1);
+    const qsizetype diagonal = majorStep + minorStep;
+    // As in the strokes above: the remainder starts at major, never zero there.
+    const int den = 2 * major, inc = 2 * minor, over = inc - den;
+    int rem = major;
+    std::uint32_t* pixels = t.Row(start.y) + start.x;
+    *pixels = pixel;
+    if ((major & 1) != 0) {
+        for (int n = major; n > 0; --n) {
+            const int stepped = rem + over, plain = rem + inc;
+            const bool carry = stepped >= 0;
+            rem = carry ? stepped : plain;
+            pixels += carry ? diagonal : majorStep;
+            *pixels = pixel;
+        }
+        return;
+    }
+    for (int i = 1; i <= major; ++i) {
+        const int stepped = rem + over, plain = rem + inc;
+        const bool carry = stepped >= 0;
+        rem = carry ? stepped : plain;
+        pixels += carry ? diagonal : majorStep;
+        if (rem != 0) {
+            *pixels = pixel;
+        } else if (alongX) {
+            TieAlongX(t, from, to, start.x + i, pixel);
+        } else {
+            TieAlongY(t, from, to, start.y + i, pixel);
+        }
+    }
+}
+
 }  // namespace swarm::fast_raster

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 
 #include "core/texts.h"
 #include "core/world.h"
@@ -138,4 +139,54 @@ TEST(WorldGeometry, PopulationFromOutsideStaysInsideTheTable) {
     EXPECT_EQ(ClampPopulation(-5), 1);
     EXPECT_EQ(ClampPopulation(800), 800);
     EXPECT_EQ(ClampPopulation(5000), MaxAgents);
+}
+
+// The conversion from the bits against the FPU's own, bit for bit: random
+// mantissas over every exponent a double holds and just beyond, halfway and
+// next-to-halfway low bits, carries into the exponent and up to infinity,
+// zeros, subnormal results and encodings the FPU does not take.
+TEST(StoredToDouble, RoundsAsTheCastDoes) {
+    const auto make = [](std::uint64_t mantissa, int biased, bool negative) {
+        Real v = 0;
+        unsigned char bytes[sizeof(Real)] = {};
+        const auto signExponent = static_cast<std::uint16_t>(biased | (negative ? 0x8000 : 0));
+        std::memcpy(bytes, &mantissa, 8);
+        std::memcpy(bytes + 8, &signExponent, 2);
+        std::memcpy(&v, bytes, sizeof(Real));
+        return v;
+    };
+    const auto check = [](Real v) {
+        double got = 0;
+        if (!StoredToDouble(v, got)) return false;
+        const double want = static_cast<double>(v);
+        std::uint64_t gotBits, wantBits;
+        std::memcpy(&gotBits, &got, 8);
+        std::memcpy(&wantBits, &want, 8);
+        EXPECT_EQ(gotBits, wantBits) << std::hexfloat << static_cast<double>(v);
+        return gotBits == wantBits;
+    };
+    constexpr int kBias = 16383;
+    std::mt19937_64 gen(20261216);
+    const std::uint64_t lows[] = {0, 1, 0x3FF, 0x400, 0x401, 0x7FF, 0xC00, 0x800};
+    for (int i = 0; i < 3000000; ++i) {
+        const int biased = kBias - 1030 + static_cast<int>(gen() % 2070);  // double's exponents and beyond
+        std::uint64_t mantissa = gen() | (std::uint64_t{1} << 63);
+        if (i % 4 == 1) mantissa = (mantissa & ~std::uint64_t{0x7FF}) | lows[gen() % std::size(lows)];
+        if (i % 16 == 2) mantissa |= ~std::uint64_t{0x7FF};  // the fraction all ones: a carry
+        const bool inside = biased - kBias + 1023 >= 1 && biased - kBias + 1023 <= 2046;
+        const bool converted = check(make(mantissa, biased, (i & 8) != 0));
+        if (inside) {
+            ASSERT_TRUE(converted) << biased;
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+    const Real plain[] = {0,   -0.0L, 1,      -1,     0.1L,   1e300L, 1e-300L, 1e308L, 1.7976931348623158e308L,
+                          1.7976931348623159e308L,    2e308L, 1e-4000L, 1e4000L, 3.0L / 7, -5.5L};
+    for (const Real v : plain) check(v);
+    // Infinities, NaN, a pseudo-denormal and an unnormal: handed back or converted alike.
+    for (const Real v : {make(std::uint64_t{1} << 63, 0x7FFF, false), make(3ull << 62, 0x7FFF, true),
+                         make(std::uint64_t{1} << 63, 0, false), make(12345, kBias, false)}) {
+        double got = 0;
+        if (StoredToDouble(v, got) && !std::isnan(static_cast<double>(v))) check(v);
+    }
 }
