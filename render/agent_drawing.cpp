@@ -106,8 +106,8 @@ const bool kTruncatingStore = [] {
 
 // Coord of a value read straight from memory, from its bits: the 80-bit
 // format holds the whole part as the top of its explicit 64-bit mantissa, so a
-// shift gives it with no trip through the FPU. Magnitudes from the limit on,
-// NaN, infinities and encodings the FPU does not take go to Coord.
+// shift gives it with no trip through the FPU. Magnitudes below 1 or from the
+// limit on, NaN, infinities and encodings the FPU does not take go to Coord.
 [[gnu::always_inline]] inline std::int32_t StoredCoord(const Real& v) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::numeric_limits<Real>::digits == 64) {
@@ -116,10 +116,10 @@ const bool kTruncatingStore = [] {
         std::uint16_t signExponent;
         std::memcpy(&mantissa, &v, 8);
         std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-        const int exponent = (signExponent & 0x7FFF) - 16383;  // |v| = mantissa * 2^(exponent - 63)
-        if (exponent >= 20 || (exponent >= 0 && (mantissa >> 63) == 0)) return Coord(v);
-        const int shift = 63 - exponent;
-        const auto whole = shift > 63 ? 0 : static_cast<std::int32_t>(mantissa >> (shift & 63));
+        // |v| = mantissa * 2^(exponent - 63); below 1 the exponent wraps round to a large one.
+        const unsigned exponent = static_cast<unsigned>(signExponent & 0x7FFF) - 16383u;
+        if (exponent >= 20 || (mantissa >> 63) == 0) return Coord(v);
+        const auto whole = static_cast<std::int32_t>(mantissa >> (63 - exponent));
         return (signExponent & 0x8000) != 0 ? -whole : whole;
     }
 #endif
@@ -201,8 +201,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 }
 
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
-    // The thin line (and an unknown shape) has nothing to erase, nor to look ahead for.
-    if (!w.Stereo3D && (w.ShapeMode < 0 || w.ShapeMode > 2)) return;
+    if (NothingToErase(w)) return;  // nor anything to look ahead for
     EraseFigures(w, a, canvas);
     // A step erases the agents in turn, each after the one before has moved
     // and been drawn. The figures lie all over the picture, so the next one's

@@ -34,6 +34,11 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas);
 
 /// Paints the stored figures of the agent in black; ignores NotDrawn.
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas);
+/// True where EraseAgent paints nothing: the thin line (never erased) and
+/// shapes without a figure.
+inline bool NothingToErase(const World& w) {
+    return !w.Stereo3D && (w.ShapeMode < 0 || w.ShapeMode > 2);
+}
 
 /// A body's disc: Ellipse(x1, y1, x2, y2) with pen and brush `color`.
 void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2);

@@ -48,14 +48,6 @@ void BackBuffer::AdviseLargePages(const uchar* bits) {
 #endif
 }
 
-// Called for every figure: kept inline, with one call into the image. The
-// pixels' address holds while the image is not shared; once it is (a copy for
-// the display, say), bits() gives this image pixels of its own first.
-inline RasterTarget BackBuffer::Pixels() {
-    if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
-    return {pixels_, stride_, width_, height_};
-}
-
 void BackBuffer::TakePixels() {
     uchar* bits = image_.bits();
     AdviseLargePages(bits);
@@ -132,19 +124,7 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
     reference_raster::Ellipse(Pixels(), x1, y1, x2, y2, Paint());
 }
 
-void BackBuffer::LineTo(int x, int y) {
-    const Point from = penPos_, to{x, y};
-    penPos_ = to;
-    // The agents' thin lines: a one-pixel pen with both ends on the picture
-    // (so neither an empty image nor clipping to think of).
-    if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
-        fast_raster::LineInside(Pixels(), from, to, ToRgb32(penColor_));
-        return;
-    }
-    Line(from, to);
-}
-
-void BackBuffer::Line(Point from, Point to) {
+void BackBuffer::ClippedLine(Point from, Point to) {
     if (!Drawable()) return;
     if (Offscreen(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y))) {
         return;

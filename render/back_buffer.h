@@ -72,7 +72,17 @@ public:
     /// The ellipse inscribed in the box; brush inside, a pen-wide ring outside.
     void Ellipse(int x1, int y1, int x2, int y2);
     void MoveTo(int x, int y) { penPos_ = {x, y}; }
-    void LineTo(int x, int y);
+    void LineTo(int x, int y) {
+        const Point from = penPos_, to{x, y};
+        penPos_ = to;
+        // The agents' thin lines: a one-pixel pen with both ends on the
+        // picture (so neither an empty image nor clipping to think of).
+        if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
+            fast_raster::LineInside(Pixels(), from, to, ToRgb32(penColor_));
+        } else {
+            ClippedLine(from, to);
+        }
+    }
 
     /// Asks the memory for the rows under the polygon's corners' box, to be
     /// drawn on soon; changes no pixel.
@@ -84,9 +94,16 @@ public:
 
 private:
     bool Drawable() const { return !image_.isNull(); }
-    RasterTarget Pixels();
+    // Called for every figure, with one call into the image. The pixels'
+    // address holds while the image is not shared; once it is (a copy for the
+    // display, say), bits() gives this image pixels of its own first.
+    RasterTarget Pixels() {
+        if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+        return {pixels_, stride_, width_, height_};
+    }
     void TakePixels();
-    [[gnu::noinline]] void Line(Point from, Point to);
+    // LineTo for every other line: clipped, wide or by the reference.
+    [[gnu::noinline]] void ClippedLine(Point from, Point to);
     bool Inside(Point p) const {
         return static_cast<unsigned>(p.x) < static_cast<unsigned>(width_) &&
                static_cast<unsigned>(p.y) < static_cast<unsigned>(height_);

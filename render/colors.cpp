@@ -4,11 +4,6 @@
 
 namespace swarm {
 
-TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
-    if (w.ColorMode == 1) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
-    return AgentFillColor(w, a, current, w.ColorMode == 2 ? AgentSpeed(a) : Real{0});
-}
-
 TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed) {
     const auto speedValue = [&] { return static_cast<float>(speed * 300 + 50); };
     const auto headingValue = [&] { return static_cast<float>((AgentHeading(a) + 3) * 100); };

@@ -7,11 +7,16 @@
 
 namespace swarm {
 
-/// The fill colour that the colour mode gives the agent; `current` is kept
-/// where the mode has no colour of its own (the anaglyph).
-TColor AgentFillColor(const World& w, const Agent& a, TColor current);
-/// The same with the agent's AgentSpeed(a) already worked out by the caller,
-/// which needs it for the triangle too.
+/// The fill colour that the colour mode gives the agent, with the agent's
+/// AgentSpeed(a) already worked out by the caller, which needs it for the
+/// triangle too; `current` is kept where the mode has no colour of its own
+/// (the anaglyph).
 TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed);
+
+/// The same, working out the speed where the mode needs it.
+inline TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
+    if (w.ColorMode == 1) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
+    return AgentFillColor(w, a, current, w.ColorMode == 2 ? AgentSpeed(a) : Real{0});
+}
 
 }  // namespace swarm

@@ -52,7 +52,7 @@ void BufferedDrawer::BeginStep(bool presents) {
 }
 
 void BufferedDrawer::EraseAgent(World& w, Agent& a) {
-    if (released_) return;
+    if (released_ || NothingToErase(w)) return;
     BeforeDrawing();
     swarm::EraseAgent(w, a, buffer_);
 }
