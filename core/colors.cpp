@@ -171,9 +171,12 @@ TColor SpeedSpectrumColor(const Agent& a, float range, int band) {
     if (!StoredToDouble(a.DX, dx) || !StoredToDouble(a.DY, dy)) return exact();
     const double v = std::sqrt(dx * dx + dy * dy) * 300 + 50;
     if (!(v < 1e30) || NearFloatTie(v)) return exact();
-    const float value = static_cast<float>(v);
-    const float reduced = value > range ? value - range : value;
-    if (reduced > range) return exact();  // the reduction goes on: the general one
+    // The reduction as written, for the few turns a flock's speeds take.
+    float reduced = static_cast<float>(v);
+    for (int turns = 0; reduced > range; ++turns) {
+        if (turns == 8) return exact();
+        reduced = reduced - range;
+    }
     // The quotient by a reciprocal worked out beside the value, not after it:
     // two roundings instead of one, and the same test for a halfway point.
     const double q = static_cast<double>(reduced) * (1792.0 / static_cast<double>(range));
