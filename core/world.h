@@ -223,13 +223,14 @@ inline bool StoredToDouble(const Real& v, double& out) {
             std::memcpy(&out, &sign, sizeof out);  // a zero keeps its sign
             return true;
         }
-        // The top 53 bits, the explicit leading one dropped; the bits below
-        // round up past a half, and at a half to even. A carry out of the
-        // fraction steps the exponent, as the rounding does (to infinity at the top).
-        const std::uint64_t dropped = mantissa & 0x7FF;
-        const std::uint64_t kept = (mantissa >> 11) & ((std::uint64_t{1} << 52) - 1);
-        const std::uint64_t up = dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0);
-        const std::uint64_t bits = sign + (static_cast<std::uint64_t>(exponent) << 52) + kept + up;
+        // The top 53 bits; the 11 below round up past a half, and at a half
+        // to even (adding 0x3FF and the last kept bit carries out exactly
+        // then). The kept leading one adds one to the exponent, hence the
+        // exponent less one; a carry out of the fraction steps the exponent,
+        // as the rounding does (to infinity at the top).
+        const std::uint64_t kept = mantissa >> 11;
+        const std::uint64_t up = ((mantissa & 0x7FF) + 0x3FF + (kept & 1)) >> 11;
+        const std::uint64_t bits = sign + (static_cast<std::uint64_t>(exponent - 1) << 52) + kept + up;
         std::memcpy(&out, &bits, sizeof out);
         return true;
     }

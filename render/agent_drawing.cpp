@@ -106,8 +106,9 @@ const bool kTruncatingStore = [] {
 
 // Coord of a value read straight from memory, from its bits: the 80-bit
 // format holds the whole part as the top of its explicit 64-bit mantissa, so a
-// shift gives it with no trip through the FPU. Magnitudes below 1 or from the
-// limit on, NaN, infinities and encodings the FPU does not take go to Coord.
+// shift gives it with no trip through the FPU. Values on the picture's side of
+// the origin take that way; those below 1 or from the limit on, negative ones,
+// NaN, infinities and encodings the FPU does not take go to Coord.
 [[gnu::always_inline]] inline std::int32_t StoredCoord(const Real& v) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::numeric_limits<Real>::digits == 64) {
@@ -116,11 +117,11 @@ const bool kTruncatingStore = [] {
         std::uint16_t signExponent;
         std::memcpy(&mantissa, &v, 8);
         std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-        // |v| = mantissa * 2^(exponent - 63); below 1 the exponent wraps round to a large one.
-        const unsigned exponent = static_cast<unsigned>(signExponent & 0x7FFF) - 16383u;
+        // |v| = mantissa * 2^(exponent - 63); below 1, and for negative
+        // values (the sign bit), the exponent wraps round to a large one.
+        const unsigned exponent = static_cast<unsigned>(signExponent) - 16383u;
         if (exponent >= 20 || (mantissa >> 63) == 0) return Coord(v);
-        const auto whole = static_cast<std::int32_t>(mantissa >> (63 - exponent));
-        return (signExponent & 0x8000) != 0 ? -whole : whole;
+        return static_cast<std::int32_t>(mantissa >> (63 - exponent));
     }
 #endif
     return Coord(v);
