@@ -78,7 +78,8 @@ public:
         // The agents' thin lines: a one-pixel pen with both ends on the
         // picture (so neither an empty image nor clipping to think of).
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
-            fast_raster::LineInside(Pixels(), from, to, ToRgb32(penColor_));
+            if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+            fast_raster::LineInside(pixels_, stride_, from, to, ToRgb32(penColor_));
         } else {
             ClippedLine(from, to);
         }

@@ -68,8 +68,9 @@ namespace fast_raster {
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint);
 /// The same for a line.
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
-/// A one-pixel line with both ends inside the image, as reference_raster::Line draws it.
-void LineInside(const RasterTarget& t, Point from, Point to, QRgb pixel);
+/// A one-pixel line with both ends inside the image (pixels `bits`, `stride`
+/// pixels a row), as reference_raster::Line draws it.
+void LineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel);
 
 }  // namespace fast_raster
 

@@ -375,21 +375,23 @@ bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint)
 }
 
 // Both ends inside, so no pixel needs a check: one walk for either axis, from
-// the end nearer the origin along the longer one, stepping a pixel pointer.
-void LineInside(const RasterTarget& t, Point from, Point to, QRgb pixel) {
-    const int adx = std::abs(to.x - from.x), ady = std::abs(to.y - from.y);
+// the end nearer the origin along the longer one, stepping a pixel pointer. A
+// tie's pixel lies between the ends' rows (columns), so on the picture too.
+void LineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel) {
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    const int adx = std::abs(dx), ady = std::abs(dy);
     const bool alongX = adx >= ady;
-    const bool forward = alongX ? from.x <= to.x : from.y <= to.y;
-    const Point start = forward ? from : to, end = forward ? to : from;
     const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
-    const bool minorBack = alongX ? end.y < start.y : end.x < start.x;
-    const qsizetype majorStep = alongX ? 1 : t.stride;
-    const qsizetype minorStep = minorBack ? -(alongX ? t.stride : 1) : (alongX ? t.stride : 1);
-    const qsizetype diagonal = majorStep + minorStep;
+    const bool flip = alongX ? dx < 0 : dy < 0;
+    const Point start = flip ? to : from;
+    const int minorDelta = alongX ? dy : dx;
+    const bool minorBack = flip ? minorDelta > 0 : minorDelta < 0;
+    const qsizetype majorStep = alongX ? 1 : stride, minorStep = alongX ? stride : 1;
+    const qsizetype diagonal = majorStep + (minorBack ? -minorStep : minorStep);
     // As in the strokes above: the remainder starts at major, never zero there.
     const int den = 2 * major, inc = 2 * minor, over = inc - den;
     int rem = major;
-    std::uint32_t* pixels = t.Row(start.y) + start.x;
+    std::uint32_t* pixels = bits + start.y * stride + start.x;
     *pixels = pixel;
     if ((major & 1) != 0) {
         for (int n = major; n > 0; --n) {
@@ -408,10 +410,19 @@ void LineInside(const RasterTarget& t, Point from, Point to, QRgb pixel) {
         pixels += carry ? diagonal : majorStep;
         if (rem != 0) {
             *pixels = pixel;
-        } else if (alongX) {
-            TieAlongX(t, from, to, start.x + i, pixel);
+            continue;
+        }
+        // The reference's formula from `from`, as TieAlongX and TieAlongY work it out.
+        if (alongX) {
+            const int x = start.x + i;
+            const double slope = (static_cast<double>(to.y) - from.y) / (static_cast<double>(to.x) - from.x);
+            const double y = from.y + (static_cast<double>(x) - from.x) * slope + 0.5;
+            bits[static_cast<int>(y) * stride + x] = pixel;
         } else {
-            TieAlongY(t, from, to, start.y + i, pixel);
+            const int y = start.y + i;
+            const double slope = (static_cast<double>(to.x) - from.x) / (static_cast<double>(to.y) - from.y);
+            const double x = from.x + (static_cast<double>(y) - from.y) * slope + 0.5;
+            bits[y * stride + static_cast<int>(x)] = pixel;
         }
     }
 }
