@@ -24,8 +24,7 @@ void BufferedDrawer::Release() {
     lineCount_ = 0;
 }
 
-void BufferedDrawer::BeforeDrawing() {
-    if (!bufferIsPresented_) return;
+void BufferedDrawer::LeavePresented() {
     // The display may repaint before the next presentation: it must still find
     // the presented picture then.
     if (!blank_ && !presentingStep_ && !keptIsPresented_) KeepPresented();

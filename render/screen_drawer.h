@@ -81,8 +81,12 @@ public:
     virtual void BringObstaclesToFront() {}
 
 private:
-    /// Called before anything changes the back buffer's pixels.
-    void BeforeDrawing();
+    /// Called before anything changes the back buffer's pixels; only the
+    /// first figure after a presentation has work to do.
+    void BeforeDrawing() {
+        if (bufferIsPresented_) LeavePresented();
+    }
+    void LeavePresented();
     void KeepPresented();
     void Present(const World* stepWorld);
 
