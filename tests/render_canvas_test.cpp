@@ -214,6 +214,75 @@ TEST_F(Canvas, ReleasedCanvasIgnoresEveryCall) {
     EXPECT_TRUE(canvas.Image().isNull());
 }
 
+// The canvas keeps its pixels' address from one figure to the next. A copy of
+// the picture (the display's, say) shares those pixels until one side writes:
+// drawing afterwards must change the canvas and leave the copy as it was, with
+// every kind of figure, and a copy that wrote first must not see the canvas's.
+TEST_F(Canvas, DrawingAfterACopyLeavesTheCopyAlone) {
+    const Point tri[3] = {{30, 30}, {40, 30}, {30, 40}};
+    const auto draws = {
+        +[](BackBuffer& c) {  // a short line inside
+            c.MoveTo(10, 20);
+            c.LineTo(13, 22);
+        },
+        +[](BackBuffer& c) {  // a clipped one
+            c.MoveTo(-5, 20);
+            c.LineTo(13, 40);
+        },
+        +[](BackBuffer& c) {
+            const Point t[3] = {{10, 5}, {20, 5}, {10, 15}};
+            c.Polygon(t, 3);
+        },
+        +[](BackBuffer& c) { c.Ellipse(2, 2, 9, 9); },
+    };
+    for (const auto draw : draws) {
+        canvas.Resize(60, 50);
+        canvas.MoveTo(1, 1);
+        canvas.LineTo(3, 2);  // the address is taken
+        canvas.Polygon(tri, 3);
+        const QImage before = canvas.Image().copy();
+        const QImage shared = canvas.Image();  // shares the pixels
+        draw(canvas);
+        EXPECT_EQ(shared, before) << "the copy changed";
+        EXPECT_NE(canvas.Image(), before) << "the canvas did not";
+        EXPECT_NE(shared.constBits(), canvas.Image().constBits());
+
+        // A copy that writes first takes pixels of its own; the canvas draws on in its.
+        QImage own = canvas.Image();
+        own.setPixel(0, 0, qRgb(1, 2, 3));
+        const QImage drawn = canvas.Image().copy();
+        canvas.MoveTo(50, 5);
+        canvas.LineTo(52, 9);
+        EXPECT_EQ(At(51, 7), kPen);
+        EXPECT_EQ(PixelAt(own, 51, 7), clBlack);
+        EXPECT_EQ(PixelAt(canvas.Image(), 0, 0), PixelAt(drawn, 0, 0));
+    }
+}
+
+// A resize gives the canvas new pixels: figures land on them, and not on the
+// old ones a copy still holds; after the release nothing is drawn at all.
+TEST_F(Canvas, ResizeAndReleaseDropThePixelsAddress) {
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(3, 2);
+    const QImage old = canvas.Image();
+    canvas.Resize(30, 20);
+    canvas.MoveTo(5, 5);
+    canvas.LineTo(8, 6);
+    EXPECT_EQ(CountPixels(canvas.Image(), kPen), 4);
+    EXPECT_EQ(CountPixels(old, kPen), 3);
+    canvas.Resize(0, 0);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(0, 0);
+    EXPECT_TRUE(canvas.Image().isNull());
+    canvas.Resize(30, 20);
+    canvas.LineTo(2, 1);  // from (0, 0)
+    EXPECT_EQ(CountPixels(canvas.Image(), kPen), 3);
+    canvas.Release();
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(2, 2);
+    EXPECT_TRUE(canvas.Image().isNull());
+}
+
 TEST(CanvasEmpty, DrawsNothingBeforeItHasASize) {
     BackBuffer canvas;
     const Point tri[3] = {{5, 5}, {40, 5}, {5, 40}};

@@ -427,3 +427,28 @@ TEST_F(PictureExport, NothingToSaveIsAFailure) {
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_FALSE(QFile::exists(Path("picture.bmp")));
 }
+
+// The display's paint may hold on to the presented picture as a QImage of its
+// own (sharing the back buffer's pixels). Thin lines drawn afterwards, the
+// canvas having kept its pixels' address since before, go to the back buffer
+// only.
+TEST_F(ScreenDrawer, ThinLinesAfterTheDisplayTookACopyLeaveTheCopyAlone) {
+    w->ShapeMode = 3;
+    for (int i = 0; i < 3; ++i) drawer.DrawAgent(*w, w->Agents[i]);
+    drawer.PresentStep(*w);
+    ASSERT_NE(drawer.Frame().picture, nullptr);
+    const QImage shown = *drawer.Frame().picture;  // shares the pixels
+    const QImage before = shown.copy();
+    for (int i = 0; i < 3; ++i) {
+        Agent& a = w->Agents[i];
+        a.PrevX = a.X;
+        a.PrevY = a.Y;
+        a.X += 3;
+        a.Y -= 2;
+        drawer.DrawAgent(*w, a);
+    }
+    EXPECT_EQ(shown, before);
+    EXPECT_NE(drawer.Buffer().Image(), before);
+    EXPECT_EQ(PixelAt(drawer.Buffer().Image(), 103, 238), PixelAt(before, 100, 240));
+    EXPECT_EQ(PixelAt(shown, 103, 238), clBlack);
+}
