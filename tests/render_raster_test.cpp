@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "render/agent_drawing.h"
 #include "render/back_buffer.h"
 #include "render/screen_drawer.h"
+#include "render_test_support.h"
 
 using namespace swarm;
 
@@ -173,6 +175,62 @@ TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
         ASSERT_EQ(fast.Image(), reference.Image())
             << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
     }
+}
+
+// Every line of up to 16 pixels either way with both ends on a screen-sized
+// picture, each way round, from starts at its corners and edges, in the middle
+// and far from the origin (a tie's pixel comes from the reference's doubles,
+// which depend on where the line lies), against the reference pixel for pixel.
+TEST(ThinLines, ShortLinesOnThePictureMatchTheReference) {
+    constexpr int kWidth = 1920, kHeight = 1080, kReach = 16;
+    BackBuffer fast, reference;
+    fast.Resize(kWidth, kHeight);
+    reference.Resize(kWidth, kHeight);
+    reference.SetReferenceRaster(true);
+    std::mt19937 rng(20261216);
+    std::vector<Point> starts = {{0, 0},           {kWidth - 1, 0},      {0, kHeight - 1}, {kWidth - 1, kHeight - 1},
+                                 {960, 540},       {1, 1},               {1917, 1077},     {7, 1000},
+                                 {1500, 3},        {kWidth - 17, 900},   {1023, 511},      {1024, 512}};
+    for (int i = 0; i < 20; ++i) {
+        starts.push_back({std::uniform_int_distribution<int>(0, kWidth - 1)(rng),
+                          std::uniform_int_distribution<int>(0, kHeight - 1)(rng)});
+    }
+    const auto region = [](const QImage& image, int left, int top, int right, int bottom) {
+        std::vector<QRgb> pixels;
+        for (int y = top; y <= bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            pixels.insert(pixels.end(), row + left, row + right + 1);
+        }
+        return pixels;
+    };
+    int lines = 0;
+    for (const Point from : starts) {
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                const Point to{from.x + dx, from.y + dy};
+                if (to.x < 0 || to.x >= kWidth || to.y < 0 || to.y >= kHeight) continue;
+                for (BackBuffer* c : {&fast, &reference}) {
+                    c->SetPenColor(clRed);
+                    c->MoveTo(from.x, from.y);
+                    c->LineTo(to.x, to.y);
+                }
+                const int left = std::min(from.x, to.x), right = std::max(from.x, to.x);
+                const int top = std::min(from.y, to.y), bottom = std::max(from.y, to.y);
+                ASSERT_EQ(region(fast.Image(), left, top, right, bottom),
+                          region(reference.Image(), left, top, right, bottom))
+                    << Describe({from, to});
+                for (BackBuffer* c : {&fast, &reference}) {  // the same pixels, so the same erase
+                    c->SetPenColor(clBlack);
+                    c->MoveTo(from.x, from.y);
+                    c->LineTo(to.x, to.y);
+                }
+                ++lines;
+            }
+        }
+    }
+    EXPECT_EQ(fast.Image(), reference.Image());
+    EXPECT_EQ(swarm::testing::CountLit(fast.Image()), 0);
+    EXPECT_GT(lines, 20000);
 }
 
 // Far or huge figures are left to the reference and still come out the same.
