@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <QImage>
@@ -70,7 +71,25 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
 /// A one-pixel line with both ends inside the image (pixels `bits`, `stride`
 /// pixels a row), as reference_raster::Line draws it.
-void LineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel);
+void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel);
+
+/// The same, with most of a flock's lines in line: up to two steps along the
+/// longer axis, such a line is its two ends and, two steps long, the pixel
+/// halfway, a half rounded up as the reference's exact arithmetic rounds its
+/// tie. No branch on the line's direction or on which of these it is.
+inline void LineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel) {
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    if ((static_cast<unsigned>(dx + 2) <= 4) & (static_cast<unsigned>(dy + 2) <= 4)) {
+        bits[from.y * stride + from.x] = pixel;
+        bits[to.y * stride + to.x] = pixel;
+        const bool two = ((std::abs(dx) | std::abs(dy)) & 2) != 0;
+        const int midX = two ? (from.x + to.x + 1) >> 1 : from.x;
+        const int midY = two ? (from.y + to.y + 1) >> 1 : from.y;
+        bits[midY * stride + midX] = pixel;
+        return;
+    }
+    LongLineInside(bits, stride, from, to, pixel);
+}
 
 }  // namespace fast_raster
 

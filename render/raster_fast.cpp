@@ -377,7 +377,7 @@ bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint)
 // Both ends inside, so no pixel needs a check: one walk for either axis, from
 // the end nearer the origin along the longer one, stepping a pixel pointer. A
 // tie's pixel lies between the ends' rows (columns), so on the picture too.
-void LineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel) {
+void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel) {
     const int dx = to.x - from.x, dy = to.y - from.y;
     const int adx = std::abs(dx), ady = std::abs(dy);
     const bool alongX = adx >= ady;
