@@ -161,8 +161,17 @@ TColor SpectrumColor(float value, float range, int band) {
     return SegmentColor(e);
 }
 
+namespace {
+
+// The expression itself; kept out of line so the common way needs no frame.
+[[gnu::noinline]] TColor SpeedSpectrumColorExact(const Agent& a, float range, int band) {
+    return SpectrumColor(static_cast<float>(AgentSpeed(a) * 300 + 50), range, band);
+}
+
+}  // namespace
+
 TColor SpeedSpectrumColor(const Agent& a, float range, int band) {
-    const auto exact = [&] { return SpectrumColor(static_cast<float>(AgentSpeed(a) * 300 + 50), range, band); };
+    const auto exact = [&] { return SpeedSpectrumColorExact(a, range, band); };
     if (band != 0 || !(range > 0)) return exact();
     // The value in double: within four units in its last place of the exact
     // one, as the extended chain is within a fraction of one; away from a
