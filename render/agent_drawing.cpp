@@ -192,10 +192,15 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             canvas.Polygon(a.Square, 4);
             break;
         }
-        case 3:
-            canvas.MoveTo(StoredCoord(a.PrevX), StoredCoord(a.PrevY));
-            canvas.LineTo(StoredCoord(a.X), StoredCoord(a.Y));
+        case 3: {
+            // All four first: the pen position then goes from MoveTo to LineTo
+            // in registers, not through memory.
+            const Point from{StoredCoord(a.PrevX), StoredCoord(a.PrevY)};
+            const Point to{StoredCoord(a.X), StoredCoord(a.Y)};
+            canvas.MoveTo(from.x, from.y);
+            canvas.LineTo(to.x, to.y);
             break;
+        }
         default:
             break;
     }
