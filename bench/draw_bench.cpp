@@ -54,6 +54,21 @@ static void BM_StepDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_StepDrawn)->ArgNames({"agents", "rule"})->Args({700, 0})->Args({700, 2});
 
+// The same with thin lines, the drawing reading each agent's position and
+// velocity just after the step has moved it.
+static void BM_StepThinLines(benchmark::State& state) {
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    auto w = SeededWorld(d, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    w->ShapeMode = 3;
+    for (auto _ : state) {
+        StepWorld(*w, d);
+        benchmark::ClobberMemory();
+    }
+    PerAgent(state, w->PopulationSize);
+}
+BENCHMARK(BM_StepThinLines)->ArgNames({"agents", "rule"})->Args({700, 0})->Args({700, 2});
+
 // The same steps with nothing drawn: the difference is the drawing's share.
 static void BM_StepHeadless(benchmark::State& state) {
     NullDrawer d;
