@@ -71,7 +71,7 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     /// The ellipse inscribed in the box; brush inside, a pen-wide ring outside.
     void Ellipse(int x1, int y1, int x2, int y2);
-    void MoveTo(int x, int y) { penPos_ = Point{x, y}; }
+    void MoveTo(int x, int y) { penPos_ = {x, y}; }
     void LineTo(int x, int y) {
         // The halves one by one, as MoveTo stored them: one load across both
         // stores would wait for them to reach the cache.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -157,6 +159,49 @@ TEST_F(AgentDrawing, ThinLineJoinsThePreviousAndPresentPositions) {
     w.PenMode = 0;
     DrawAgent(w, a, canvas);
     EXPECT_EQ(CountLit(canvas.Image()), 0);
+}
+
+// The thin line's ends come from the positions' bits where they can: every
+// kind of value, each end on its own, must give the pixels of a line drawn by
+// hand with ToCoord. Values near whole numbers, below 1, negative, at and past
+// the coordinate limit, not finite, and encodings the FPU does not take.
+TEST_F(AgentDrawing, ThinLineEndsAreTheTruncatedPositions) {
+    const auto make = [](std::uint64_t mantissa, int signExponent) {
+        Real v = 0;
+        unsigned char bytes[sizeof(Real)] = {};
+        const auto se = static_cast<std::uint16_t>(signExponent);
+        std::memcpy(bytes, &mantissa, 8);
+        std::memcpy(bytes + 8, &se, 2);
+        std::memcpy(&v, bytes, sizeof(Real));
+        return v;
+    };
+    const Real one = 1;
+    std::vector<Real> values = {0,        -0.0L,   0.25L,   0.999999L,  1,        1.5L,     2,       57.9999999999L,
+                                58,       199.5L,  299.99L, 300,        399.999L, 400,      -0.5L,   -1,
+                                -3.75L,   1048575.9L, 1048576, 1048577, -1048577, 1e30L,    -1e30L,  1e4000L,
+                                std::nextafter(one, Real{0}), std::nextafter(Real{200}, Real{0}),
+                                std::numeric_limits<Real>::infinity(), -std::numeric_limits<Real>::infinity(),
+                                std::numeric_limits<Real>::quiet_NaN(), std::numeric_limits<Real>::denorm_min(),
+                                make(0x4000000000000000ull, 16383 + 5),  // an unnormal: no explicit leading one
+                                make(0x8000000000000000ull, 0)};          // a pseudo-denormal
+    w.ShapeMode = 3;
+    w.PenMode = 1;
+    BackBuffer hand;
+    for (const Real v : values) {
+        for (int end = 0; end < 4; ++end) {
+            Agent& a = Place(0, 150, 120, 0, 0);
+            a.PrevX = 147;
+            a.PrevY = 123;
+            (end == 0 ? a.PrevX : end == 1 ? a.PrevY : end == 2 ? a.X : a.Y) = v;
+            canvas.Resize(400, 300);
+            DrawAgent(w, a, canvas);
+            hand.Resize(400, 300);
+            hand.SetPenColor(kOwn);
+            hand.MoveTo(ToCoord(a.PrevX), ToCoord(a.PrevY));
+            hand.LineTo(ToCoord(a.X), ToCoord(a.Y));
+            ASSERT_EQ(canvas.Image(), hand.Image()) << static_cast<double>(v) << " at end " << end;
+        }
+    }
 }
 
 TEST_F(AgentDrawing, AnaglyphShiftsTheCyanTriangleByDepth) {
