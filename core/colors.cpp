@@ -120,12 +120,25 @@ constexpr Segment kSegments[7] = {
 };
 
 // The colour of a full-spectrum index e in 0..4095 by the table; the
-// segments' borders are multiples of 256 up to the last.
+// segments' borders are multiples of 256 up to the last. The levels of the
+// kinds of segment are worked out side by side from e and the segment's own
+// picked by masks, instead of one after the other through the table:
+//  - rising from a multiple of 256: the whole part of e - base is that of e
+//    less the base, and the base drops out of the low 8 bits;
+//  - falling: 255 - (e - base) is (255 + base) - e, both exact in floats;
+//  - the last: e - 1537 itself.
 inline TColor SegmentColor(float e) {
-    const int seg = std::min(static_cast<int>(e) >> 8, 6);
-    const Segment& s = kSegments[seg];
-    int level = static_cast<int>(s.offset + s.sign * (e - s.base)) & 0xFF;
+    const int whole = static_cast<int>(e);
+    const int seg = std::min(whole >> 8, 6);
+    const int blueFalling = static_cast<int>(767 - e);
+    const int greenFalling = static_cast<int>(1279 - e);
+    const int last = static_cast<int>(e - 1537);
+    const int blueMask = -static_cast<int>(seg == 2), greenMask = -static_cast<int>(seg == 4);
+    const int lastMask = -static_cast<int>(seg == 6);
+    const int rising = whole & ~(blueMask | greenMask | lastMask);
+    int level = (rising | (blueFalling & blueMask) | (greenFalling & greenMask) | (last & lastMask)) & 0xFF;
     if (e < 230) level = 230;  // only in the first segment
+    const Segment& s = kSegments[seg];
     return s.fixed | (static_cast<TColor>(level) << s.shift);
 }
 

@@ -82,6 +82,22 @@ TEST(SpectrumColor, AgreesWithTheChainOfTestsEverywhere) {
     for (float v : values) EXPECT_EQ(SpectrumColor(v, 0, 0), SpectrumColorReference(v, 0, 0)) << v;
 }
 
+// With range 1792 the full spectrum's index is the value itself: every float
+// from 229 to the top of the spectrum, where the level depends on the index's
+// every bit, and a sample of those below (all 230), through the segment pick
+// against the chain of tests.
+TEST(SpectrumColor, EveryIndexFromTheFirstLevelUpMatchesTheChainOfTests) {
+    for (float e = 229; e <= 1792; e = std::nextafter(e, INFINITY)) {
+        ASSERT_EQ(SpectrumColor(e, 1792, 0), SpectrumColorReference(e, 1792, 0)) << e;
+    }
+    std::mt19937 gen(1792);
+    std::uniform_real_distribution<float> below(0, 229);
+    for (int i = 0; i < 1000000; ++i) {
+        const float e = below(gen);
+        ASSERT_EQ(SpectrumColor(e, 1792, 0), SpectrumColorReference(e, 1792, 0)) << e;
+    }
+}
+
 // The speed colour in double precision against the extended chain and the
 // chain of tests: random velocities of every size, values landing on or beside
 // the points halfway between two floats, on the segment borders, past the range
