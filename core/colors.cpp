@@ -142,17 +142,6 @@ inline TColor SegmentColor(float e) {
     return s.fixed | (static_cast<TColor>(level) << s.shift);
 }
 
-// True when v lies within a few units in its last place of a point halfway
-// between two floats (or on one), where a value a few units away could round
-// the other way. The float's bits end 29 bits above the double's.
-bool NearFloatTie(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28, kMargin = 16;
-    return (bits & kBelowFloat) - (kHalf - kMargin) <= 2 * kMargin;
-}
-
 }  // namespace
 
 // The table above without a branch on the segment: the colours of a flock

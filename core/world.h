@@ -239,6 +239,19 @@ inline bool StoredToDouble(const Real& v, double& out) {
     return true;
 }
 
+/// True when v lies within a few units in its last place of a point halfway
+/// between two floats (or on one), where a value a few units away could round
+/// to the other float: a double worked out by another route than an exact
+/// chain, and within a few units of it, rounds to the same float elsewhere.
+/// The float's bits end 29 bits above the double's.
+inline bool NearFloatTie(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28, kMargin = 16;
+    return (bits & kBelowFloat) - (kHalf - kMargin) <= 2 * kMargin;
+}
+
 /// Planar heading atan2(DY, DX) of the double-rounded components; 0 when still.
 Real AgentHeading(const Agent& a);
 

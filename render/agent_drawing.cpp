@@ -139,7 +139,20 @@ void TrianglePoints(const Agent& a, Real s, Point out[3]) {
     out[2] = {Coord(a.X - (a.DX + a.DY / 2) * s), Coord(a.Y - (a.DY - a.DX / 2) * s)};
 }
 
+// AgentSize / AgentSpeed(a) in double precision: the squares are the same
+// doubles, and the sum, root and quotient stay within two units in the last
+// place of the extended chain's, so away from a point halfway between two
+// floats both round to the same float. Elsewhere, and for speeds whose squares
+// leave double's normal range, the extended chain itself.
 float FixedTriangleScale(const World& w, const Agent& a) {
+    double dx, dy;
+    if (StoredToDouble(a.DX, dx) && StoredToDouble(a.DY, dy)) {
+        const double squares = dx * dx + dy * dy;
+        if (squares >= 1e-300 && squares <= 1e300) {
+            const double scale = w.AgentSize / std::sqrt(squares);
+            if (std::fabs(scale) < 1e30 && !NearFloatTie(scale)) return static_cast<float>(scale);
+        }
+    }
     return FixedTriangleScale(w, AgentSpeed(a));
 }
 
@@ -158,15 +171,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         return;
     }
 
-    // The colour and the fixed triangle both scale with the speed: one square
-    // root for both. Without the triangle the colour works out what it needs.
-    Real speed = 0;
-    if (w.ShapeMode == 0) {
-        speed = AgentSpeed(a);
-        w.CurrentColor = AgentFillColor(w, a, w.CurrentColor, speed);
-    } else {
-        w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
-    }
+    w.CurrentColor = AgentFillColor(w, a, w.CurrentColor);
     canvas.SetPenColor(PenColorFor(w));
     w.PreviousColor = w.CurrentColor;
     canvas.SetBrushColor(w.CurrentColor);
@@ -175,7 +180,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 
     switch (w.ShapeMode) {
         case 0:
-            a.DrawScale = FixedTriangleScale(w, speed);
+            a.DrawScale = FixedTriangleScale(w, a);
             TrianglePoints(a, a.DrawScale, a.Triangle);
             canvas.Polygon(a.Triangle, 3);
             break;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,58 @@ TEST(ToCoord, AgreesWithTheCastInsideTheRange) {
 }
 
 // The drawing tables: the stored points and the pixels they light.
+// The fixed triangle's scale, worked out in double precision where that rounds
+// to the same float, must equal AgentSize / AgentSpeed(a) rounded once from
+// extended precision: random velocities over a wide span of magnitudes with
+// low bits a double cannot hold, quotients on and beside the points halfway
+// between two floats, and the speeds the extended chain alone can take.
+TEST(FixedTriangleScale, AgreesWithTheExtendedQuotientEverywhere) {
+    World w;
+    const auto check = [&](Real dx, Real dy, int size) {
+        Agent a;
+        a.DX = dx;
+        a.DY = dy;
+        w.AgentSize = size;
+        const float expected = FixedTriangleScale(w, AgentSpeed(a));
+        const float got = FixedTriangleScale(w, a);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << static_cast<double>(dx) << ", " << static_cast<double>(dy) << " size " << size << ": " << got
+            << " instead of " << expected;
+    };
+    std::mt19937_64 gen(161226);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponents(-40, 20), sizes(-3, 40);
+    for (int i = 0; i < 4000000; ++i) {
+        const Real scale = std::ldexp(1.0L, i % 2 == 0 ? exponents(gen) : 1);
+        const Real dx = scale * (static_cast<Real>(unit(gen)) + static_cast<Real>(unit(gen)) * 0x1p-40L);
+        const Real dy = i % 16 == 0 ? 0 : scale * (static_cast<Real>(unit(gen)) + unit(gen) * 0x1p-45L);
+        check(dx, dy, i % 4 == 0 ? sizes(gen) : 10);
+    }
+    // Quotients next to the point halfway between two floats: the speed that
+    // puts size / speed there, nudged by a few units of the extended format.
+    for (int size : {1, 3, 10, 20}) {
+        for (int k = 0; k < 20000; ++k) {
+            const float f = std::ldexp(1.0f + static_cast<float>(k) * 0x1p-15f, k % 9 - 4);
+            const long double half = (static_cast<long double>(f) + std::nextafter(f, INFINITY)) / 2;
+            for (int nudge = -3; nudge <= 3; ++nudge) {
+                const Real speed = size / half * (1 + nudge * 0x1p-62L);
+                check(speed, 0, size);
+                check(speed * 0.6L, speed * -0.8L, size);
+            }
+        }
+    }
+    // At rest, beyond double's range, too slow or too fast for its squares,
+    // not a number.
+    const Real inf = std::numeric_limits<Real>::infinity(), nan = std::numeric_limits<Real>::quiet_NaN();
+    for (const Real v : {Real{0}, -Real{0}, 1e-200L, 1e-160L, 1e-4000L, 1e160L, 1e200L, 1e4000L, inf, -inf, nan,
+                         std::numeric_limits<Real>::denorm_min(), std::numeric_limits<Real>::max()}) {
+        check(v, 0, 10);
+        check(v, v, 10);
+        check(1, v, 10);
+        check(v, 0, 0);
+    }
+}
+
 TEST_F(AgentDrawing, ShapesStoreTheirPointsAndPaintThem) {
     struct Case {
         const char* name;
