@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 #include "render/colors.h"
@@ -212,24 +211,8 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
 }
 
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas) {
-    if (NothingToErase(w)) return;  // nor anything to look ahead for
+    if (NothingToErase(w)) return;
     EraseFigures(w, a, canvas);
-    // A step erases the agents in turn, each after the one before has moved
-    // and been drawn. The figures lie all over the picture, so the next one's
-    // rows are rarely cached; asked for now, they arrive while this agent
-    // moves and is drawn instead of stalling its erase. An agent outside the
-    // world's table (a test's own) has no next one.
-    const Agent* first = w.Agents.data();
-    const Agent* end = first + ActiveCount(w);
-    if (!std::less<const Agent*>()(&a, first) && std::less<const Agent*>()(&a + 1, end)) {
-        const Agent* next = &a + 1;
-        if (w.Stereo3D) {
-            canvas.Prefetch(next->Triangle, 3);
-            canvas.Prefetch(next->CyanTriangle, 3);
-        }
-        if (w.ShapeMode == 0 || w.ShapeMode == 1) canvas.Prefetch(next->Triangle, 3);
-        if (w.ShapeMode == 2) canvas.Prefetch(next->Square, 4);
-    }
 }
 
 namespace {

@@ -86,28 +86,6 @@ void BackBuffer::Polygon(const Point* points, int count) {
     reference_raster::Polygon(t, points, count, paint, crossings_);
 }
 
-// Only reads the image's address: constBits, so a picture shared with the
-// display is not copied for it. Figures larger than an agent's are left alone.
-void BackBuffer::Prefetch(const Point* points, int count) const {
-    if (!Drawable() || points == nullptr || count <= 0) return;
-    const PointBounds b = BoundsOf(points, count);
-    constexpr int kMostRows = 64;
-    const int left = std::max(b.left, 0);
-    const int right = std::min(b.right, width_ - 1);
-    const int top = std::max(b.top, 0);
-    const int bottom = std::min(b.bottom, height_ - 1);
-    if (left > right || top > bottom || bottom - top >= kMostRows || right - left >= kMostRows) return;
-    // The two ends of each row: the whole row for figures up to sixteen
-    // pixels wide, and a hint is all this is for wider ones.
-    const qsizetype stride = image_.bytesPerLine() / 4;
-    const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(image_.constBits()) + top * stride + left;
-    const int span = right - left;
-    for (int n = bottom - top; n >= 0; --n, p += stride) {
-        __builtin_prefetch(p, 1, 3);
-        __builtin_prefetch(p + span, 1, 3);
-    }
-}
-
 void BackBuffer::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);

@@ -87,10 +87,6 @@ public:
         }
     }
 
-    /// Asks the memory for the rows under the polygon's corners' box, to be
-    /// drawn on soon; changes no pixel.
-    void Prefetch(const Point* points, int count) const;
-
     /// Draws every figure with the reference rasteriser (same pixels, slower).
     void SetReferenceRaster(bool on) { referenceRaster_ = on; }
     bool ReferenceRaster() const { return referenceRaster_; }

@@ -303,41 +303,8 @@ TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
     }
 }
 
-// Asking for a figure's rows ahead of drawing it changes no pixel, whatever
-// the figure: off the picture, enormous, a single point, none at all, or on a
-// buffer that is empty or released.
-TEST(RasterPrefetch, ChangesNoPixelWhateverTheFigure) {
-    BackBuffer canvas;
-    canvas.Prefetch(nullptr, 3);  // no image yet
-    canvas.Resize(48, 40);
-    canvas.SetBrushColor(0x00204080);
-    canvas.SetPenColor(clRed);
-    const Point tri[3] = {{5, 3}, {30, 20}, {12, 35}};
-    canvas.Polygon(tri, 3);
-    const QImage before = canvas.Image().copy();
-    const std::vector<std::vector<Point>> figures = {
-        {{5, 3}, {30, 20}, {12, 35}},
-        {{-50, -50}, {-10, -20}, {-30, -5}},
-        {{40, 30}, {900, 35}, {45, 700}},
-        {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {0, INT_MAX}},
-        {{20, 20}},
-        {{0, 0}, {47, 0}, {47, 39}, {0, 39}},
-    };
-    for (const auto& f : figures) {
-        canvas.Prefetch(f.data(), static_cast<int>(f.size()));
-        ASSERT_EQ(canvas.Image(), before) << Describe(f);
-    }
-    canvas.Prefetch(tri, 0);
-    EXPECT_EQ(canvas.Image(), before);
-    canvas.Release();
-    canvas.Prefetch(tri, 3);
-    EXPECT_TRUE(canvas.Image().isNull());
-}
-
-// The erase looks ahead to the next agent in the world's table: the last
-// agent, one beyond the population and one that is not in the table at all
-// are erased exactly as the reference erases them.
-TEST(RasterPrefetch, EraseAtTheTableEndsMatchesTheReference) {
+// Erasing the last agents of the table and one of a test's own, outside it.
+TEST(RasterErase, AtTheTableEndsAndOutsideItMatchesTheReference) {
     BufferedDrawer drawers[2];
     std::unique_ptr<World> worlds[2];
     for (int k = 0; k < 2; ++k) {
