@@ -183,6 +183,18 @@ TEST_F(MusicPanel, MusiciansAreFilledWhiteWhileMusicIsOn) {
         return form->drawer().Buffer().Image().pixel(x, y) & 0xFFFFFFu;
     };
     w().ColorMode = 6;  // a colour mode that never gives white
+    // Agent 0 in the middle of the picture, the others drawn well away from
+    // it, so that no outline, later figure or erase lies on its centroid: a
+    // redraw erases each agent's figure where it was last drawn, so one
+    // redraw first moves the figures there.
+    for (int i = 0; i < ActiveCount(w()); ++i) {
+        Agent& a = w().Agents[i];
+        a.X = a.PrevX = i == 0 ? w().WorldWidth / 2 : 30;
+        a.Y = a.PrevY = i == 0 ? w().WorldHeight / 2 : 30;
+        a.DX = 2;
+        a.DY = 0;
+    }
+    form->ClearScreen1->trigger();
     Pick(form->RadioGroupSound, 1);
     EXPECT_EQ(fillOfAgent0(), 0xFFFFFFu);
     Pick(form->RadioGroupSound, 0);
