@@ -69,8 +69,11 @@ class SideBySide : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // One figure per rule and kind: the run itself, or with repetitions their median.
+        const bool repeated = runs.size() > 1;
         for (const Run& run : runs) {
-            if (run.error_occurred || !run.aggregate_name.empty()) continue;
+            if (run.error_occurred) continue;
+            if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
             const auto rule = static_cast<int>(run.counters.at("rule").value);
             const bool reference = run.counters.at("reference").value != 0;
             (reference ? reference_ : fast_)[rule] = run.GetAdjustedRealTime();

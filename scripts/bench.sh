@@ -3,7 +3,8 @@
 # virtual 1920x1080 display, the running window against the bare and the drawn
 # step (form_bench), then the draw pass and the rule steps against their
 # references (draw_bench, rules_bench). Extra arguments go to every program
-# (for instance --benchmark_repetitions=3).
+# (for instance --benchmark_filter=...); without any, the last two run three
+# interleaved repetitions each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,12 @@ cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== form_bench: the running window at 1920x1080"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/form_bench" "$@"
+# The passes and rule steps beside their references: interleaved repetitions
+# and their medians, unless other arguments are given, so that a machine
+# slowing down for a while does not land on one side of a ratio only.
+if [ "$#" -eq 0 ]; then
+  set -- --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+fi
 echo "== draw_bench: the draw pass"
 "$BUILD_DIR/bench/draw_bench" "$@"
 echo "== rules_bench: the rule steps"
