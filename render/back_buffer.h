@@ -92,7 +92,8 @@ public:
     bool ReferenceRaster() const { return referenceRaster_; }
 
 private:
-    bool Drawable() const { return !image_.isNull(); }
+    // The size is set only once an image is there (no call into the image).
+    bool Drawable() const { return width_ > 0; }
     // Called for every figure, with one call into the image. The pixels'
     // address holds while the image is not shared; once it is (a copy for the
     // display, say), bits() gives this image pixels of its own first.

@@ -76,15 +76,22 @@ bool Fits(const Point* p, int count) {
 }
 
 // The reference's pixel of a stroke at a tie: the exact row (or column) is a
-// whole number plus a half, and its doubles decide which way it rounds.
-void TieAlongX(const RasterTarget& t, Point p, Point q, int x, QRgb pixel) {
-    const double slope = (static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x);
+// whole number plus a half, and its doubles decide which way it rounds. The
+// slope is the reference's own, worked out once a stroke.
+double SlopeAlongX(Point p, Point q) {
+    return (static_cast<double>(q.y) - p.y) / (static_cast<double>(q.x) - p.x);
+}
+
+double SlopeAlongY(Point p, Point q) {
+    return (static_cast<double>(q.x) - p.x) / (static_cast<double>(q.y) - p.y);
+}
+
+void TieAlongX(const RasterTarget& t, Point p, double slope, int x, QRgb pixel) {
     const double y = p.y + (static_cast<double>(x) - p.x) * slope + 0.5;
     if (y >= 0 && y < t.height) t.Row(static_cast<int>(y))[x] = pixel;
 }
 
-void TieAlongY(const RasterTarget& t, Point p, Point q, int y, QRgb pixel) {
-    const double slope = (static_cast<double>(q.x) - p.x) / (static_cast<double>(q.y) - p.y);
+void TieAlongY(const RasterTarget& t, Point p, double slope, int y, QRgb pixel) {
     const double x = p.x + (static_cast<double>(y) - p.y) * slope + 0.5;
     if (x >= 0 && x < t.width) t.Row(y)[static_cast<int>(x)] = pixel;
 }
@@ -124,11 +131,12 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             }
             return;
         }
+        const double slope = SlopeAlongX(p, q);
         for (int x = first;; ++x) {
             if (rem != 0) {
                 *pixels = pixel;
             } else {
-                TieAlongX(t, p, q, x, pixel);
+                TieAlongX(t, p, slope, x, pixel);
             }
             if (x == last) break;
             // Both outcomes at once and a select: two cycles a pixel on the
@@ -140,9 +148,10 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         }
         return;
     }
+    const double slope = SlopeAlongX(p, q);
     for (int x = first; x <= last; ++x) {
         if (rem == 0) {
-            TieAlongX(t, p, q, x, pixel);
+            TieAlongX(t, p, slope, x, pixel);
         } else if (y >= 0 && y < t.height) {
             t.Row(y)[x] = pixel;
         }
@@ -182,11 +191,12 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
             }
             return;
         }
+        const double slope = SlopeAlongY(p, q);
         for (int y = first;; ++y) {
             if (rem != 0) {
                 *pixels = pixel;
             } else {
-                TieAlongY(t, p, q, y, pixel);
+                TieAlongY(t, p, slope, y, pixel);
             }
             if (y == last) break;
             const int stepped = rem + over, plain = rem + inc;
@@ -196,9 +206,10 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         }
         return;
     }
+    const double slope = SlopeAlongY(p, q);
     for (int y = first; y <= last; ++y) {
         if (rem == 0) {
-            TieAlongY(t, p, q, y, pixel);
+            TieAlongY(t, p, slope, y, pixel);
         } else if (x >= 0 && x < t.width) {
             t.Row(y)[x] = pixel;
         }
