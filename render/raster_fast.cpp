@@ -99,8 +99,8 @@ void TieAlongY(const RasterTarget& t, Point p, double slope, int y, QRgb pixel) 
 // A one-pixel stroke from p to q, walked from its left end L when it is wider
 // than tall: at t = x - L.x its row is L.y + dir * floor(num / den) with
 // num = 2 t |dy| + |dx| and den = 2 |dx| (the exact row plus a half, rounded
-// down, mirrored when it climbs), a tie where num divides evenly. Whole-image
-// strokes step a pixel pointer; others check each pixel against the image.
+// down, mirrored when it climbs), a tie where num divides evenly. For strokes
+// the image cuts: each pixel is checked against the image.
 void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     const Point l = p.x <= q.x ? p : q, r = p.x <= q.x ? q : p;
     const int adx = r.x - l.x, ady = std::abs(r.y - l.y), dir = r.y >= l.y ? 1 : -1;
@@ -114,39 +114,6 @@ void StrokeAlongX(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         const int num = 2 * (first - l.x) * ady + adx;
         rem = num % den;
         y += dir * (num / den);
-    }
-    if (l.x >= 0 && r.x < t.width && std::min(l.y, r.y) >= 0 && std::max(l.y, r.y) < t.height) {
-        const qsizetype diagonal = dir * t.stride + 1;
-        const int over = inc - den;
-        std::uint32_t* pixels = t.Row(y) + first;
-        if ((adx & 1) != 0) {
-            // The remainder keeps the parity of |dx|: never zero, no tie.
-            for (int n = last - first;; --n) {
-                *pixels = pixel;
-                if (n == 0) break;
-                const int stepped = rem + over, plain = rem + inc;
-                const bool carry = stepped >= 0;
-                rem = carry ? stepped : plain;
-                pixels += carry ? diagonal : 1;
-            }
-            return;
-        }
-        const double slope = SlopeAlongX(p, q);
-        for (int x = first;; ++x) {
-            if (rem != 0) {
-                *pixels = pixel;
-            } else {
-                TieAlongX(t, p, slope, x, pixel);
-            }
-            if (x == last) break;
-            // Both outcomes at once and a select: two cycles a pixel on the
-            // remainder's chain instead of the mask's five.
-            const int stepped = rem + over, plain = rem + inc;
-            const bool carry = stepped >= 0;
-            rem = carry ? stepped : plain;
-            pixels += carry ? diagonal : 1;
-        }
-        return;
     }
     const double slope = SlopeAlongX(p, q);
     for (int x = first; x <= last; ++x) {
@@ -176,36 +143,6 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
         rem = num % den;
         x += dir * (num / den);
     }
-    if (top.y >= 0 && bottom.y < t.height && std::min(top.x, bottom.x) >= 0 && std::max(top.x, bottom.x) < t.width) {
-        const qsizetype rowStep = t.stride, diagonal = t.stride + dir;
-        const int over = inc - den;
-        std::uint32_t* pixels = t.Row(first) + x;
-        if ((ady & 1) != 0) {
-            for (int n = last - first;; --n) {
-                *pixels = pixel;
-                if (n == 0) break;
-                const int stepped = rem + over, plain = rem + inc;
-                const bool carry = stepped >= 0;
-                rem = carry ? stepped : plain;
-                pixels += carry ? diagonal : rowStep;
-            }
-            return;
-        }
-        const double slope = SlopeAlongY(p, q);
-        for (int y = first;; ++y) {
-            if (rem != 0) {
-                *pixels = pixel;
-            } else {
-                TieAlongY(t, p, slope, y, pixel);
-            }
-            if (y == last) break;
-            const int stepped = rem + over, plain = rem + inc;
-            const bool carry = stepped >= 0;
-            rem = carry ? stepped : plain;
-            pixels += carry ? diagonal : rowStep;
-        }
-        return;
-    }
     const double slope = SlopeAlongY(p, q);
     for (int y = first; y <= last; ++y) {
         if (rem == 0) {
@@ -221,12 +158,20 @@ void StrokeAlongY(const RasterTarget& t, Point p, Point q, QRgb pixel) {
     }
 }
 
+bool Inside(const RasterTarget& t, Point p) {
+    return static_cast<unsigned>(p.x) < static_cast<unsigned>(t.width) &&
+           static_cast<unsigned>(p.y) < static_cast<unsigned>(t.height);
+}
+
 // A one-pixel pen from p to q: one pixel per step along the longer axis.
 void ThinStroke(const RasterTarget& t, Point p, Point q, QRgb pixel) {
+    if (Inside(t, p) && Inside(t, q)) {
+        LongLineInside(t.bits, t.stride, p, q, pixel);
+        return;
+    }
     const int adx = std::abs(q.x - p.x), ady = std::abs(q.y - p.y);
-    if (adx == 0 && ady == 0) {
-        if (p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height) t.Row(p.y)[p.x] = pixel;
-    } else if (adx >= ady) {
+    if (adx == 0 && ady == 0) return;  // a point off the image
+    if (adx >= ady) {
         StrokeAlongX(t, p, q, pixel);
     } else {
         StrokeAlongY(t, p, q, pixel);
@@ -386,8 +331,9 @@ bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint)
 }
 
 // Both ends inside, so no pixel needs a check: one walk for either axis, from
-// the end nearer the origin along the longer one, stepping a pixel pointer. A
-// tie's pixel lies between the ends' rows (columns), so on the picture too.
+// the end nearer the origin along the longer one, stepping a pixel pointer,
+// with the remainder of the strokes above. A tie's pixel lies between the
+// ends' rows (columns), so on the picture too.
 void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel) {
     const int dx = to.x - from.x, dy = to.y - from.y;
     const int adx = std::abs(dx), ady = std::abs(dy);
@@ -399,13 +345,16 @@ void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to,
     const bool minorBack = flip ? minorDelta > 0 : minorDelta < 0;
     const qsizetype majorStep = alongX ? 1 : stride, minorStep = alongX ? stride : 1;
     const qsizetype diagonal = majorStep + (minorBack ? -minorStep : minorStep);
-    // As in the strokes above: the remainder starts at major, never zero there.
+    // From the start the remainder is major, never zero there.
     const int den = 2 * major, inc = 2 * minor, over = inc - den;
     int rem = major;
     std::uint32_t* pixels = bits + start.y * stride + start.x;
     *pixels = pixel;
     if ((major & 1) != 0) {
+        // The remainder keeps the parity of major: never zero, no tie.
         for (int n = major; n > 0; --n) {
+            // Both outcomes at once and a select: two cycles a pixel on the
+            // remainder's chain instead of the mask's five.
             const int stepped = rem + over, plain = rem + inc;
             const bool carry = stepped >= 0;
             rem = carry ? stepped : plain;
@@ -414,6 +363,8 @@ void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to,
         }
         return;
     }
+    // The reference's formula from `from`, as TieAlongX and TieAlongY work it out.
+    const double slope = alongX ? SlopeAlongX(from, to) : SlopeAlongY(from, to);
     for (int i = 1; i <= major; ++i) {
         const int stepped = rem + over, plain = rem + inc;
         const bool carry = stepped >= 0;
@@ -421,17 +372,12 @@ void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to,
         pixels += carry ? diagonal : majorStep;
         if (rem != 0) {
             *pixels = pixel;
-            continue;
-        }
-        // The reference's formula from `from`, as TieAlongX and TieAlongY work it out.
-        if (alongX) {
+        } else if (alongX) {
             const int x = start.x + i;
-            const double slope = (static_cast<double>(to.y) - from.y) / (static_cast<double>(to.x) - from.x);
             const double y = from.y + (static_cast<double>(x) - from.x) * slope + 0.5;
             bits[static_cast<int>(y) * stride + x] = pixel;
         } else {
             const int y = start.y + i;
-            const double slope = (static_cast<double>(to.x) - from.x) / (static_cast<double>(to.y) - from.y);
             const double x = from.x + (static_cast<double>(y) - from.y) * slope + 0.5;
             bits[y * stride + static_cast<int>(x)] = pixel;
         }
