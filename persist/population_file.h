@@ -1,22 +1,17 @@
 #pragma once
 
-// The population file on disk. Saving writes beside the target and renames
-// over it only once everything is written, so a failed save never destroys
-// the file that was there.
+// The population file on disk, written and read through the safe file layer.
 
 #include <string>
 
 #include <QString>
 
 #include "core/world.h"
+#include "persist/safe_file.h"
 
 namespace swarm {
 
-struct PopulationFileResult {
-    bool Ok = false;
-    QString Error;  ///< why it failed, naming the file; empty on success
-    explicit operator bool() const { return Ok; }
-};
+using PopulationFileResult = FileResult;
 
 /// Writes the world's population file at `path`, with the platform's line ends.
 PopulationFileResult SavePopulationFile(const World& w, const QString& path);
