@@ -11,6 +11,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev
   xvfb xauth
+  # the package check: builds the .deb, validates its desktop files, asks for file types
+  dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl
   # the soak test: finds the window, takes screenshots
   xdotool imagemagick
   # the panel's fonts: a narrow sans in place of Tahoma, the launch buttons' arrows

@@ -8,6 +8,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Swarmlab"));
+    QApplication::setApplicationVersion(QStringLiteral(SWARMLAB_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.swarmlab.Swarmlab"));
     try {
         swarm::TForm1 form;
         // For the soak test only: auto run switched on at start, its timers this many times faster.

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -45,6 +46,11 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     // The form description: every control at its designed value, no handler yet.
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
+    QIcon icon;
+    for (const char* size : {"48", "128", "256"}) {
+        icon.addFile(QStringLiteral(":/icons/%1/org.swarmlab.Swarmlab.png").arg(QLatin1String(size)));
+    }
+    setWindowIcon(icon);
     setFont(PanelFont(11));
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);

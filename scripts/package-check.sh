@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Checks the desktop package as a user meets it: validates the menu entry and the
+# software-centre metadata, builds the .deb from BUILD_DIR, installs it with apt,
+# runs the installed program from PATH, opens a set-up in it in a virtual display
+# and looks at the picture, then removes the package and checks nothing is left.
+#
+#   scripts/package-check.sh          (BUILD_DIR defaults to build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${BUILD_DIR:-build}"
+SETUP="${PACKAGE_CHECK_SETUP:-}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+fail() { echo "package-check: FAILED: $*" >&2; exit 1; }
+step() { echo "package-check: $*"; }
+
+WORK="$(mktemp -d)"
+PID=""
+cleanup() {
+  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill -TERM "$PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+step "validating the desktop entry and the metainfo"
+desktop-file-validate packaging/org.swarmlab.Swarmlab.desktop
+appstreamcli validate --no-net "$BUILD_DIR/packaging/org.swarmlab.Swarmlab.metainfo.xml"
+
+step "building the package"
+rm -f "$BUILD_DIR"/swarmlab_*.deb
+cmake --build "$BUILD_DIR" --target package
+DEBS=("$BUILD_DIR"/swarmlab_*_amd64.deb)
+[ -f "${DEBS[0]}" ] || fail "no swarmlab_<version>_amd64.deb in $BUILD_DIR"
+DEB="$(realpath "${DEBS[0]}")"
+VERSION="$(dpkg-deb -f "$DEB" Version)"
+dpkg-deb -c "$DEB" | awk '{print $NF}' | sed 's#^\./#/#' | grep -v '/$' > "$WORK/files"
+
+step "installing $(basename "$DEB")"
+# A package left by an earlier, interrupted check is replaced.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --allow-downgrades --reinstall "$DEB" >"$WORK/apt.log" 2>&1 ||
+  { cat "$WORK/apt.log" >&2; fail "apt-get install"; }
+
+installed() {
+  step "running the installed program"
+  PROGRAM="$(command -v swarmlab)" || fail "swarmlab is not on PATH after installing"
+  [ "$PROGRAM" = /usr/bin/swarmlab ] || fail "swarmlab on PATH is $PROGRAM, not the installed /usr/bin/swarmlab"
+  SAID="$(swarmlab --version)" || fail "swarmlab --version exited with $?"
+  [[ "$SAID" == *"$VERSION"* ]] || fail "swarmlab --version says '$SAID', the package is $VERSION"
+
+  step "checking the set-up file type"
+  printf '{\n    "format": "swarmlab-setup",\n    "version": 1\n}\n' > "$WORK/x.swarm"
+  TYPE="$(cd "$WORK" && xdg-mime query filetype x.swarm)"
+  [ "$TYPE" = application/x-swarmlab-setup ] || fail "x.swarm has the type '$TYPE'"
+  APP="$(xdg-mime query default application/x-swarmlab-setup || true)"
+  step "set-ups open with: ${APP:-(no default; the desktop entry claims the type)}"
+
+  step "starting the installed program in a virtual display"
+  local args=()
+  if [ -n "$SETUP" ]; then args=("$SETUP"); fi
+  # Started from an empty folder: it must not need the build folder.
+  (cd "$WORK" && env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
+     sh -c 'swarmlab "$@" & pid=$!; sleep 6; import -window root shot.png; kill $pid; wait $pid || true' \
+     sh "${args[@]}") >"$WORK/run.log" 2>&1 || { cat "$WORK/run.log" >&2; fail "the installed program did not run"; }
+  [ -s "$WORK/shot.png" ] || { cat "$WORK/run.log" >&2; fail "no screenshot"; }
+  COLOURS="$(convert "$WORK/shot.png" -format '%k' info:)"
+  DEVIATION="$(convert "$WORK/shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)"
+  step "screenshot: $COLOURS colours, deviation $DEVIATION"
+  ((COLOURS > 16)) || fail "the screenshot is blank ($COLOURS colours)"
+}
+# Whatever happens above, the package is removed again.
+set +e
+(installed)
+STATUS=$?
+set -e
+
+step "removing the package"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y swarmlab >"$WORK/apt.log" 2>&1 ||
+  { cat "$WORK/apt.log" >&2; fail "apt-get purge"; }
+((STATUS == 0)) || exit "$STATUS"
+
+LEFT=()
+while read -r f; do [ -e "$f" ] && LEFT+=("$f"); done < "$WORK/files"
+while read -r f; do LEFT+=("$f"); done < <(find /usr/share/mime /usr/share/applications /usr/share/metainfo \
+  /usr/share/icons/hicolor -iname '*swarmlab*' 2>/dev/null)
+((${#LEFT[@]} == 0)) || fail "left after removing: ${LEFT[*]}"
+command -v swarmlab >/dev/null && fail "swarmlab is still on PATH after removing"
+step "passed"
