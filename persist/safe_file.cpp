@@ -12,7 +12,9 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -116,6 +118,31 @@ bool WriteAll(int fd, std::string_view bytes, const FilePieceWriter& writePiece)
     return true;
 }
 
+// Reserves `size` bytes for the file; 0, or the error, the file left as it was.
+// A reservation the kernel refuses may still mark the file modified, so what
+// can be known beforehand (the process's file size limit, the free space) is
+// checked first, and a refused one has the old length and times put back.
+int Reserve(int fd, const struct stat& info, std::size_t size) {
+    if (size == 0) return 0;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
+    struct statvfs disk {};
+    const auto held = static_cast<unsigned long long>(info.st_blocks) * 512ULL;
+    if (::fstatvfs(fd, &disk) == 0 && size > held &&
+        size - held > static_cast<unsigned long long>(disk.f_bfree) * disk.f_frsize) {
+        return ENOSPC;
+    }
+    const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (error == 0) return 0;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_size != info.st_size) {
+        [[maybe_unused]] const int undone = ::ftruncate(fd, info.st_size);
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(fd, times);
+    return error;
+}
+
 #endif
 
 }  // namespace
@@ -140,15 +167,8 @@ FileResult WriteFileInPlace(const QString& path, std::string_view bytes, const F
     old.resize(got);
 
     // Reserved space cannot run out part-way through the write.
-    if (!bytes.empty()) {
-        const int error = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(bytes.size()));
-        if (error != 0) {
-            struct stat now {};
-            if (::fstat(fd.Get(), &now) == 0 && static_cast<std::size_t>(now.st_size) != old.size()) {
-                [[maybe_unused]] const int undone = ::ftruncate(fd.Get(), static_cast<off_t>(old.size()));
-            }
-            return Kept("Cannot write", path, QStringLiteral("There is no room for the new file (%1)").arg(ErrnoText(error)));
-        }
+    if (const int error = Reserve(fd.Get(), info, bytes.size()); error != 0) {
+        return Kept("Cannot write", path, QStringLiteral("There is no room for the new file (%1)").arg(ErrnoText(error)));
     }
 
     bool written = WriteAll(fd.Get(), bytes, writePiece);
