@@ -99,7 +99,7 @@ int OpenRegular(const QString& path, int access, struct stat& info, QString& why
     return fd.Release();
 }
 
-// All of `bytes` at `offset`, piece by piece; false with errno set on failure.
+// All of `bytes` from the start of the file, piece by piece; false with errno set on failure.
 bool WriteAll(int fd, std::string_view bytes, const FilePieceWriter& writePiece) {
     constexpr std::size_t kPiece = 1 << 20;
     std::size_t done = 0;
