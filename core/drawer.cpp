@@ -19,7 +19,7 @@ void RenderAll(World& w, Drawer& d) {
     d.PresentPicture(w);
 }
 
-std::string FormatCount(long long n) {
+std::string FormatCount(long long n, std::string_view separator) {
     const bool negative = n < 0;
     unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n)
                                     : static_cast<unsigned long long>(n);
@@ -27,7 +27,7 @@ std::string FormatCount(long long n) {
     std::string out;
     const int len = static_cast<int>(digits.size());
     for (int i = 0; i < len; ++i) {
-        if (i > 0 && (len - i) % 3 == 0) out += ',';
+        if (i > 0 && (len - i) % 3 == 0) out += separator;
         out += digits[i];
     }
     return negative ? "-" + out : out;

@@ -5,6 +5,7 @@
 // display; tests use a recording fake, so the whole step runs headless.
 
 #include <string>
+#include <string_view>
 
 #include "core/world.h"
 
@@ -65,7 +66,8 @@ public:
 /// every active agent in order, presents. Trails and stale figures go.
 void RenderAll(World& w, Drawer& d);
 
-/// 12345 -> "12,345": the counters' display form (thousands separators, no decimals).
-std::string FormatCount(long long n);
+/// 12345 -> "12,345": the counters' display form (thousands separators, no
+/// decimals); `separator` is the locale's, "." gives "12.345".
+std::string FormatCount(long long n, std::string_view separator = ",");
 
 }  // namespace swarm

@@ -1,7 +1,8 @@
 // libFuzzer target for the population file's reader. Any input must either be
-// refused with a line and a reason, or give values within their ranges that
-// land inside the agent table and are written and read back unchanged. A crash,
-// a hang, a sanitizer report or a broken promise below is a defect.
+// refused with a line (or as a whole, for its encoding) and a reason, or give
+// values within their ranges that land inside the agent table and are written
+// and read back unchanged. A crash, a hang, a sanitizer report or a broken
+// promise below is a defect.
 
 #include <cmath>
 #include <cstddef>
@@ -46,7 +47,9 @@ void Check(std::string_view text, const AgentsHeldBy& held) {
     static auto file = std::make_unique<PopulationText>();
     PopulationTextError error;
     if (!ReadPopulation(text, held, *file, error)) {
-        Require(error.Line >= 1 && error.Line <= LinesIn(text));
+        // Line 0: the whole file is refused, for its encoding.
+        Require(error.Line == 0 ? error.What.ends_with("text; save it as plain text")
+                                : error.Line >= 1 && error.Line <= LinesIn(text));
         Require(!error.What.empty());
         return;
     }

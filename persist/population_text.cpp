@@ -145,11 +145,34 @@ private:
     int valueLine_ = 1;
 };
 
+// An editor may save the text with a UTF-8 byte order mark, which is skipped,
+// or as UTF-16 or UTF-32, which this reader does not take: the name of such an
+// encoding, found by its mark or by the zero bytes between ASCII characters.
+const char* WideEncoding(std::string_view text) {
+    const auto at = [text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
+    if ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+        (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)) {
+        return "UTF-32";
+    }
+    if ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)) return "UTF-16";
+    if ((at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) ||
+        (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0 && at(3) != 0x100u)) {
+        return "UTF-32";
+    }
+    if ((at(0) != 0 && at(0) != 0x100u && at(1) == 0) || (at(0) == 0 && at(1) != 0 && at(1) != 0x100u)) {
+        return "UTF-16";
+    }
+    return nullptr;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 const char* const kBodyFields[6] = {"the sun's x", "the sun's y", "Mars's x", "Mars's y", "Jupiter's x", "Jupiter's y"};
 
 }  // namespace
 
 std::string PopulationTextError::Message() const {
+    if (Line <= 0) return What;
     std::string out = "line ";
     AppendInt(out, Line);
     return out + ": " + What;
@@ -195,6 +218,12 @@ std::string FormatPopulation(const World& w) {
 
 bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, PopulationText& out,
                     PopulationTextError& error) {
+    if (const char* encoding = WideEncoding(text)) {
+        error.Line = 0;
+        error.What = std::string("the file is ") + encoding + " text; save it as plain text";
+        return false;
+    }
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
     Reader read(text, error);
     out.HasBodies = false;
     out.Bodies.fill(0);

@@ -33,7 +33,8 @@ struct PopulationText {
     std::array<bool, MaxAgents> Filled{};
 };
 
-/// Why a file was refused: the line it happened on (from 1) and what was wrong.
+/// Why a file was refused: the line it happened on (from 1; 0 when the fault
+/// is the whole file, such as its encoding) and what was wrong.
 struct PopulationTextError {
     int Line = 0;
     std::string What;
@@ -54,7 +55,8 @@ using AgentsHeldBy = std::function<int(int sizeInFile)>;
 /// Reads and checks the text. On success fills `out` and returns true; on
 /// failure says why in `error`, and `out` must not be used. White space of any
 /// kind (spaces, tabs, CR, LF) separates the values; text after the last value
-/// read is ignored.
+/// read is ignored. A UTF-8 byte order mark is skipped; UTF-16 and UTF-32
+/// text is refused as such.
 bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, PopulationText& out,
                     PopulationTextError& error);
 

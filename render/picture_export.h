@@ -1,10 +1,10 @@
 #pragma once
 
-// Saving the back buffer as a Windows bitmap. The file is written beside the
-// target and renamed over it only once complete, so a failed save leaves an
-// existing file as it was. Where the folder allows no new file but the target
-// itself is writable, the target is written in place.
+// The back buffer encoded as a Windows bitmap, in memory: the file itself is
+// written by the safe file layer, so that a failed save leaves an existing
+// file as it was.
 
+#include <QByteArray>
 #include <QString>
 
 #include "render/back_buffer.h"
@@ -13,11 +13,11 @@ namespace swarm {
 
 struct PictureSaveResult {
     bool Ok = false;
-    QString Error;  ///< why the save failed; empty on success
+    QString Error;  ///< why the picture could not be encoded; empty on success
     explicit operator bool() const { return Ok; }
 };
 
-/// Writes the back buffer, full size, as a BMP file at `path`.
-PictureSaveResult SavePicture(const BackBuffer& buffer, const QString& path);
+/// The back buffer, full size, as the bytes of a BMP file.
+PictureSaveResult EncodePicture(const BackBuffer& buffer, QByteArray& bytes);
 
 }  // namespace swarm

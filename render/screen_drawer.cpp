@@ -128,8 +128,8 @@ void BufferedDrawer::PresentStep(const World& w) {
     if (released_) return;
     Present(&w);
     ScheduleDisplayRepaint();
-    SetIterationsText(FormatCount(w.IterationCount));
-    SetEvolvedText(FormatCount(w.EvolvedCount));
+    SetIterationsText(CountText(w.IterationCount));
+    SetEvolvedText(CountText(w.EvolvedCount));
 }
 
 DisplayFrame BufferedDrawer::Frame() const {

@@ -73,6 +73,8 @@ public:
     virtual void ScheduleDisplayRepaint() {}
     /// Asks the whole form to repaint soon.
     virtual void ScheduleFormRepaint() {}
+    /// A counter as its box shows it.
+    virtual std::string CountText(long long n) const { return FormatCount(n); }
     /// Writes the text of EditIterations.
     virtual void SetIterationsText(const std::string&) {}
     /// Writes the text of EditEvolvedNewAgents.

@@ -429,6 +429,11 @@ TEST(FormatCount, ThousandsSeparatorsNoDecimals) {
     EXPECT_EQ(FormatCount(12345), "12,345");
     EXPECT_EQ(FormatCount(1234567), "1,234,567");
     EXPECT_EQ(FormatCount(-2147483648LL), "-2,147,483,648");
+    // The locale's separator: German groups with ".", French with a narrow no-break space.
+    EXPECT_EQ(FormatCount(7145, "."), "7.145");
+    EXPECT_EQ(FormatCount(-1234567, "."), "-1.234.567");
+    EXPECT_EQ(FormatCount(12345, "\u202F"), "12\u202F345");
+    EXPECT_EQ(FormatCount(999, "."), "999");
 }
 
 TEST_F(StepCounters, RenderAllBlanksClearsRedrawsEveryAgentAndPresents) {

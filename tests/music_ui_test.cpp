@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numbers>
 #include <thread>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "core/random.h"
@@ -279,3 +285,26 @@ TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
 }
 
 }  // namespace
+
+// Each memo line stays one line on screen, however narrow the memo (the header
+// and every note used to wrap onto two); a wider line scrolls sideways.
+TEST_F(MusicPanel, MemoLinesDoNotWrap) {
+    Head(std::numbers::pi, -std::numbers::pi / 2);
+    Pick(form->RadioGroupSound, 1);
+    form->TimerSoundTimer();
+    QPlainTextEdit* memo = form->MemoProbe;
+    QApplication::processEvents();
+    ASSERT_GE(MemoLines().size(), 3);
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QTextDocument* doc = memo->document();
+    int widest = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        doc->documentLayout()->blockBoundingRect(b);  // lays the block out
+        ASSERT_NE(b.layout(), nullptr);
+        EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+        widest = std::max(widest, memo->fontMetrics().horizontalAdvance(b.text()));
+    }
+    ASSERT_GT(widest, memo->viewport()->width()) << "a line wider than the memo";
+    EXPECT_GT(memo->horizontalScrollBar()->maximum(), 0) << "reachable by scrolling";
+}

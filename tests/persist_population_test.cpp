@@ -348,3 +348,56 @@ TEST(PopulationReader, ReadsNothingPastTheEndOfItsText) {
         EXPECT_EQ(ok, text.back() == '4') << text << ": " << error.Message();
     }
 }
+
+// Editors save text with a byte order mark, or as UTF-16 or UTF-32. The UTF-8
+// mark is skipped (the rest is ASCII); the wide encodings are named in the
+// refusal instead of a "???3" that is not a whole number.
+TEST(PopulationReader, SkipsAUtf8MarkAndRefusesWideTextByName) {
+    const std::string text = "3\r\n2\r\n10\r\n0\r\n0 1.5 2 3 4\r\n1 1 2 3 4\r\n2 1 x 3 4\r\n";
+    const std::string good = text.substr(0, text.find("2 1 x")) + "2 1 2 3 4\r\n";
+
+    const Read marked = ReadText("\xEF\xBB\xBF" + good);
+    ASSERT_TRUE(marked.ok) << marked.error.Message();
+    EXPECT_EQ(marked.file->PopulationSize, 3);
+    EXPECT_EQ(marked.file->IterationCount, 10);
+    EXPECT_EQ(marked.file->Agents[0].X, 1.5L);
+    // Lines are still counted from the first.
+    const Read markedBad = ReadText("\xEF\xBB\xBF" + text);
+    EXPECT_EQ(markedBad.error.Message(), "line 7: \"x\" is not a number (agent 2's Y)");
+
+    const auto wide = [&good](int width, bool bigEndian, bool mark) {
+        std::string out;
+        const auto put = [&](char32_t c) {
+            for (int b = 0; b < width; ++b) {
+                const int shift = 8 * (bigEndian ? width - 1 - b : b);
+                out += static_cast<char>((c >> shift) & 0xFF);
+            }
+        };
+        if (mark) put(0xFEFF);
+        for (char c : good) put(static_cast<unsigned char>(c));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with its mark", wide(2, false, true), "the file is UTF-16 text; save it as plain text"},
+        {"UTF-16 BE with its mark", wide(2, true, true), "the file is UTF-16 text; save it as plain text"},
+        {"UTF-16 LE without a mark", wide(2, false, false), "the file is UTF-16 text; save it as plain text"},
+        {"UTF-16 BE without a mark", wide(2, true, false), "the file is UTF-16 text; save it as plain text"},
+        {"UTF-32 LE with its mark", wide(4, false, true), "the file is UTF-32 text; save it as plain text"},
+        {"UTF-32 BE with its mark", wide(4, true, true), "the file is UTF-32 text; save it as plain text"},
+        {"UTF-32 LE without a mark", wide(4, false, false), "the file is UTF-32 text; save it as plain text"},
+        {"UTF-32 BE without a mark", wide(4, true, false), "the file is UTF-32 text; save it as plain text"},
+    };
+    for (const Case& c : cases) {
+        const Read r = ReadText(c.text);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.error.Message(), c.says) << c.what;
+    }
+    // One ASCII digit is no wide text.
+    const Read one = ReadText("3");
+    EXPECT_EQ(one.error.Message(), "line 1: the file ends before the rule");
+}

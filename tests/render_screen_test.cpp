@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include "core/drawer.h"
 #include "core/population.h"
@@ -271,7 +261,6 @@ TEST_F(ScreenDrawer, DrawingWhileBlankCopiesNothing) {
 class PictureExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         w.WorldWidth = 333;  // an odd width: BMP rows are padded
         w.WorldHeight = 211;
         canvas.Resize(w.WorldWidth, w.WorldHeight);
@@ -289,143 +278,35 @@ protected:
         }
         PaintDisc(canvas, clYellow, 150, 90, 170, 110);
     }
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    static QByteArray Contents(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
-    QTemporaryDir dir;
     World w;
     BackBuffer canvas;
 };
 
-TEST_F(PictureExport, SavedBitmapReadsBackWithTheWorldsSizeAndPixels) {
-    const QString path = Path("picture.bmp");
-    const PictureSaveResult result = SavePicture(canvas, path);
+TEST_F(PictureExport, EncodedBitmapReadsBackWithTheWorldsSizeAndPixels) {
+    QByteArray bytes;
+    const PictureSaveResult result = EncodePicture(canvas, bytes);
     ASSERT_TRUE(result) << result.Error.toStdString();
     EXPECT_TRUE(result.Error.isEmpty());
-    EXPECT_TRUE(Contents(path).startsWith("BM"));
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    // The header's file size is the whole encoding: nothing cut off.
+    ASSERT_GE(bytes.size(), 6);
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.constData());
+    EXPECT_EQ(header[2] | header[3] << 8 | header[4] << 16 | header[5] << 24, bytes.size());
 
-    QImage back(path, "BMP");
+    QImage back = QImage::fromData(bytes, "BMP");
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.size(), QSize(333, 211));
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), canvas.Image());
 }
 
-TEST_F(PictureExport, SavingOverAnExistingFileReplacesIt) {
-    const QString path = Path("picture.bmp");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old contents");
-    }
-    ASSERT_TRUE(SavePicture(canvas, path));
-    EXPECT_EQ(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), canvas.Image());
-}
-
-TEST_F(PictureExport, UnwritablePlaceFailsWithAReason) {
-    const QString path = Path("no such folder/picture.bmp");
-    const PictureSaveResult result = SavePicture(canvas, path);
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(result.Error.isEmpty());
-    EXPECT_FALSE(QFile::exists(path));
-}
-
-// The disk fills up half way through the file: the old picture must survive
-// and the failure must be reported, not taken for success.
-TEST_F(PictureExport, FailedWriteLeavesTheExistingFileIntact) {
-    const QString path = Path("picture.bmp");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("the picture saved before");
-    }
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const PictureSaveResult result = SavePicture(canvas, path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(result.Error.isEmpty());
-    EXPECT_EQ(Contents(path), QByteArray("the picture saved before"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"picture.bmp"});
-}
-
-// Makes a folder refuse new entries while its files stay writable: by its
-// permissions for an ordinary user, by the immutable flag for root (whom
-// permissions do not stop). Undone on destruction.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString& path) : path_(path.toStdString()) {
-        if (geteuid() != 0) {
-            locked_ = chmod(path_.c_str(), 0555) == 0;
-            return;
-        }
-        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-    }
-    ~LockedFolder() {
-        if (!locked_) return;
-        if (geteuid() != 0) {
-            chmod(path_.c_str(), 0755);
-            return;
-        }
-        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        close(fd);
-    }
-    bool Locked() const { return locked_; }
-
-private:
-    std::string path_;
-    bool locked_ = false;
-};
-
-TEST_F(PictureExport, WritableFileInAFolderThatTakesNoNewFilesIsOverwritten) {
-    const QString path = Path("picture.bmp");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old contents");
-    }
-    LockedFolder lock(dir.path());
-    if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
-    ASSERT_FALSE(QFile(Path("probe")).open(QIODevice::WriteOnly)) << "the folder still takes new files";
-
-    const PictureSaveResult result = SavePicture(canvas, path);
-    ASSERT_TRUE(result) << result.Error.toStdString();
-    EXPECT_EQ(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), canvas.Image());
-
-    // A new name in the same folder still cannot be created, and says so.
-    const PictureSaveResult refused = SavePicture(canvas, Path("new.bmp"));
-    EXPECT_FALSE(refused);
-    EXPECT_FALSE(refused.Error.isEmpty());
-    EXPECT_FALSE(QFile::exists(Path("new.bmp")));
-}
-
-TEST_F(PictureExport, NothingToSaveIsAFailure) {
+TEST_F(PictureExport, NothingToEncodeIsAFailureAndLeavesTheBytesAlone) {
     canvas.Release();
-    const PictureSaveResult result = SavePicture(canvas, Path("picture.bmp"));
+    QByteArray bytes("kept");
+    const PictureSaveResult result = EncodePicture(canvas, bytes);
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.Error.isEmpty());
-    EXPECT_FALSE(QFile::exists(Path("picture.bmp")));
+    EXPECT_EQ(bytes, QByteArray("kept"));
 }
 
 // The display's paint may hold on to the presented picture as a QImage of its

@@ -3,32 +3,49 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include "comma_locale.h"
 #include "core/drawer.h"
 #include "core/step.h"
+#include "file_conditions.h"
 #include "form_fixture.h"
 #include "persist/population_text.h"
 #include "ui/Unit1.h"
+#include "ui/dialogs.h"
 
 using namespace swarm;
+using swarm::testing::CommaLocale;
+using swarm::testing::FileSizeLimit;
 using swarm::testing::FormControlsTest;
+using swarm::testing::LockedFolder;
 
 namespace {
 
@@ -242,7 +259,7 @@ TEST_F(PopulationFile, AnyLineEndsAndWhiteSpaceOpenAlike) {
         const char* what;
         std::string text;
     };
-    const Case cases[] = {{"LF", lf}, {"CR LF", crlf}, {"tabs and spaces", tabs}};
+    const Case cases[] = {{"LF", lf}, {"CR LF", crlf}, {"tabs and spaces", tabs}, {"UTF-8 mark", "\xEF\xBB\xBF" + crlf}};
     for (const Case& c : cases) {
         SetUp();
         Open(Write("lines.txt", c.text));
@@ -305,6 +322,8 @@ TEST_F(PopulationFile, ABadFileIsRefusedNamingTheLineAndNothingChanges) {
         const char* says;
     };
     const std::string shortFile = good.substr(0, good.rfind('\n', good.size() - 2) + 1);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : good) utf16 += {c, '\0'};
     std::string nonNumber = good;
     nonNumber.replace(nonNumber.find("\n57 ") + 4, 4, "1,5");
     const Case cases[] = {
@@ -320,6 +339,7 @@ TEST_F(PopulationFile, ABadFileIsRefusedNamingTheLineAndNothingChanges) {
         {"nan", head + "0 nan 2 3 4\n" + body, "line 5: \"nan\" is not a finite number"},
         {"first value not a number", "x" + good, "line 1: \"x300\" is not a whole number"},
         {"empty", "", "line 1: the file ends before the population size"},
+        {"UTF-16", utf16, ": the file is UTF-16 text; save it as plain text"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -381,57 +401,6 @@ TEST_F(PopulationFile, AFailedSaveKeepsTheFileThatWasThere) {
     EXPECT_EQ(Contents(path), FormatPopulation(w()));
 }
 
-// The user's locale may write "1,5"; the file never does.
-class CommaLocale {
-public:
-    CommaLocale() {
-        savedC_ = std::setlocale(LC_ALL, nullptr);
-        savedQt_ = QLocale();
-        savedCpp_ = std::locale();
-        const char* chosen = nullptr;
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name) != nullptr) {
-                chosen = name;
-                break;
-            }
-        }
-        if (chosen == nullptr && compiled_.isValid()) {
-            // No such locale installed: compile one for this test.
-            QProcess::execute(QStringLiteral("localedef"),
-                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                               QStringLiteral("UTF-8"), compiled_.filePath(QStringLiteral("de_DE.UTF-8"))});
-            qputenv("LOCPATH", compiled_.path().toLocal8Bit());
-            if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) chosen = "de_DE.UTF-8";
-        }
-        if (chosen != nullptr) {
-            try {
-                // The C++ global locale too; setting it sets the C locale again.
-                std::locale::global(std::locale(chosen));
-            } catch (const std::exception&) {
-            }
-            std::setlocale(LC_ALL, chosen);
-        }
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_ALL, savedC_.c_str());
-        std::locale::global(savedCpp_);
-        QLocale::setDefault(savedQt_);
-        qunsetenv("LOCPATH");
-    }
-    static bool Active() {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1f", 1.5);
-        return std::string(text) == "1,5";
-    }
-
-private:
-    std::string savedC_;
-    QLocale savedQt_;
-    std::locale savedCpp_;
-    QTemporaryDir compiled_;
-};
-
 TEST_F(PopulationFile, NumbersStayClassicUnderACommaDecimalLocale) {
     const CommaLocale comma;
     if (!CommaLocale::Active()) GTEST_SKIP() << "no comma-decimal locale could be set up";
@@ -451,4 +420,137 @@ TEST_F(PopulationFile, NumbersStayClassicUnderACommaDecimalLocale) {
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
     EXPECT_EQ(w().Agents[0].X, 1.5L);
     EXPECT_EQ(w().Agents[0].Y, 2.75L);
+}
+
+// The disk is full (a file size limit stands in for it) with an existing file
+// to replace, in an ordinary folder and in one that takes no new files, where
+// the file can only be rewritten in place: both times the old file stays as
+// it was, byte for byte, and the box says so.
+TEST_F(PopulationFile, SavingToAFullDiskKeepsTheOldFileByteForByte) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "a folder that takes no new files" : "an ordinary folder");
+        QTemporaryDir fresh;
+        dir.swap(fresh);
+        SetUp();
+        dialogs.errors.clear();
+        SetPopulationBar(700);
+        std::string old(8192, '\0');
+        for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 31 + i / 97);
+        const QString path = Write("existing.txt", old);
+        const Snapshot before(*form);
+        ASSERT_GT(FormatPopulation(w()).size(), 12288u) << "the new file must not fit";
+
+        std::optional<LockedFolder> lock;
+        if (locked) {
+            lock.emplace(dir.path());
+            if (!lock->Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+        }
+        {
+            FileSizeLimit limit(12288);
+            ASSERT_TRUE(limit.Set());
+            Save(path);
+        }
+        ASSERT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(dialogs.errors[0].contains(path)) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.errors[0].endsWith(QStringLiteral("The old file is unchanged.")))
+            << dialogs.errors[0].toStdString();
+        EXPECT_EQ(Contents(path), old);
+        before.ExpectSame(Snapshot(*form), "failed save");
+    }
+}
+
+// Opening waits for nothing: a named pipe with no writer used to freeze the
+// window. Anything but a regular file is refused by what it is.
+TEST_F(PopulationFile, OpeningAPipeOrAFolderIsRefusedAtOnceAndNothingChanges) {
+    const QString pipe = Path("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+    // Should the open wait after all, a writer comes and goes to end the test.
+    std::atomic<bool> done = false;
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    struct Case {
+        QString path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {pipe, "a named pipe is not a regular file"},
+        {Path("folder.txt"), "a folder is not a regular file"},
+        {QStringLiteral("/dev/null"), "a character device is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Click(form->ButtonStep);
+        const Snapshot before(*form);
+        dialogs.errors.clear();
+        Open(c.path);
+        ASSERT_EQ(dialogs.errors.size(), 1u) << c.says;
+        EXPECT_EQ(dialogs.errors[0], QStringLiteral("Cannot open %1: %2").arg(c.path, QString::fromLatin1(c.says)));
+        before.ExpectSame(Snapshot(*form), c.says);
+    }
+    done = true;
+    rescue.join();
+}
+
+// A typed name that exists is opened as typed; the default extension is added
+// only to a name that does not exist and has none.
+TEST(OpenDialogName, TheDefaultExtensionOnlyForANameThatDoesNotExist) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"noext", "both", "both.txt", "pop.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto at = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    struct Case {
+        const char* typed;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"noext", "noext"},       // exists without the extension
+        {"both", "both"},         // exists both ways: as typed
+        {"pop", "pop.txt"},       // only with it
+        {"missing", "missing.txt"},
+        {"pop.txt", "pop.txt"},
+        {"other.dat", "other.dat"},  // has an extension of its own
+    };
+    for (const Case& c : cases) EXPECT_EQ(OpenedFileName(at(c.typed), QStringLiteral(".txt")), at(c.opened)) << c.typed;
+    EXPECT_EQ(OpenedFileName(at("missing"), QString()), at("missing"));
+}
+
+// The real open dialog, answered by typing a name into it as a user does.
+TEST(OpenDialogName, TheDialogOpensAnExistingNameWithoutAnExtensionAsTyped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath(QStringLiteral("noext")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QtDialogs real;
+    const FileDialogOptions open{QString(), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), false,
+                                 QStringLiteral("*.txt"), false};
+    for (const char* typed : {"noext", "missing"}) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            name->setText(dir.filePath(QString::fromLatin1(typed)));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        const std::optional<QString> chosen = real.OpenFileName(nullptr, open);
+        ASSERT_TRUE(answered) << "the dialog did not come up";
+        ASSERT_TRUE(chosen.has_value()) << typed;
+        const QString want = dir.filePath(std::string(typed) == "noext" ? QStringLiteral("noext")
+                                                                         : QStringLiteral("missing.txt"));
+        EXPECT_EQ(chosen->toStdString(), want.toStdString());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +18,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include "comma_locale.h"
 #include "core/drawer.h"
+#include "file_conditions.h"
 #include "form_fixture.h"
 #include "ui/Unit1.h"
+#include "ui/probe_format.h"
 
 using namespace swarm;
+using swarm::testing::CommaLocale;
+using swarm::testing::FileSizeLimit;
 using swarm::testing::FormControlsTest;
+using swarm::testing::LockedFolder;
 
 namespace {
 
@@ -219,6 +226,24 @@ TEST_F(RunLoopCommands, CountersShowThousandsSeparators) {
     Click(form->ButtonStep);
     EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("1,234,567"));
     EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("12,345"));
+}
+
+// The thousands are grouped as the user's locale groups them: "7.145" in
+// German, beside a probe that writes "0,287" (they used to show "7,145").
+TEST_F(RunLoopCommands, CountersGroupThousandsAsTheUsersLocaleDoes) {
+    const CommaLocale comma;
+    w().IterationCount = 7144;
+    w().EvolvedCount = 1234567;
+    Click(form->ButtonStep);
+    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("7.145"));
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(FloatToStr(0.287L), QStringLiteral("0,287"));
+
+    // Leaving "Evolve Ran" zeroes the evolved count, written the same way.
+    Pick(form->RadioGroupSpace, 3);
+    w().EvolvedCount = 4321;
+    Pick(form->RadioGroupSpace, 0);
+    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
 }
 
 TEST_F(RunLoopCommands, ResetWhileRunningReseedsAndTheRunGoesOn) {
@@ -649,4 +674,58 @@ TEST_F(DisplayRepaints, ARunningWorldRepaintsAtMostOncePerFrame) {
     EXPECT_GE(paints, 1);
     // One paint per frame, plus the window's own repaint when Run is pressed.
     EXPECT_LE(paints, elapsed / display.FrameMs() + 3) << elapsed << " ms, " << Steps() << " steps";
+}
+
+// The disk is full (a file size limit stands in for it) and the picture is to
+// replace an existing file, in an ordinary folder and in one that takes no new
+// files: the old file stays byte for byte and the box says so. (In the second
+// case the picture used to be written straight into the file, cut off where
+// the disk ran out.) With room, the folder that takes no new files still gets
+// the picture, in place.
+TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("existing.bmp"));
+    std::string old(8192, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + i / 89);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old.data(), static_cast<qint64>(old.size())), static_cast<qint64>(old.size()));
+    }
+    const auto contents = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<unreadable>");
+    };
+    dialogs.saveAnswer = path;
+    Click(form->ButtonStep);
+
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "a folder that takes no new files" : "an ordinary folder");
+        std::optional<LockedFolder> lock;
+        if (locked) {
+            lock.emplace(dir.path());
+            if (!lock->Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+        }
+        dialogs.errors.clear();
+        {
+            FileSizeLimit limit(12288);
+            ASSERT_TRUE(limit.Set());
+            Click(form->ButtonSaveImage);
+        }
+        ASSERT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(dialogs.errors[0].contains(path)) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.errors[0].endsWith(QStringLiteral("The old file is unchanged.")))
+            << dialogs.errors[0].toStdString();
+        EXPECT_EQ(contents(), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.bmp")});
+
+        if (locked) {
+            dialogs.errors.clear();
+            Click(form->ButtonSaveImage);
+            EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
+            const QImage saved(path, "BMP");
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->drawer().Buffer().Image());
+        }
+    }
 }

@@ -259,7 +259,7 @@ TEST_F(Probing, WritesTheFourteenEditsInOrderWithTheirFormats) {
     std::vector<QString> want;
     for (const auto& e : edits) want.push_back(Text(e.second));
     EXPECT_EQ(order, want);
-    const QChar point = QLocale::system().decimalPoint().front();
+    const QChar point = QLocale().decimalPoint().front();
     const auto real = [&](const char* s) { return Text(s).replace(u'.', point); };
     EXPECT_EQ(f.EditWho->Text(), Text("7"));
     EXPECT_EQ(f.EditX->Text(), real("123.456789012346"));
@@ -363,5 +363,29 @@ TEST(ProbeFormat, RealsInTheGeneralFormatWithFifteenDigits) {
     EXPECT_EQ(FloatToStr(1.5L, u','), Text("1,5"));
     EXPECT_EQ(FloatToStr(-1.5e-7L, u','), Text("-1,5E-7"));
     EXPECT_EQ(FloatToStr(12.0L, u','), Text("12"));
-    EXPECT_EQ(FloatToStr(0.5L), QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("5"));
+    EXPECT_EQ(FloatToStr(0.5L), QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("5"));
+}
+
+// Up to 15 significant digits do not fit the probe boxes; the whole value is
+// the box's tooltip, renewed with every probe.
+TEST_F(Probing, EveryProbeBoxShowsItsWholeTextAsItsTooltip) {
+    TForm1& f = *form;
+    const std::vector<TEdit*> edits = {f.EditWho, f.EditX,     f.EditY,   f.EditDX,     f.EditDY,
+                                       f.EditDir, f.EditVel,   f.EditAlive, f.EditNN,   f.EditNNR,
+                                       f.EditAge, f.EditSex,   f.EditHunger, f.EditWealth};
+    for (TEdit* e : edits) EXPECT_TRUE(e->toolTip().isEmpty()) << e->objectName().toStdString() << ": nothing probed";
+
+    for (int i = 0; i < w().PopulationSize; ++i) w().Agents[i].X = 100000;
+    for (const int agent : {7, 4}) {
+        Agent& a = w().Agents[agent];
+        a.X = 300 + agent * 20 + 1.0L / 3;
+        a.Y = 200.000001L + agent;
+        a.DX = -0.123456789012345L * agent;
+        a.DY = 1.0L / 7;
+        Probe(agent);
+        ASSERT_EQ(f.EditWho->Text(), QString::number(agent));
+        for (TEdit* e : edits) EXPECT_EQ(e->toolTip(), e->Text()) << e->objectName().toStdString() << " of " << agent;
+        EXPECT_GT(f.EditX->fontMetrics().horizontalAdvance(f.EditX->Text()), f.EditX->width())
+            << "the box is too narrow for the value, so the tooltip is needed";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "persist/safe_file.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
@@ -427,7 +429,10 @@ void TForm1::ButtonSaveImageClick() {
     const std::optional<QString> path = dialogs_->SaveFileName(
         this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true});
     if (!path) return;
-    const PictureSaveResult saved = SavePicture(drawer_.Buffer(), *path);
+    QByteArray bmp;
+    const PictureSaveResult encoded = EncodePicture(drawer_.Buffer(), bmp);
+    if (!encoded) throw std::runtime_error(encoded.Error.toStdString());
+    const FileResult saved = WriteFileSafely(*path, std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 

@@ -201,6 +201,14 @@ TEdit::TEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
     // A text set by the program is shown from its start, also in a box too narrow for it.
     setCursorPosition(0);
     connect(this, &QLineEdit::textEdited, this, [this] { RunHandler(OnChange); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
+        if (textAsToolTip_) setToolTip(now);
+    });
+}
+
+void TEdit::SetTextAsToolTip(bool on) {
+    textAsToolTip_ = on;
+    setToolTip(on ? text() : QString());
 }
 
 void TEdit::SetText(const QString& text) {

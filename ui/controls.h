@@ -100,6 +100,9 @@ public:
     void SetNumbersOnly(bool on) { numbersOnly_ = on; }
     bool NumbersOnly() const { return numbersOnly_; }
     void SetColors(TColor background, TColor text);
+    /// The whole text as the tooltip, kept up with the text: for a box too
+    /// narrow for the values it shows.
+    void SetTextAsToolTip(bool on);
 
     std::function<void()> OnChange;
     std::function<void()> OnClick;
@@ -110,6 +113,7 @@ protected:
 
 private:
     bool numbersOnly_ = false;
+    bool textAsToolTip_ = false;
 };
 
 class TButton : public QPushButton {

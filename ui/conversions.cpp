@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#include <QLocale>
+
+#include "core/drawer.h"
+
 namespace swarm {
 
 int StrToInt(const QString& text) {
@@ -22,6 +26,11 @@ int StrToInt(const QString& text) {
     if (negative) value = -value;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) throw fail();
     return static_cast<int>(value);
+}
+
+QString CountToStr(long long n) {
+    const QString separator = QLocale().groupSeparator();
+    return QString::fromStdString(FormatCount(n, separator.isEmpty() ? std::string(",") : separator.toStdString()));
 }
 
 }  // namespace swarm

@@ -19,4 +19,8 @@ public:
 /// Anything else throws EConvertError "'<text>' is not a valid integer value".
 int StrToInt(const QString& text);
 
+/// A counter with the thousands separator of the user's locale and no
+/// decimals: 12345 is "12,345" in English, "12.345" in German.
+QString CountToStr(long long n);
+
 }  // namespace swarm

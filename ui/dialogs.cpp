@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -20,6 +21,12 @@ QString ToQtFilter(const QString& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+QString OpenedFileName(const QString& chosen, const QString& defaultExt) {
+    const QFileInfo file(chosen);
+    if (file.exists() || defaultExt.isEmpty() || file.fileName().contains(u'.')) return chosen;
+    return defaultExt.startsWith(u'.') ? chosen + defaultExt : chosen + u'.' + defaultExt;
+}
+
 namespace {
 
 std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
@@ -27,13 +34,18 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save || !options.MustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(ToQtFilter(options.Filter));
-    QString suffix = options.DefaultExt;
-    if (suffix.startsWith(u'.')) suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
+    // The dialog itself would add the extension to every name without one,
+    // also to one that exists as typed; an open adds it only where it must.
+    if (save) {
+        QString suffix = options.DefaultExt;
+        if (suffix.startsWith(u'.')) suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
+    }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.OverwritePrompt);
     if (!options.InitialName.isEmpty()) dialog.selectFile(options.InitialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    return save ? chosen : OpenedFileName(chosen, options.DefaultExt);
 }
 
 }  // namespace

@@ -45,4 +45,8 @@ public:
 /// "Bitmaps|*.bmp|All|*.*" -> "Bitmaps (*.bmp);;All (*.*)".
 QString ToQtFilter(const QString& filter);
 
+/// The file an open dialog's choice names: a name that exists as typed is
+/// taken as typed; otherwise a name without an extension gets `defaultExt`.
+QString OpenedFileName(const QString& chosen, const QString& defaultExt);
+
 }  // namespace swarm

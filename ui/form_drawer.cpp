@@ -1,6 +1,7 @@
 #include "ui/form_drawer.h"
 
 #include "ui/Unit1.h"
+#include "ui/conversions.h"
 
 namespace swarm {
 
@@ -10,6 +11,10 @@ void FormDrawer::ScheduleDisplayRepaint() {
 
 void FormDrawer::ScheduleFormRepaint() {
     form_.update();
+}
+
+std::string FormDrawer::CountText(long long n) const {
+    return CountToStr(n).toStdString();
 }
 
 void FormDrawer::SetIterationsText(const std::string& text) {

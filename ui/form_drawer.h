@@ -17,6 +17,8 @@ public:
 
     void ScheduleDisplayRepaint() override;
     void ScheduleFormRepaint() override;
+    /// With the thousands separator of the user's locale.
+    std::string CountText(long long n) const override;
     void SetIterationsText(const std::string& text) override;
     void SetEvolvedText(const std::string& text) override;
     void BringObstaclesToFront() override;

@@ -66,7 +66,9 @@ void TForm1::BuildMusicGroup() {
     MemoProbe->setFont(MemoFont());
     MemoProbe->setMaximumBlockCount(kMemoLines);
     MemoProbe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One memo line a screen line, scrolled sideways where it is wider than the memo.
+    MemoProbe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MemoProbe->setGeometry(482, 16, 120, 108);
 
     TimerSound = Named(new QTimer(this), "TimerSound");

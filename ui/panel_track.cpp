@@ -75,6 +75,8 @@ void TForm1::BuildTrackProbeGroup() {
         auto* edit = Named(new TEdit(QString(), g), p.name);
         edit->SetColors(p.color, clBlack);
         edit->setReadOnly(true);
+        // Up to 15 significant digits do not fit the box; the tooltip shows them all.
+        edit->SetTextAsToolTip(true);
         edit->setGeometry(x, top + 13, p.width, 20);
         *p.edit = edit;
         x += p.width + 4;

@@ -75,7 +75,7 @@ void TForm1::RadioGroupSpaceClick() {
     // "Evolve Ran" goes on counting from where it was.
     if (w.SpaceMode != 3) {
         w.EvolvedCount = 0;
-        EditEvolvedNewAgents->SetText(QString::fromStdString(FormatCount(w.EvolvedCount)));
+        EditEvolvedNewAgents->SetText(CountToStr(w.EvolvedCount));
     }
 }
 

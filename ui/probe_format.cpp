@@ -52,7 +52,7 @@ QString FloatToStr(Real value, QChar decimalPoint) {
 }
 
 QString FloatToStr(Real value) {
-    const QString point = QLocale::system().decimalPoint();
+    const QString point = QLocale().decimalPoint();
     return FloatToStr(value, point.isEmpty() ? QChar(u'.') : point.front());
 }
 

@@ -15,7 +15,7 @@ namespace swarm {
 /// With the given decimal separator.
 QString FloatToStr(Real value, QChar decimalPoint);
 
-/// With the decimal separator of the user's locale.
+/// With the decimal separator of the user's locale (the default QLocale).
 QString FloatToStr(Real value);
 
 }  // namespace swarm
