@@ -65,6 +65,9 @@ struct SetupSetting {
     /// The position or item index the control shows for a value; null: the
     /// value itself, or its index in Values, or 1/0 for a switch.
     int (*ControlValue)(int value);
+    /// The control is set without running its handler, which would start
+    /// what opening a set-up must not (a run); the panel does its part itself.
+    bool Quiet = false;
 };
 
 /// Every setting, in the order they are written and applied to the panel:

@@ -115,7 +115,7 @@ const std::array kSettings{
       WORLD_INT(PickedAgent), nullptr},
     // Auto run, last: its timers start once everything else is in place.
     S{"autoRun", K::Whole, 0, 2, kAutoRun, 0, "auto-run timers", "RadioGroupAuto", nullptr, PANEL_INT(AutoRun),
-      [](int v) { return std::min(v, 1); }},
+      [](int v) { return std::min(v, 1); }, true},
 };
 
 #undef WORLD_INT

@@ -208,6 +208,7 @@ void TForm1::BuildPopupMenu() {
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
     BuildMidiOutputMenu();
+    BuildSetupMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -233,6 +234,7 @@ void TForm1::ConnectHandlers() {
     ConnectCommands();
     ConnectAutoRun();
     ConnectPopulationFile();
+    ConnectSetupMenu();
     ConnectTrackProbe();
 
     onAction(Exit1, &TForm1::Exit1Click);
@@ -419,7 +421,8 @@ void TForm1::TrackBarMeasureRadiusChange() {
 
 void TForm1::ButtonSaveImageClick() {
     const std::optional<QString> path = dialogs_->SaveFileName(
-        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true});
+        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
+                     QStringLiteral("image")});
     if (!path) return;
     const PictureSaveResult saved = SavePicture(drawer_.Buffer(), *path);
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
