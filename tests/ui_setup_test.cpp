@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +372,63 @@ TEST_F(SetupWindow, DroppedFileOpens) {
     DrawOnce(s->world);
     EXPECT_EQ(WorldDifference(w(), s->world), "");
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+}  // namespace
+
+namespace {
+
+bool AllFinite(const World& w) {
+    for (int i = 0; i < ActiveCount(w); ++i) {
+        const Agent& a = w.Agents[static_cast<std::size_t>(i)];
+        for (const Real v : {a.X, a.Y, a.Z, a.DX, a.DY, a.DZ, a.PrevX, a.PrevY, a.Spacing, a.PrevSpacing}) {
+            if (!std::isfinite(v)) return false;
+        }
+        if (!std::isfinite(a.Headway) || !std::isfinite(a.PrevHeadway)) return false;
+    }
+    return true;
+}
+
+long long LitPixels(const QImage& picture) {
+    long long lit = 0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) lit += (row[x] & 0xFFFFFF) != 0;
+    }
+    return lit;
+}
+
+// Every example opens from its menu item without an error, is what "Save
+// Set-up" writes for it, and after 1,000 steps has no agent gone infinite and
+// shows a picture.
+TEST_F(SetupWindow, EveryExampleOpensSavesAsShippedAndRuns) {
+    form->FillExamplesMenu();
+    const QList<QAction*> items = form->Examples1->actions();
+    ASSERT_GE(items.size(), 12);
+    for (QAction* item : items) {
+        const std::string name = item->text().toStdString();
+        EXPECT_FALSE(item->text().isEmpty());
+        EXPECT_FALSE(item->statusTip().isEmpty()) << name;
+        const QString resource = QStringLiteral(":/examples/") +
+                                 item->objectName().mid(int(QStringLiteral("Example_").size())) +
+                                 QStringLiteral(".swarm");
+        QFile shipped(resource);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << resource.toStdString();
+        const QByteArray bytes = shipped.readAll();
+
+        dialogs.errors.clear();
+        item->trigger();
+        ASSERT_TRUE(dialogs.errors.empty()) << name << ": " << dialogs.errors.front().toStdString();
+        EXPECT_EQ(form->windowTitle(), item->text() + QStringLiteral(" — Swarmlab"));
+        const QString saved = Path(QStringLiteral("saved.swarm"));
+        SaveSetup(saved);
+        EXPECT_TRUE(Contents(saved) == bytes.toStdString()) << name << ": not what Save Set-up writes for it";
+
+        StepForm(1000);
+        EXPECT_TRUE(AllFinite(w())) << name;
+        EXPECT_GT(LitPixels(form->drawer().Picture()), 500) << name << ": the picture is blank";
+    }
 }
 
 }  // namespace
