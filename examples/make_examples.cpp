@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "core/drawer.h"
 #include "core/random.h"
@@ -255,6 +257,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tool's windows neither read nor change the user's preferences.
+    QTemporaryDir preferences;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());
     QApplication app(argc, argv);
     struct Silent : MidiDevices {
         std::vector<MidiDevice> List() override { return {{BuiltInSynthesizerId, BuiltInSynthesizerName}}; }

@@ -410,6 +410,8 @@ private:
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
+    /// The MIDI output chosen last time, when its port is present now.
+    void ChooseRememberedMidiOutput();
     void OpenMusic();
     void CloseMusic();
     void ShowMidiStatus();
@@ -461,6 +463,7 @@ private:
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
+    QString midiNotice_;  ///< why the MIDI output chosen last time is not the one playing
 };
 
 }  // namespace swarm

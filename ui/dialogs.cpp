@@ -1,11 +1,14 @@
 #include "ui/dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 #include "ui/controls.h"
+#include "ui/preferences.h"
 
 namespace swarm {
 
@@ -31,9 +34,14 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
     if (suffix.startsWith(u'.')) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.OverwritePrompt);
+    if (const QString folder = preferences::Folder(options.FolderKey); !folder.isEmpty() && QDir(folder).exists()) {
+        dialog.setDirectory(folder);
+    }
     if (!options.InitialName.isEmpty()) dialog.selectFile(options.InitialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    preferences::SetFolder(options.FolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 }  // namespace
