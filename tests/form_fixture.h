@@ -12,6 +12,7 @@
 
 #include "fake_dialogs.h"
 #include "ui/Unit1.h"
+#include "ui/preferences.h"
 
 namespace swarm::testing {
 
@@ -20,12 +21,15 @@ namespace swarm::testing {
 struct FormTest : ::testing::Test {
     FakeDialogs dialogs;
     std::unique_ptr<TForm1> form;
+    /// Each window starts with no preferences unless the test keeps those of the window before.
+    bool keepPreferences = false;
 
     void SetUp() override { OpenForm(); }
 
     /// Closes the window open so far, then builds, shows and waits for a new one.
     void OpenForm() {
         form.reset();  // one window at a time: each points the error box at itself
+        if (!keepPreferences) preferences::Clear();
         form = std::make_unique<TForm1>(&dialogs);
         BeforeShow();
         form->show();

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "music/midi_output.h"
 
@@ -14,6 +17,12 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Preferences go to a folder of the test's own, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, preferences_.path());
+            QSettings::setPath(format, QSettings::SystemScope, preferences_.path());
+        }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(QStringLiteral("Swarmlab"));
         // Closing a test's window must not end anything.
@@ -35,6 +44,7 @@ private:
             return swarm::SilentMidiOutput({swarm::MidiState::Ready, {}});
         }
     } silent_;
+    QTemporaryDir preferences_;
     int argc_ = 1;
     char name_[16] = "ui_tests";
     char* argv_[2] = {name_, nullptr};

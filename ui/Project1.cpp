@@ -1,11 +1,24 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "ui/Unit1.h"
+#include "ui/command_line.h"
 #include "ui/handler.h"
 
 int main(int argc, char** argv) {
+    // Read before the toolkit starts: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const swarm::CommandLine command = swarm::ParseCommandLine(arguments);
+    if (command.What != swarm::CommandLine::Action::Run) {
+        std::FILE* out = command.What == swarm::CommandLine::Action::Error ? stderr : stdout;
+        std::fputs(command.Text.toLocal8Bit().constData(), out);
+        return command.ExitCode();
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Swarmlab"));
     QApplication::setApplicationVersion(QStringLiteral(SWARMLAB_VERSION));
@@ -18,6 +31,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &form, [&form] { swarm::RunHandler([&form] { form.RadioGroupAuto->SetItemIndex(1); }); });
         }
         form.show();
+        swarm::OpenOnceShown(form, command.File);
         app.exec();
     } catch (...) {
         QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), swarm::CurrentExceptionMessage());

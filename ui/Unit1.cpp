@@ -20,6 +20,7 @@
 #include "render/picture_export.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
+#include "ui/preferences.h"
 
 namespace swarm {
 
@@ -87,7 +88,13 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     PaintBox1->setGeometry(0, 0, world_->WorldWidth, world_->WorldHeight);
     drawer_.Resize(world_->WorldWidth, world_->WorldHeight);
     TrackBarMeasureRadius->SetMax(world_->WorldHeight / 2);
+    // The panel where it was left, if its title bar is still on this screen.
+    if (const std::optional<QPoint> at = preferences::PanelPosition()) {
+        const QRect title(*at, QSize(GroupBoxControls->width(), 24));
+        if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
+    }
     // The MIDI output opens here, before the population is seeded.
+    ChooseRememberedMidiOutput();
     OpenMusic();
     SendProgramChange(music_, world_->Instrument1);
     ResetPopulation(*world_, drawer_);
@@ -216,6 +223,7 @@ void TForm1::BuildPopupMenu() {
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
     BuildMidiOutputMenu();
+    BuildSetupMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -241,6 +249,7 @@ void TForm1::ConnectHandlers() {
     ConnectCommands();
     ConnectAutoRun();
     ConnectPopulationFile();
+    ConnectSetupMenu();
     ConnectTrackProbe();
 
     onAction(Exit1, &TForm1::Exit1Click);
@@ -295,6 +304,7 @@ void TForm1::FormClose() {
     // From here on every run loop ends at its next dispatch, before stepping.
     closing_ = true;
     world_->Stopped = true;
+    preferences::SetPanelPosition(GroupBoxControls->pos());
     TimerClearScreen->stop();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
@@ -427,7 +437,8 @@ void TForm1::TrackBarMeasureRadiusChange() {
 
 void TForm1::ButtonSaveImageClick() {
     const std::optional<QString> path = dialogs_->SaveFileName(
-        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true});
+        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
+                     QStringLiteral("image")});
     if (!path) return;
     QByteArray bmp;
     const PictureSaveResult encoded = EncodePicture(drawer_.Buffer(), bmp);

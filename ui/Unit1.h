@@ -10,6 +10,8 @@
 
 #include "core/world.h"
 #include "music/musicians.h"
+#include "persist/population_text.h"
+#include "persist/setup.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
@@ -207,6 +209,31 @@ public:
     QAction* Hidden1 = nullptr;
     QAction* Visible1 = nullptr;
 
+    // Set-ups in the pop-up menu, dropped files and the window title (ui/setup_menu.cpp).
+    QAction* OpenSetup1 = nullptr;   // "Open Set-up…"
+    QAction* SaveSetup1 = nullptr;   // "Save Set-up…"
+    QMenu* Examples1 = nullptr;      // "Examples", filled as it first opens
+    QAction* CopySetup1 = nullptr;   // "Copy Set-up"
+    QAction* PasteSetup1 = nullptr;  // "Paste Set-up"
+    void OpenSetup1Click();
+    void SaveSetup1Click();
+    void CopySetup1Click();
+    void PasteSetup1Click();
+    /// Lists the shipped examples in "Examples", once.
+    void FillExamplesMenu();
+    /// Opens a set-up or a population file, told apart by content; a refusal
+    /// throws with the file's name and the fault, and nothing changes.
+    void OpenWorldFile(const QString& path);
+    /// Opens the example set-up at the resource path.
+    void OpenExample(const QString& resource);
+    /// The set-up of the world and the panel as they stand now.
+    std::unique_ptr<Setup> CurrentSetup() const;
+    /// Puts a checked set-up in place: the panel's controls through the table
+    /// of settings, then the whole world exactly, then the picture.
+    void ApplySetup(const Setup& s);
+    /// The open set-up's name; empty before one is opened or saved.
+    const std::string& SetupName() const { return setupName_; }
+
     // Handlers.
     void FormShow();
     void FormActivate();
@@ -237,6 +264,10 @@ public:
     void ButtonOpenPopulationClick();
     void SavePopulation();
     void OpenPopulation();
+    /// What the population bar makes of a file's population size (see ReadPopulation).
+    AgentsHeldBy PopulationAgentsHeld();
+    /// The part of OpenPopulation after the file is read and checked, before its step.
+    void ApplyPopulation(const PopulationText& file);
 
     // World time and space (ui/panel_world.cpp).
     void TrackBarSimSpeedChange();
@@ -379,6 +410,8 @@ private:
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
+    /// The MIDI output chosen last time, when its port is present now.
+    void ChooseRememberedMidiOutput();
     void OpenMusic();
     void CloseMusic();
     void ShowMidiStatus();
@@ -394,6 +427,9 @@ private:
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
     void ConnectPopulationFile();
+    void BuildSetupMenu();
+    void ConnectSetupMenu();
+    void ShowSetupName();
     void ConnectTrackProbe();
     void ConnectPointer();
     /// The obstacle shapes and the window's key preview.
@@ -426,6 +462,8 @@ private:
     int runDepth_ = 0;
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
+    std::string setupName_, setupDescription_;
+    QString midiNotice_;  ///< why the MIDI output chosen last time is not the one playing
 };
 
 }  // namespace swarm

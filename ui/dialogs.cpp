@@ -1,12 +1,14 @@
 #include "ui/dialogs.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 #include "ui/controls.h"
+#include "ui/preferences.h"
 
 namespace swarm {
 
@@ -42,10 +44,15 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
         dialog.setDefaultSuffix(suffix);
     }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.OverwritePrompt);
+    if (const QString folder = preferences::Folder(options.FolderKey); !folder.isEmpty() && QDir(folder).exists()) {
+        dialog.setDirectory(folder);
+    }
     if (!options.InitialName.isEmpty()) dialog.selectFile(options.InitialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
-    return save ? chosen : OpenedFileName(chosen, options.DefaultExt);
+    const QString opened = save ? chosen : OpenedFileName(chosen, options.DefaultExt);
+    preferences::SetFolder(options.FolderKey, QFileInfo(opened).absolutePath());
+    return opened;
 }
 
 }  // namespace

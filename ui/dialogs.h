@@ -20,6 +20,7 @@ struct FileDialogOptions {
     bool OverwritePrompt = false;  ///< ask before replacing an existing file
     QString InitialName;           ///< "*.txt": the name the dialog starts with
     bool MustExist = true;         ///< opening: only a file that exists may be chosen
+    QString FolderKey;             ///< the dialogs sharing this key start in the folder last used; empty: none kept
 };
 
 class Dialogs {

@@ -14,6 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
+#include "ui/preferences.h"
 
 namespace swarm {
 
@@ -95,6 +96,22 @@ void TForm1::ConnectMusic() {
     connect(TimerSound, &QTimer::timeout, this, [this] { RunHandler([this] { TimerSoundTimer(); }); });
 }
 
+void TForm1::ChooseRememberedMidiOutput() {
+    const QString name = preferences::MidiOutput();
+    if (name.isEmpty() || name == QLatin1String(BuiltInSynthesizerName)) return;
+    // Only a port chosen before makes the window ask for the ports while it opens.
+    for (const MidiDevice& d : CurrentMidiDevices().List()) {
+        if (d.Id != BuiltInSynthesizerId && QString::fromStdString(d.Name) == name) {
+            music_.MidiDeviceId = d.Id;
+            music_.MidiDeviceName = d.Name;
+            return;
+        }
+    }
+    midiNotice_ = QStringLiteral("The MIDI output \"%1\" chosen last time is not present; the built-in "
+                                 "synthesiser plays instead.")
+                      .arg(name);
+}
+
 void TForm1::OpenMusic() {
     MidiOutOpen(music_, CurrentMidiDevices(), [this] {
         // Called on the synthesiser's own thread: the label is written on this one.
@@ -115,7 +132,7 @@ void TForm1::ShowMidiStatus() {
         const MidiStatus s = music_.MidiOut->Status();
         if (s.State == MidiState::NoSound) text = QString::fromStdString(s.Reason);
     }
-    LabelMidiStatus->setText(text);
+    LabelMidiStatus->setText(text.isEmpty() ? midiNotice_ : text);
 }
 
 void TForm1::FillMidiOutputMenu() {
@@ -139,6 +156,8 @@ void TForm1::SelectMidiOutput(int id, const QString& name) {
     MidiOutClose(music_);
     music_.MidiDeviceId = id;
     music_.MidiDeviceName = name.toStdString();
+    midiNotice_.clear();
+    preferences::SetMidiOutput(name);
     OpenMusic();
 }
 

@@ -19,9 +19,10 @@ using namespace panel;
 namespace {
 
 const FileDialogOptions kSaveDialog1{QStringLiteral("Save Agent Data"), QStringLiteral(".txt"),
-                                     QStringLiteral("Text|*.txt"), true, QString(), true};
+                                     QStringLiteral("Text|*.txt"), true, QString(), true,
+                                     QStringLiteral("population")};
 const FileDialogOptions kOpenDialog1{QString(), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), false,
-                                     QStringLiteral("*.txt"), false};
+                                     QStringLiteral("*.txt"), false, QStringLiteral("population")};
 
 [[noreturn]] void Refuse(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -64,26 +65,32 @@ void TForm1::OpenPopulation() {
 
         // The whole file is read and checked before anything changes; a file
         // that is refused leaves the world, the panel and the picture as they were.
-        const auto agentsHeld = [this](int sizeInFile) {
-            const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
-            return position != TrackBarPopulation->Position() ? position : sizeInFile;
-        };
         auto file = std::make_unique<PopulationText>();
         PopulationTextError error;
-        if (!ReadPopulation(text, agentsHeld, *file, error)) {
+        if (!ReadPopulation(text, PopulationAgentsHeld(), *file, error)) {
             Refuse(QStringLiteral("Cannot open %1: %2").arg(*path, QString::fromStdString(error.Message())));
         }
-
-        Redraw();
-        StorePopulationHeader(*world_, *file);
-        // A size the bar changes runs its handler: the population is re-seeded
-        // at the bar's size and the file's counters are lost.
-        TrackBarPopulation->SetPosition(file->PopulationSize);
-        StoreAgentLines(*world_, *file);
+        ApplyPopulation(*file);
     }
     if (closing_) return;
     StepWorld(*world_, drawer_);
     Redraw();
+}
+
+AgentsHeldBy TForm1::PopulationAgentsHeld() {
+    return [this](int sizeInFile) {
+        const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
+        return position != TrackBarPopulation->Position() ? position : sizeInFile;
+    };
+}
+
+void TForm1::ApplyPopulation(const PopulationText& file) {
+    Redraw();
+    StorePopulationHeader(*world_, file);
+    // A size the bar changes runs its handler: the population is re-seeded
+    // at the bar's size and the file's counters are lost.
+    TrackBarPopulation->SetPosition(file.PopulationSize);
+    StoreAgentLines(*world_, file);
 }
 
 }  // namespace swarm

@@ -1,0 +1,121 @@
+#pragma once
+
+// A set-up: the whole world (every setting the panel shows, the obstacles, the
+// musicians, every agent's full record, the random source and the counters) in
+// one UTF-8 JSON text, written so that it reads back bit for bit. Every
+// setting is declared once, in SetupSettings(); the writer, the reader's checks
+// and the panel all walk that table.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/world.h"
+
+namespace swarm {
+
+inline constexpr const char* SetupFormatName = "swarmlab-setup";
+/// The newest set-up version this program reads and the one it writes.
+inline constexpr int SetupVersion = 1;
+/// Files larger than this are not set-ups (nor population files).
+inline constexpr long long LargestWorldFile = 64LL * 1024 * 1024;
+
+/// What the panel shows that the world itself does not keep.
+struct SetupPanel {
+    int ClearIntervalSeconds = 0;  ///< " Clear Interval (seconds) ": 0 (off), 3, 10 or 60
+    int AutoRun = 0;               ///< 0 off, 1 the panel's timers, 2 the orbital timer
+    int NotesPerSecond = 6;        ///< 1..6
+    int DirectionBar = 0;          ///< the direction reset's bar, -31400..31400
+    int VelocityBar = 700;         ///< the velocity reset's bar, 700..7000
+    friend bool operator==(const SetupPanel&, const SetupPanel&) = default;
+};
+
+struct Setup {
+    std::string Name;         ///< shown in the window's title
+    std::string Description;  ///< one line, shown as the example's status tip
+    SetupPanel Panel;
+    World world;
+};
+
+/// A set-up's state is on the heap: the world is large.
+inline std::unique_ptr<Setup> NewSetup() {
+    return std::make_unique<Setup>();
+}
+
+enum class SettingKind {
+    Whole,   ///< a JSON number without fraction
+    Switch,  ///< true or false (the value 1 or 0)
+    Color,   ///< "#rrggbb"
+};
+
+/// One setting: its name in the file, where it lives, its range and default.
+struct SetupSetting {
+    const char* Name;
+    SettingKind Kind;
+    int Min, Max;              ///< the values the file may hold (Whole)
+    std::span<const int> Values;  ///< when not empty, the only values allowed; the control's item is the index
+    int Default;               ///< the value a new world has
+    const char* Field;         ///< the World member (or panel state) it is, for readers of the code and tests
+    const char* Control;       ///< the panel control that shows it (object name), or nullptr
+    const char* Mirror;        ///< the edit that mirrors that control, or nullptr
+    int (*Get)(const Setup&);
+    void (*Set)(Setup&, int);
+    /// The position or item index the control shows for a value; null: the
+    /// value itself, or its index in Values, or 1/0 for a switch.
+    int (*ControlValue)(int value);
+    /// The control is set without running its handler, which would start
+    /// what opening a set-up must not (a run); the panel does its part itself.
+    bool Quiet = false;
+};
+
+/// Every setting, in the order they are written and applied to the panel:
+/// the rule first (its presets move other controls), then the shape and the
+/// colour mode before the pen and the pen width they preset.
+std::span<const SetupSetting> SetupSettings();
+
+/// The setting of the given name, or nullptr.
+const SetupSetting* FindSetupSetting(std::string_view name);
+
+/// The position or item the setting's control shows for `value`.
+int ControlValueOf(const SetupSetting& s, int value);
+
+/// The set-up of the world as it stands, with the panel's own state.
+std::unique_ptr<Setup> SetupOf(const World& w, const SetupPanel& panel, std::string name, std::string description);
+
+/// Copies the set-up's world into `w`, keeping what belongs to the running
+/// program rather than to the world (Stopped, the reference scan switch, the
+/// panel drag and the scan mirror).
+void StoreSetupWorld(World& w, const Setup& s);
+
+/// The whole set-up text, UTF-8, lines ended by "\n".
+std::string FormatSetup(const Setup& s);
+
+/// Why a set-up was refused, naming the field: `agents[57].x: "abc" is not a number`.
+struct SetupError {
+    std::string Message;
+};
+
+/// Reads and checks the whole text. On success fills `out` (whose previous
+/// content is replaced) and returns true; on failure says why in `error`, and
+/// `out` must not be used. Unknown fields are ignored.
+bool ReadSetup(std::string_view text, Setup& out, SetupError& error);
+
+/// True when the text is meant as a set-up (its first character, after a byte
+/// order mark and white space, opens a JSON object), not as a population file.
+bool LooksLikeSetup(std::string_view text);
+
+/// The exact text of a real: the shortest decimal that reads back to the same
+/// bits ("450.25", "-0", "1e-4000"), "inf", "-inf" or "nan".
+std::string FormatExact(Real v);
+std::string FormatExact(double v);
+std::string FormatExact(float v);
+
+/// Reads a real written by FormatExact, or a decimal or hexadecimal ("0x1.8p+3")
+/// floating text; false when the text is none of these.
+bool ParseExact(std::string_view text, Real& out);
+bool ParseExact(std::string_view text, double& out);
+bool ParseExact(std::string_view text, float& out);
+
+}  // namespace swarm

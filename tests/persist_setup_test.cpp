@@ -1,0 +1,428 @@
+// The set-up text without widgets: exact reals, the whole world read back bit
+// for bit, every refusal naming its field, the file told apart by content.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "core/drawer.h"
+#include "core/step.h"
+#include "persist/setup.h"
+#include "persist/world_file.h"
+#include "setup_compare.h"
+
+using namespace swarm;
+using namespace swarm::testing;
+
+namespace {
+
+std::unique_ptr<World> NewWorld() {
+    return std::make_unique<World>();
+}
+
+std::string TextOf(const World& w, SetupPanel panel = {}) {
+    return FormatSetup(*SetupOf(w, panel, "Busy", "A busy world"));
+}
+
+// A stepped busy world's set-up text.
+std::string BusyText(int rule = 2, int steps = 50) {
+    auto w = NewWorld();
+    MakeBusyWorld(*w, rule);
+    NullDrawer d;
+    Steps(*w, d, steps);
+    return TextOf(*w);
+}
+
+template <class T>
+bool SameBitsOf(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T) == 16 ? 10 : sizeof(T)) == 0;
+}
+
+TEST(ExactReal, ReadsBackEveryExtendedBitPattern) {
+    std::mt19937_64 random(7);
+    std::vector<Real> values{0.0L, -0.0L, 1.0L, -1.5L, 0.002L, 1e-4950L, std::numeric_limits<Real>::max(),
+                             std::numeric_limits<Real>::min(), std::numeric_limits<Real>::denorm_min()};
+    for (int k = 0; k < 20000; ++k) {
+        // Normal numbers over the whole exponent range, and subnormals (no integer bit).
+        constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+        const std::uint64_t mantissa = k % 10 == 0 ? random() & ~kIntegerBit : random() | kIntegerBit;
+        const std::uint16_t signExponent =
+            static_cast<std::uint16_t>((random() & 0x8000) | (k % 10 == 0 ? 0 : 1 + random() % 0x7FFE));
+        Real v = 0;
+        std::memcpy(&v, &mantissa, 8);
+        std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signExponent, 2);
+        values.push_back(v);
+    }
+    for (const Real v : values) {
+        const std::string text = FormatExact(v);
+        Real back = 1;
+        ASSERT_TRUE(ParseExact(text, back)) << text;
+        ASSERT_TRUE(SameBitsOf(v, back)) << text;
+    }
+}
+
+TEST(ExactReal, ReadsBackDoublesAndFloats) {
+    std::mt19937_64 random(11);
+    for (int k = 0; k < 20000; ++k) {
+        const std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d)) continue;
+        double backD = 1;
+        ASSERT_TRUE(ParseExact(FormatExact(d), backD));
+        ASSERT_TRUE(SameBitsOf(d, backD)) << FormatExact(d);
+        const auto half = static_cast<std::uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &half, sizeof f);
+        if (!std::isfinite(f)) continue;
+        float backF = 1;
+        ASSERT_TRUE(ParseExact(FormatExact(f), backF));
+        ASSERT_TRUE(SameBitsOf(f, backF)) << FormatExact(f);
+    }
+}
+
+TEST(ExactReal, ReadsHexadecimalAndRefusesOtherText) {
+    Real v = 0;
+    EXPECT_TRUE(ParseExact("0x1.8p+3", v));
+    EXPECT_EQ(v, 12.0L);
+    EXPECT_TRUE(ParseExact("-0xcp-2", v));
+    EXPECT_EQ(v, -3.0L);
+    for (const char* bad : {"", "abc", "1.5x", " 1", "1 ", "+-1", "--1", "0x", "1e"}) {
+        EXPECT_FALSE(ParseExact(bad, v)) << bad;
+    }
+}
+
+TEST(SetupText, NewWorldHoldsEverySettingAtItsDeclaredDefault) {
+    auto w = NewWorld();
+    const auto s = SetupOf(*w, {}, {}, {});
+    for (const SetupSetting& setting : SetupSettings()) {
+        EXPECT_EQ(setting.Get(*s), setting.Default) << setting.Name;
+    }
+}
+
+TEST(SetupText, SettingNamesAreUniqueAndEachSetterKeepsItsValue) {
+    auto s = NewSetup();
+    for (const SetupSetting& setting : SetupSettings()) {
+        EXPECT_EQ(FindSetupSetting(setting.Name), &setting) << setting.Name;
+        const int value = !setting.Values.empty() ? setting.Values.back() : setting.Max;
+        setting.Set(*s, value);
+        EXPECT_EQ(setting.Get(*s), value) << setting.Name;
+    }
+}
+
+class SetupRules : public ::testing::TestWithParam<int> {};
+
+// The whole world goes into the text and comes back bit for bit, and the
+// world read back steps on exactly as the one that was written.
+TEST_P(SetupRules, ReadBackWorldStepsOnExactlyAsTheSavedOne) {
+    const int rule = GetParam();
+    auto saved = NewWorld();
+    MakeBusyWorld(*saved, rule);
+    NullDrawer d;
+    Steps(*saved, d, 120);
+    const SetupPanel panel{10, 0, 3, -1200, 4000};
+    const std::string text = TextOf(*saved, panel);
+
+    auto read = NewSetup();
+    SetupError error;
+    ASSERT_TRUE(ReadSetup(text, *read, error)) << error.Message;
+    EXPECT_EQ(WorldDifference(read->world, *saved), "");
+    EXPECT_EQ(read->Panel, panel);
+    EXPECT_EQ(read->Name, "Busy");
+    EXPECT_EQ(read->Description, "A busy world");
+    EXPECT_EQ(FormatSetup(*read), text);
+
+    Steps(*saved, d, 120);
+    auto opened = NewWorld();
+    StoreSetupWorld(*opened, *read);
+    Steps(*opened, d, 120);
+    EXPECT_EQ(WorldDifference(*opened, *saved), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRule, SetupRules, ::testing::Range(0, 23));
+
+TEST(SetupText, KeepsRecordsBeyondThePopulation) {
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 2, 400);
+    w->PopulationSize = 120;
+    w->Agents[990].SeekTarget = 7;
+    const std::string text = TextOf(*w);
+    auto read = NewSetup();
+    SetupError error;
+    ASSERT_TRUE(ReadSetup(text, *read, error)) << error.Message;
+    EXPECT_EQ(WorldDifference(read->world, *w), "");
+}
+
+TEST(SetupText, WritesOnlyTheActiveAgentsOfAFreshWorld) {
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 2, 50);
+    const std::string text = TextOf(*w);
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(root.value("agents").toArray().size(), 50);
+    EXPECT_EQ(root.value("format").toString(), "swarmlab-setup");
+    EXPECT_EQ(root.value("version").toInt(), 1);
+}
+
+TEST(SetupText, IgnoresUnknownFieldsAndKeepsUnicodeNames) {
+    QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(BusyText())).object();
+    root.insert("comment", "made by hand");
+    QJsonObject world = root.value("world").toObject();
+    world.insert("weather", QJsonArray{1, 2});
+    root.insert("world", world);
+    root.insert("name", QStringLiteral("Schwärme \"one\"\n"));
+    auto read = NewSetup();
+    SetupError error;
+    ASSERT_TRUE(ReadSetup(QJsonDocument(root).toJson().toStdString(), *read, error)) << error.Message;
+    EXPECT_EQ(read->Name, "Schw\xC3\xA4rme \"one\"\n");
+    auto again = NewSetup();
+    ASSERT_TRUE(ReadSetup(FormatSetup(*read), *again, error)) << error.Message;
+    EXPECT_EQ(again->Name, read->Name);
+}
+
+// A change to the JSON of a valid set-up, and what the refusal must say.
+struct Breakage {
+    std::string name;
+    std::function<void(QJsonObject&)> apply;
+    std::string message;
+};
+
+void SetIn(QJsonObject& root, const QString& group, const QString& key, const QJsonValue& v) {
+    QJsonObject o = root.value(group).toObject();
+    o.insert(key, v);
+    root.insert(group, o);
+}
+
+void SetAgent(QJsonObject& root, int i, const QString& key, const QJsonValue& v) {
+    QJsonArray agents = root.value("agents").toArray();
+    QJsonObject a = agents.at(i).toObject();
+    if (v.isUndefined()) {
+        a.remove(key);
+    } else {
+        a.insert(key, v);
+    }
+    agents.replace(i, a);
+    root.insert("agents", agents);
+}
+
+std::vector<Breakage> Breakages() {
+    std::vector<Breakage> out{
+        {"agent x not a number", [](QJsonObject& r) { SetAgent(r, 57, "x", "abc"); },
+         "agents[57].x: \"abc\" is not a number"},
+        {"agent x infinite", [](QJsonObject& r) { SetAgent(r, 3, "dy", "inf"); },
+         "agents[3].dy: \"inf\" is not a finite number"},
+        {"agent x too large", [](QJsonObject& r) { SetAgent(r, 3, "x", "1e400"); },
+         "agents[3].x: \"1e400\" is too large"},
+        {"agent field missing", [](QJsonObject& r) { SetAgent(r, 9, "tag", QJsonValue::Undefined); },
+         "agents[9].tag: missing"},
+        {"agent colour", [](QJsonObject& r) { SetAgent(r, 1, "color", "white"); },
+         "agents[1].color: \"white\" is not a colour"},
+        {"agent figure", [](QJsonObject& r) { SetAgent(r, 2, "square", QJsonArray{1, 2}); },
+         "agents[2].square: 2 points, not 4"},
+        {"agent figure far away",
+         [](QJsonObject& r) {
+             SetAgent(r, 2, "triangle", QJsonArray{QJsonArray{0, 0}, QJsonArray{0, 5000000}, QJsonArray{0, 0}});
+         },
+         "agents[2].triangle[1][1]: 5000000 is outside -1048576..1048576"},
+        {"agent not an object", [](QJsonObject& r) {
+             QJsonArray agents = r.value("agents").toArray();
+             agents.replace(4, 17);
+             r.insert("agents", agents);
+         },
+         "agents[4]: 17 is not an object"},
+        {"too few agents", [](QJsonObject& r) {
+             QJsonArray agents = r.value("agents").toArray();
+             agents.removeLast();
+             r.insert("agents", agents);
+         },
+         "agents: 159 agents for a population of 160"},
+        {"sight radius", [](QJsonObject& r) { r.insert("sightRadius", 5000); }, "sightRadius: 5000 is outside 1..800"},
+        {"fraction", [](QJsonObject& r) { r.insert("agentSize", 2.5); }, "agentSize: 2.5 is not a whole number"},
+        {"render interval", [](QJsonObject& r) { r.insert("renderInterval", 5); },
+         "renderInterval: 5 is not one of 1, 10, 100, 1000"},
+        {"switch", [](QJsonObject& r) { r.insert("trails", 1); }, "trails: 1 is not true or false"},
+        {"selected colour", [](QJsonObject& r) { r.insert("selectedColor", "#12345"); },
+         "selectedColor: \"#12345\" is not a colour"},
+        {"world width", [](QJsonObject& r) { SetIn(r, "world", "width", 100000); },
+         "world.width: 100000 is outside 16..8192"},
+        {"world not an object", [](QJsonObject& r) { r.insert("world", "big"); }, "world: \"big\" is not an object"},
+        {"random", [](QJsonObject& r) { SetIn(r, "world", "random", 12); }, "world.random: 12 is not a 64-bit"},
+        {"nearest index", [](QJsonObject& r) { SetIn(r, "world", "nearestIndex", 1000); },
+         "world.nearestIndex: 1000 is outside 0..999"},
+        {"body", [](QJsonObject& r) {
+             QJsonObject world = r.value("world").toObject();
+             QJsonObject bodies = world.value("bodies").toObject();
+             bodies.insert("mars", QJsonObject{{"x", "1"}});
+             world.insert("bodies", bodies);
+             r.insert("world", world);
+         },
+         "world.bodies.mars.y: missing"},
+        {"repulsors", [](QJsonObject& r) { SetIn(r, "world", "repulsors", QJsonArray{}); },
+         "world.repulsors: 0 points, not 4"},
+        {"obstacles count", [](QJsonObject& r) {
+             QJsonArray o = r.value("obstacleShapes").toArray();
+             o.removeFirst();
+             r.insert("obstacleShapes", o);
+         },
+         "obstacleShapes: 2 shapes, not 3"},
+        {"obstacle width", [](QJsonObject& r) {
+             QJsonArray list = r.value("obstacleShapes").toArray();
+             QJsonObject o = list.at(1).toObject();
+             o.insert("width", -4);
+             list.replace(1, o);
+             r.insert("obstacleShapes", list);
+         },
+         "obstacleShapes[1].width: -4 is outside 0..1048576"},
+        {"wrong format", [](QJsonObject& r) { r.insert("format", "swarmlab-population"); },
+         "format: \"swarmlab-population\" is not \"swarmlab-setup\""},
+        {"no format", [](QJsonObject& r) { r.remove("format"); }, "format: missing"},
+        {"newer version", [](QJsonObject& r) { r.insert("version", 2); }, "made by a newer Swarmlab"},
+        {"version text", [](QJsonObject& r) { r.insert("version", "1"); }, "version: \"1\" is not a whole number"},
+        {"name", [](QJsonObject& r) { r.insert("name", 5); }, "name: 5 is not a text"},
+    };
+    // Every setting of the table: missing, of the wrong type, out of range.
+    for (const SetupSetting& s : SetupSettings()) {
+        const QString name = QString::fromLatin1(s.Name);
+        out.push_back({std::string(s.Name) + " missing", [name](QJsonObject& r) { r.remove(name); },
+                       std::string(s.Name) + ": missing"});
+        const QJsonValue wrong = s.Kind == SettingKind::Whole ? QJsonValue("abc") : QJsonValue(2);
+        out.push_back({std::string(s.Name) + " wrong type", [name, wrong](QJsonObject& r) { r.insert(name, wrong); },
+                       std::string(s.Name) + ": "});
+        if (s.Kind == SettingKind::Whole) {
+            out.push_back({std::string(s.Name) + " out of range", [name, &s](QJsonObject& r) { r.insert(name, s.Max + 1); },
+                           std::string(s.Name) + ": " + std::to_string(s.Max + 1) + " is "});
+        }
+    }
+    return out;
+}
+
+TEST(SetupText, RefusesEveryBrokenFieldNamingIt) {
+    const QJsonObject valid = QJsonDocument::fromJson(QByteArray::fromStdString(BusyText())).object();
+    for (const Breakage& b : Breakages()) {
+        QJsonObject root = valid;
+        b.apply(root);
+        auto read = NewSetup();
+        SetupError error;
+        EXPECT_FALSE(ReadSetup(QJsonDocument(root).toJson().toStdString(), *read, error)) << b.name;
+        EXPECT_NE(error.Message.find(b.message), std::string::npos)
+            << b.name << ": got \"" << error.Message << "\", wanted \"" << b.message << "\"";
+    }
+}
+
+TEST(SetupText, RefusesBrokenTextSayingWhere) {
+    const std::string text = BusyText();
+    struct Case {
+        std::string name, text, message;
+    };
+    std::string badUtf8 = text;
+    badUtf8.insert(badUtf8.find("Busy"), "\xC3\x28");
+    std::string overlong = text;
+    overlong.insert(overlong.find("Busy"), "\xC0\xAF");
+    const std::vector<Case> cases{
+        {"truncated", text.substr(0, text.size() / 2), "line "},
+        {"bad UTF-8", badUtf8, "line 4, column 12: the text is not valid UTF-8"},
+        {"overlong UTF-8", overlong, "the text is not valid UTF-8"},
+        {"empty", "", "line 1, column 1: "},
+        {"a list", "[1, 2]", "format: the text holds no set-up"},
+        {"trailing garbage", text + "}", "line "},
+    };
+    for (const Case& c : cases) {
+        auto read = NewSetup();
+        SetupError error;
+        EXPECT_FALSE(ReadSetup(c.text, *read, error)) << c.name;
+        EXPECT_NE(error.Message.find(c.message), std::string::npos) << c.name << ": " << error.Message;
+    }
+}
+
+TEST(SetupText, AcceptsAByteOrderMarkAndWindowsLineEnds) {
+    std::string text = BusyText();
+    std::string crlf = "\xEF\xBB\xBF";
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    auto read = NewSetup();
+    SetupError error;
+    EXPECT_TRUE(ReadSetup(crlf, *read, error)) << error.Message;
+    EXPECT_EQ(FormatSetup(*read), text);
+}
+
+TEST(WorldFile, TellsASetupFromAPopulationFileByContent) {
+    EXPECT_TRUE(LooksLikeSetup("\xEF\xBB\xBF \n{\"format\": 1}"));
+    EXPECT_FALSE(LooksLikeSetup("300\n2\n0\n0\n"));
+    EXPECT_FALSE(LooksLikeSetup(""));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 10);
+    const QString setupPath = dir.filePath("busy.txt");  // the name does not decide
+    ASSERT_TRUE(SaveSetupFile(*SetupOf(*w, {}, "Busy", ""), setupPath));
+    WorldFile file;
+    ASSERT_TRUE(ReadWorldFile(setupPath, {}, file));
+    ASSERT_TRUE(file.setup);
+    EXPECT_FALSE(file.population);
+    EXPECT_EQ(WorldDifference(file.setup->world, *w), "");
+
+    const QString populationPath = dir.filePath("agents.swarm");
+    QFile f(populationPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3\n4\n10\n0\n0 1 2 3 4\n1 5 6 7 8\n2 9 10 11 12\n");
+    f.close();
+    ASSERT_TRUE(ReadWorldFile(populationPath, {}, file));
+    ASSERT_TRUE(file.population);
+    EXPECT_FALSE(file.setup);
+    EXPECT_EQ(file.population->Rule, 4);
+
+    auto loaded = NewWorld();
+    ASSERT_TRUE(LoadWorldFile(setupPath, *loaded));
+    EXPECT_EQ(WorldDifference(*loaded, *w), "");
+    ASSERT_TRUE(LoadWorldFile(populationPath, *loaded));
+    EXPECT_EQ(loaded->PopulationSize, 3);
+    EXPECT_EQ(loaded->Agents[2].DY, 12);
+}
+
+TEST(WorldFile, RefusalNamesTheFileAndTheFieldAndChangesNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.swarm");
+    std::string text = BusyText();
+    text.replace(text.find("\"sightRadius\": 90"), 17, "\"sightRadius\": 5000");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    f.close();
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 2);
+    auto before = std::make_unique<World>(*w);
+    const FileResult result = LoadWorldFile(path, *w);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.Error, QStringLiteral("Cannot open %1: sightRadius: 5000 is outside 1..800").arg(path));
+    EXPECT_EQ(WorldDifference(*w, *before), "");
+}
+
+TEST(WorldFile, RefusesFilesOverSixtyFourMegabytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.swarm");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{");
+    ASSERT_TRUE(f.resize(LargestWorldFile + 1));
+    f.close();
+    WorldFile file;
+    const FileResult result = ReadWorldFile(path, {}, file);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.Error.contains("too large")) << result.Error.toStdString();
+}
+
+}  // namespace

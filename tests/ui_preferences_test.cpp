@@ -1,0 +1,111 @@
+// Preferences kept between runs: the panel's place, the MIDI output by name,
+// the file dialogs' folders; a damaged store is ignored.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "form_fixture.h"
+#include "music/midi_output.h"
+#include "ui/preferences.h"
+
+using namespace swarm;
+using swarm::testing::FormTest;
+
+namespace {
+
+struct Preferences : FormTest {
+    void SetUp() override {
+        preferences::Clear();
+        keepPreferences = true;
+        OpenForm();
+    }
+
+    // Closes the window as the user does, then opens the program again.
+    void Restart() {
+        form->close();
+        OpenForm();
+    }
+};
+
+TEST_F(Preferences, PanelOpensWhereItWasLeft) {
+    const QPoint designed = form->GroupBoxControls->pos();
+    form->GroupBoxControls->move(designed + QPoint(37, 41));
+    Restart();
+    EXPECT_EQ(form->GroupBoxControls->pos(), designed + QPoint(37, 41));
+
+    // A place off this screen is not taken: the panel could not be reached.
+    form->GroupBoxControls->move(-5000, 90000);
+    Restart();
+    EXPECT_EQ(form->GroupBoxControls->pos(), designed);
+}
+
+TEST_F(Preferences, FoldersAreKeptPerDialog) {
+    EXPECT_EQ(preferences::Folder(QStringLiteral("setup")), QString());
+    preferences::SetFolder(QStringLiteral("setup"), QStringLiteral("/home/someone/worlds"));
+    preferences::SetFolder(QStringLiteral("image"), QStringLiteral("/home/someone/pictures"));
+    EXPECT_EQ(preferences::Folder(QStringLiteral("setup")), QStringLiteral("/home/someone/worlds"));
+    EXPECT_EQ(preferences::Folder(QStringLiteral("image")), QStringLiteral("/home/someone/pictures"));
+    EXPECT_EQ(preferences::Folder(QString()), QString());
+}
+
+struct Ports : MidiDevices {
+    std::vector<MidiDevice> ports;
+    std::vector<MidiDevice> List() override {
+        std::vector<MidiDevice> out{{BuiltInSynthesizerId, BuiltInSynthesizerName}};
+        out.insert(out.end(), ports.begin(), ports.end());
+        return out;
+    }
+    std::unique_ptr<MidiOutput> Open(int, const std::string&, MidiStatusChanged) override {
+        return SilentMidiOutput({MidiState::Ready, {}});
+    }
+};
+
+TEST_F(Preferences, MidiOutputReopensByNameOrSaysWhyNot) {
+    Ports devices;
+    devices.ports = {{3, "Hardware Synth"}};
+    MidiDevices* before = SetMidiDevices(&devices);
+    form->SelectMidiOutput(3, QStringLiteral("Hardware Synth"));
+    Restart();
+    EXPECT_EQ(form->music().MidiDeviceName, "Hardware Synth");
+    EXPECT_EQ(form->music().MidiDeviceId, 3);
+    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty());
+
+    // Unplugged, and another port in its place: the built-in synthesiser plays.
+    devices.ports = {{3, "Another Port"}};
+    Restart();
+    EXPECT_EQ(form->music().MidiDeviceId, BuiltInSynthesizerId);
+    EXPECT_EQ(form->LabelMidiStatus->text(),
+              QStringLiteral("The MIDI output \"Hardware Synth\" chosen last time is not present; the built-in "
+                             "synthesiser plays instead."));
+    form->SelectMidiOutput(BuiltInSynthesizerId, QString::fromLatin1(BuiltInSynthesizerName));
+    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty());
+    SetMidiDevices(before);
+}
+
+TEST_F(Preferences, DamagedStoreIsIgnored) {
+    form->GroupBoxControls->move(form->GroupBoxControls->pos() + QPoint(10, 10));
+    form->close();
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Swarmlab"),
+                                   QStringLiteral("Swarmlab"))
+                             .fileName();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // Binary junk, and values of the wrong kinds where the preferences are.
+    f.write(QByteArray("\x00\x01\xff[junk\n", 9));
+    f.write("[panel]\nx=abc\ny=@Rect(1 2 3 4)\n[midi]\noutput=@ByteArray(\xff\xfe)\n");
+    f.close();
+    OpenForm();
+    EXPECT_EQ(form->GroupBoxControls->pos(), QPoint(24, 32));
+    EXPECT_EQ(form->music().MidiDeviceId, BuiltInSynthesizerId);
+    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty()) << form->LabelMidiStatus->text().toStdString();
+}
+
+}  // namespace
