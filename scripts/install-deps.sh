@@ -10,6 +10,8 @@ PACKAGES=(
   # the population file's fuzz target: clang with its libFuzzer runtime
   clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev
+  # video recording: FFmpeg's libraries (libx264 comes with Debian's libavcodec)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
   # the soak test: finds the window, takes screenshots
   xdotool imagemagick

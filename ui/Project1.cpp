@@ -1,11 +1,21 @@
+#include <iostream>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "ui/Unit1.h"
+#include "record/offline_render.h"
 #include "ui/handler.h"
 
 int main(int argc, char** argv) {
+    // Off-line rendering needs no window and no display.
+    if (swarm::WantsOfflineRender(swarm::CommandLineArguments(argc, argv))) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
+        return swarm::OfflineRenderMain(QCoreApplication::arguments().mid(1), std::cerr);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Swarmlab"));
     try {

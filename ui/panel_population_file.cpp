@@ -58,28 +58,11 @@ void TForm1::SavePopulation() {
 
 void TForm1::OpenPopulation() {
     if (const std::optional<QString> path = dialogs_->OpenFileName(this, kOpenDialog1)) {
-        std::string text;
-        const PopulationFileResult read = ReadPopulationFile(*path, text);
-        if (!read) Refuse(read.Error);
-
-        // The whole file is read and checked before anything changes; a file
-        // that is refused leaves the world, the panel and the picture as they were.
-        const auto agentsHeld = [this](int sizeInFile) {
-            const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
-            return position != TrackBarPopulation->Position() ? position : sizeInFile;
-        };
-        auto file = std::make_unique<PopulationText>();
-        PopulationTextError error;
-        if (!ReadPopulation(text, agentsHeld, *file, error)) {
-            Refuse(QStringLiteral("Cannot open %1: %2").arg(*path, QString::fromStdString(error.Message())));
-        }
-
-        Redraw();
-        StorePopulationHeader(*world_, *file);
-        // A size the bar changes runs its handler: the population is re-seeded
-        // at the bar's size and the file's counters are lost.
-        TrackBarPopulation->SetPosition(file->PopulationSize);
-        StoreAgentLines(*world_, *file);
+        const PopulationBar bar{TrackBarPopulation->Min(), TrackBarPopulation->Max(),
+                                [this] { return TrackBarPopulation->Position(); },
+                                [this](int size) { TrackBarPopulation->SetPosition(size); }};
+        const PopulationFileResult opened = OpenPopulationFile(*world_, drawer_, *path, bar);
+        if (!opened) Refuse(opened.Error);
     }
     if (closing_) return;
     StepWorld(*world_, drawer_);
