@@ -213,6 +213,7 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     // The musicians, on the video's clock: their messages go to the sound track alone.
     SoundTrack sound(options.SoundFonts, VideoWriter::SampleRate);
     Music music;
+    music.Message.Data2 = NoteVelocity;  // as opening an output sets it
     double videoTime = 0;
     music.Tap = [&](std::uint32_t word) {
         sound.Add(videoTime, word);

@@ -14,6 +14,7 @@
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "record/live_recorder.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
@@ -86,6 +87,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    StopRecording();
     // The display outlives the drawer by a moment (it goes with the widget tree).
     PaintBox1->SetSource(nullptr);
     SetErrorSink(std::move(previousSink_));
@@ -208,6 +210,7 @@ void TForm1::BuildPopupMenu() {
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
     BuildMidiOutputMenu();
+    BuildRecordingMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -234,6 +237,7 @@ void TForm1::ConnectHandlers() {
     ConnectAutoRun();
     ConnectPopulationFile();
     ConnectTrackProbe();
+    ConnectRecording();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -290,6 +294,8 @@ void TForm1::FormClose() {
     TimerClearScreen->stop();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
+    // A recording under way is finished into a whole file.
+    StopRecording();
     // The MIDI output closes here, before the back buffer goes.
     CloseMusic();
     drawer_.Release();
