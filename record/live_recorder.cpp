@@ -116,10 +116,13 @@ void LiveRecorder::Work() {
         }
         for (int i = 0; ok && i < item.Copies; ++i) {
             // The sound up to this frame's start: every message before it was
-            // tapped before the frame was captured.
-            const long long frame = writer_->FramesWritten();
-            sound_->Render(frame * VideoWriter::SampleRate / options_.Fps, left, right);
-            ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size()));
+            // tapped before the frame was captured. While the sound font still
+            // loads the sound waits and the pictures go on; it catches up later.
+            if (sound_->Loaded()) {
+                const long long frame = writer_->FramesWritten();
+                sound_->Render(frame * VideoWriter::SampleRate / options_.Fps, left, right);
+                ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size()));
+            }
             if (ok) ok = i == 0 ? writer_->WriteFrame(item.Picture) : writer_->RepeatFrame();
         }
         item.Picture = QImage();  // the display may draw into it again without a copy

@@ -13,6 +13,10 @@ SoundTrack::SoundTrack(std::vector<std::string> soundFonts, double sampleRate) :
     synth_ = std::make_unique<FluidSynthOutput>(std::move(options));
 }
 
+bool SoundTrack::Loaded() const {
+    return started_ || synth_->Status().State != MidiState::Starting;
+}
+
 void SoundTrack::Add(double seconds, std::uint32_t word) {
     const long long sample = std::llround(std::max(0.0, seconds) * sampleRate_);
     std::lock_guard lock(mutex_);

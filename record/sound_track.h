@@ -25,6 +25,9 @@ public:
     /// every message due by then played at its own sample. Silence when the
     /// synthesiser cannot sound (no sound font).
     void Render(long long end, std::vector<float>& left, std::vector<float>& right);
+    /// The synthesiser has finished starting (with its sound font or without
+    /// sound): Render no longer waits.
+    bool Loaded() const;
     /// Samples rendered so far.
     long long Rendered() const { return rendered_; }
 

@@ -346,6 +346,34 @@ TEST(LiveRecorder, FramesFollowTheClockAndRepeatWhenTheEncoderFallsBehind) {
     EXPECT_EQ(DecodeVideo(o.Path, false).Frames.size(), 121u);
 }
 
+// A note tapped at once, while the recorder's synthesiser still loads its sound
+// font, sounds in the file at its time.
+TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecorder recorder([&now] { return now; });
+    LiveRecordingOptions o;
+    o.Path = dir.filePath("note.mp4");
+    o.Width = 64;
+    o.Height = 48;
+    QString error;
+    ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+    recorder.Tap(0x00000BC0u | (4u << 8));  // program change: electric piano
+    recorder.Tap(0x00640090u | (69u << 8));  // note on: A4, 440 Hz
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (int i = 0; i <= 30; ++i) {
+        now = i / 30.0;
+        recorder.Capture(picture);
+    }
+    const RecordingSummary s = recorder.Stop();
+    ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+    const DecodedVideo v = DecodeVideo(o.Path, false);
+    ASSERT_GE(v.Left.size(), 44100u * 9 / 10);
+    const double f = swarm::testing::StrongestFrequency(v.Left, 44100, 0, 22050, 100, 2000);
+    EXPECT_NEAR(12 * std::log2(f / 440), 0, 1) << f << " Hz";
+}
+
 TEST(RecordingSummary, Text) {
     RecordingSummary s;
     s.Frames = 2490;
