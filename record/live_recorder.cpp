@@ -1,11 +1,23 @@
 #include "record/live_recorder.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <future>
 
 #include "record/sound_track.h"
 #include "record/video_writer.h"
 
 namespace swarm {
+
+namespace {
+
+// Well below the window's thread on a busy machine (a tenth of its share of a core).
+constexpr int kWorkerNice = 10;
+
+}  // namespace
 
 QString FormatRecordingTime(double seconds) {
     const long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
@@ -38,28 +50,38 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     if (recording_) Stop();
     options_ = options;
     writer_ = std::make_unique<VideoWriter>();
-    VideoWriterOptions video;
-    video.Path = options.Path;
-    video.Width = options.Width;
-    video.Height = options.Height;
-    video.Fps = options.Fps;
-    video.ForceFallback = options.ForceFallback;
-    video.Preset = options.Preset;
-    if (!writer_->Open(video)) {
+    queued_ = repeated_ = 0;
+    queue_.clear();
+    stopping_ = false;
+    failed_ = false;
+    error_.clear();
+    // The writer opens on the worker, so that the encoder's own threads share
+    // its lower priority: the world runs first, the encoder takes what is left.
+    std::promise<bool> opened;
+    std::future<bool> ok = opened.get_future();
+    worker_ = std::thread([this, &opened] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+        VideoWriterOptions video;
+        video.Path = options_.Path;
+        video.Width = options_.Width;
+        video.Height = options_.Height;
+        video.Fps = options_.Fps;
+        video.ForceFallback = options_.ForceFallback;
+        video.Preset = options_.Preset;
+        const bool open = writer_->Open(video);
+        opened.set_value(open);
+        if (open) Work();
+    });
+    if (!ok.get()) {
+        worker_.join();
         error = writer_->Error();
         writer_.reset();
         return false;
     }
     fallback_ = writer_->UsesFallback();
     sound_ = std::make_unique<SoundTrack>(options.SoundFonts, VideoWriter::SampleRate);
-    queued_ = repeated_ = 0;
-    queue_.clear();
-    stopping_ = false;
-    failed_ = false;
-    error_.clear();
     start_ = std::chrono::steady_clock::now();
     recording_ = true;
-    worker_ = std::thread([this] { Work(); });
     return true;
 }
 
