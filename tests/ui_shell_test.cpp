@@ -290,7 +290,8 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
 
 TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     const QList<QAction*> items = form->PopupMenu1->actions();
-    ASSERT_EQ(items.size(), 9);
+    // The window's own items, then, after a separator, the recording's.
+    ASSERT_EQ(items.size(), 11);
     const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1",
                                  "MidiOutput1"};
     const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls",
@@ -302,6 +303,10 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     }
     EXPECT_EQ(items[7]->menu(), form->Controls1);
     EXPECT_EQ(items[8]->menu(), form->MidiOutput1);
+    EXPECT_TRUE(items[9]->isSeparator());
+    EXPECT_EQ(items[10], form->RecordVideo1);
+    EXPECT_EQ(items[10]->objectName(), QStringLiteral("RecordVideo1"));
+    EXPECT_EQ(items[10]->text(), QStringLiteral("Record Video…"));
     const QList<QAction*> sub = form->Controls1->actions();
     ASSERT_EQ(sub.size(), 2);
     EXPECT_EQ(sub[0], form->Hidden1);
