@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -43,6 +45,7 @@ constexpr double kWindowSeconds = 4;
 const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
 
 std::map<int, double> encodeRates;         // encoder -> frames a second
+std::map<int, double> encodeCpuRates;      // encoder -> frames a CPU second (all threads)
 std::map<int, double> windowRates;         // recording? -> steps a second
 std::map<int, QString> recordingReports;
 
@@ -65,13 +68,20 @@ const std::vector<QImage>& Pictures() {
     return pictures;
 }
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_Encode(benchmark::State& state) {
     const int encoder = static_cast<int>(state.range(0));
     const std::vector<QImage>& pictures = Pictures();
     QTemporaryDir dir;
     long long frames = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
         VideoWriter writer;
         VideoWriterOptions o;
         o.Path = dir.filePath(QStringLiteral("bench.mp4"));
@@ -91,10 +101,13 @@ void BM_Encode(benchmark::State& state) {
             return;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += ProcessCpuSeconds() - cpu0;
         frames += writer.FramesWritten();
     }
     state.counters["frames_per_second"] = frames / seconds;
+    state.counters["frames_per_cpu_second"] = frames / cpu;
     encodeRates[encoder] = std::max(encodeRates[encoder], frames / seconds);
+    encodeCpuRates[encoder] = std::max(encodeCpuRates[encoder], frames / cpu);
 }
 
 // The save dialog answered with a file in a temporary folder; nothing else is asked.
@@ -151,8 +164,10 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nEncoding at %dx%d, %d pictures of a running world (700 agents, rule 2)\n", kWidth, kHeight,
                     kPictures);
-        std::printf("%-16s %14s\n", "encoder", "frames/s");
-        for (const auto& [e, rate] : encodeRates) std::printf("%-16s %14.1f\n", kEncoders[e], rate);
+        std::printf("%-16s %14s %18s\n", "encoder", "frames/s", "frames/CPU s");
+        for (const auto& [e, rate] : encodeRates) {
+            std::printf("%-16s %14.1f %18.1f\n", kEncoders[e], rate, encodeCpuRates[e]);
+        }
         std::printf("\nThe window at \"1\" (700 agents, rule 2), %.0f s each\n", kWindowSeconds);
         const double plain = windowRates.count(0) ? windowRates[0] : 0;
         const double live = windowRates.count(1) ? windowRates[1] : 0;
