@@ -49,6 +49,7 @@ void MidiOutOpen(Music& m, MidiDevices& devices, MidiStatusChanged changed) {
 
 void MidiOutShortMsg(Music& m) {
     if (m.MidiOut) m.MidiOut->ShortMsg(m.Message.Word());
+    if (m.Tap) m.Tap(m.Message.Word());
 }
 
 void MidiOutClose(Music& m) {

@@ -40,6 +40,8 @@ struct Music {
     MidiMessage Message;
     int Note1 = 0, Note2 = 0;
     int PreviousNote1 = 0, PreviousNote2 = 0;
+    /// Also gets every word sent, output open or not (a recording's sound track).
+    std::function<void(std::uint32_t word)> Tap;
 };
 
 /// (a rem b) * 47 / b + 35, truncating; b = 0 counts as 1.
@@ -52,7 +54,7 @@ int MusicianNote(const Agent& a, int keysMode);
 /// chosen) and sets the message's data 2 to the velocity. Never fails: a
 /// device without sound takes the messages and drops them.
 void MidiOutOpen(Music& m, MidiDevices& devices, MidiStatusChanged changed = {});
-/// Sends the message buffer as one word; nothing while no output is open.
+/// Sends the message buffer as one word to the output, if one is open, and to the tap.
 void MidiOutShortMsg(Music& m);
 void MidiOutClose(Music& m);
 

@@ -2,7 +2,9 @@
 # The speed table in one run: builds the benchmarks (Release) and runs, on a
 # virtual 1920x1080 display, the running window against the bare and the drawn
 # step (form_bench), then the draw pass and the rule steps against their
-# references (draw_bench, rules_bench). Extra arguments go to every program
+# references (draw_bench, rules_bench), then the recorder: the encoder's frames
+# a second at 1920x1080 and the window with and without a live recording
+# (record_bench). Extra arguments go to every program
 # (for instance --benchmark_filter=...); without any, the last two run three
 # interleaved repetitions each.
 set -euo pipefail
@@ -10,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWARMLAB_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench
+cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench record_bench
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== form_bench: the running window at 1920x1080"
@@ -21,6 +23,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/form_bench" "$@"
 if [ "$#" -eq 0 ]; then
   set -- --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 fi
+echo "== record_bench: encoding at 1920x1080, the window while recording"
+xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/record_bench"
 echo "== draw_bench: the draw pass"
 "$BUILD_DIR/bench/draw_bench" "$@"
 echo "== rules_bench: the rule steps"

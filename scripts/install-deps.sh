@@ -10,6 +10,8 @@ PACKAGES=(
   # the population file's fuzz target: clang with its libFuzzer runtime
   clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm librtmidi-dev
+  # video recording: FFmpeg's libraries (libx264 comes with Debian's libavcodec)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
   # the package check: builds the .deb, validates its desktop files, asks for file types
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl

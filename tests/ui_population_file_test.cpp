@@ -531,7 +531,7 @@ TEST(OpenDialogName, TheDialogOpensAnExistingNameWithoutAnExtensionAsTyped) {
     }
     QtDialogs real;
     const FileDialogOptions open{QString(), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), false,
-                                 QStringLiteral("*.txt"), false};
+                                 QStringLiteral("*.txt"), false, QString()};
     for (const char* typed : {"noext", "missing"}) {
         bool answered = false;
         QTimer::singleShot(0, [&] {

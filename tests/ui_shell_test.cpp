@@ -315,12 +315,16 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
 
 TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     const QList<QAction*> items = form->PopupMenu1->actions();
-    // The designed items, then the set-up items after a separator.
-    ASSERT_EQ(items.size(), 15);
+    // The designed items, then the set-up items after a separator, then the recording's.
+    ASSERT_EQ(items.size(), 17);
     EXPECT_TRUE(items[9]->isSeparator());
     const char* const setupNames[] = {"OpenSetup1", "SaveSetup1", "Examples1", "CopySetup1", "PasteSetup1"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(items[10 + i]->objectName(), QString::fromLatin1(setupNames[i])) << i;
     EXPECT_EQ(items[12]->menu(), form->Examples1);
+    EXPECT_TRUE(items[15]->isSeparator());
+    EXPECT_EQ(items[16], form->RecordVideo1);
+    EXPECT_EQ(items[16]->objectName(), QStringLiteral("RecordVideo1"));
+    EXPECT_EQ(items[16]->text(), QStringLiteral("Record Video…"));
     const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1",
                                  "MidiOutput1"};
     const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls",

@@ -1,14 +1,24 @@
 #include <cstdio>
+#include <iostream>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/handler.h"
 
 int main(int argc, char** argv) {
+    // Off-line rendering needs no window and no display.
+    if (swarm::WantsOfflineRender(swarm::CommandLineArguments(argc, argv))) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
+        return swarm::OfflineRenderMain(QCoreApplication::arguments().mid(1), std::cerr);
+    }
+
     // Read before the toolkit starts: --help and --version need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

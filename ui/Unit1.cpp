@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "core/step.h"
 #include "persist/safe_file.h"
+#include "record/live_recorder.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
@@ -101,6 +102,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    StopRecording();
     // The display outlives the drawer by a moment (it goes with the widget tree).
     PaintBox1->SetSource(nullptr);
     SetErrorSink(std::move(previousSink_));
@@ -224,6 +226,7 @@ void TForm1::BuildPopupMenu() {
     Controls1->setDefaultAction(Visible1);
     BuildMidiOutputMenu();
     BuildSetupMenu();
+    BuildRecordingMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -251,6 +254,7 @@ void TForm1::ConnectHandlers() {
     ConnectPopulationFile();
     ConnectSetupMenu();
     ConnectTrackProbe();
+    ConnectRecording();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -308,6 +312,8 @@ void TForm1::FormClose() {
     TimerClearScreen->stop();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
+    // A recording under way is finished into a whole file.
+    StopRecording();
     // The MIDI output closes here, before the back buffer goes.
     CloseMusic();
     drawer_.Release();

@@ -26,6 +26,8 @@ class QTimer;
 
 namespace swarm {
 
+class LiveRecorder;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -365,6 +367,16 @@ public:
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
+    // Recording what the display shows (ui/recording_ui.cpp).
+    QAction* RecordVideo1 = nullptr;  // "Record Video…"; "Stop Recording" while recording
+    QTimer* TimerRecord = nullptr;    // samples the display for the recording
+    void RecordVideo1Click();
+    bool IsRecording() const;
+    /// How the last recording ended: its summary, or why it stopped.
+    const QString& LastRecordingReport() const { return recordingReport_; }
+    /// Records with MPEG-4 Part 2 even where H.264 is present.
+    void SetRecordingFallback(bool on) { recordingFallback_ = on; }
+
     // Pointer and keys on the display (ui/pointer.cpp).
     virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
     virtual void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -416,6 +428,11 @@ private:
     void CloseMusic();
     void ShowMidiStatus();
     void BuildPopupMenu();
+    void BuildRecordingMenu();
+    void ConnectRecording();
+    void StartRecording(const QString& path);
+    void StopRecording();
+    void TimerRecordTimer();
     void ConnectHandlers();
     void ConnectWorldSettings();
     void ConnectVisualization();
@@ -464,6 +481,9 @@ private:
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
     QString midiNotice_;  ///< why the MIDI output chosen last time is not the one playing
+    std::unique_ptr<LiveRecorder> recorder_;
+    QString recordingReport_;
+    bool recordingFallback_ = false;
 };
 
 }  // namespace swarm

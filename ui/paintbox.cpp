@@ -62,6 +62,7 @@ void TPaintBox::paintEvent(QPaintEvent* e) {
     const DisplayFrame f = source_ != nullptr ? source_->Frame() : DisplayFrame{};
     if (f.picture == nullptr) {
         p.fillRect(r, Qt::black);
+        PaintCornerMark(p, r);
         return;
     }
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -75,6 +76,31 @@ void TPaintBox::paintEvent(QPaintEvent* e) {
         const QRect line = f.lines[i].intersected(r);
         if (!line.isEmpty()) p.fillRect(line, Qt::white);
     }
+    PaintCornerMark(p, r);
+}
+
+void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
+    if (!cornerMark_.isEmpty() && r.intersects(CornerRect())) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(cornerColor_);
+        QFont font = p.font();
+        font.setPixelSize(16);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(CornerRect(), Qt::AlignRight | Qt::AlignVCenter, cornerMark_);
+    }
+}
+
+QRect TPaintBox::CornerRect() const {
+    constexpr int kMarkWidth = 640, kMarkHeight = 24, kMargin = 12;
+    return {width() - kMarkWidth - kMargin, kMargin, kMarkWidth, kMarkHeight};
+}
+
+void TPaintBox::SetCornerMark(const QString& text, const QColor& color) {
+    if (text == cornerMark_ && color == cornerColor_) return;
+    cornerMark_ = text;
+    cornerColor_ = color;
+    update(CornerRect());
 }
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, bool doubleClick) {

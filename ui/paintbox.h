@@ -6,9 +6,12 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
 
 namespace swarm {
 
@@ -43,6 +46,10 @@ public:
     void ScheduleRepaint();
     /// Milliseconds between two paced repaints: one monitor frame.
     int FrameMs() const;
+    /// A short text in the top right corner, painted over the picture on the
+    /// screen only (never into the picture); empty: none.
+    void SetCornerMark(const QString& text, const QColor& color);
+    const QString& CornerMark() const { return cornerMark_; }
     /// Paints the display so far (paint events received).
     long long PaintCount() const { return paintCount_; }
 
@@ -66,6 +73,10 @@ protected:
 
 private:
     void Press(QMouseEvent* e, bool doubleClick);
+    QRect CornerRect() const;
+    void PaintCornerMark(QPainter& p, const QRect& r);
+    QString cornerMark_;
+    QColor cornerColor_;
     const BufferedDrawer* source_ = nullptr;
     QTimer pace_;
     QElapsedTimer lastPaint_;

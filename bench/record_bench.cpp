@@ -1,0 +1,193 @@
+// The recorder's speed, side by side in one run:
+//   encode   frames a second through the colour conversion and the encoder at
+//            1920 x 1080, for libx264's "ultrafast" and "veryfast" presets and
+//            the MPEG-4 Part 2 fallback, on pictures of a running world
+//   window   the real main window at render interval "1" (700 agents, rule 2)
+//            for a few seconds, without and with a live recording, and the
+//            frames the recording had to repeat because the encoder fell behind
+// Needs a display of 1920 x 1080: scripts/bench.sh runs it under xvfb-run.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include "core/drawer.h"
+#include "core/population.h"
+#include "core/random.h"
+#include "core/step.h"
+#include "record/video_writer.h"
+#include "render/screen_drawer.h"
+#include "ui/Unit1.h"
+#include "ui/dialogs.h"
+
+using namespace swarm;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kPictures = 90;
+constexpr double kWindowSeconds = 4;
+
+const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
+
+std::map<int, double> encodeRates;         // encoder -> frames a second
+std::map<int, double> encodeCpuRates;      // encoder -> frames a CPU second (all threads)
+std::map<int, double> windowRates;         // recording? -> steps a second
+std::map<int, QString> recordingReports;
+
+// Pictures of a running world of the display's size, 700 agents under rule 2.
+const std::vector<QImage>& Pictures() {
+    static std::vector<QImage> pictures;
+    if (!pictures.empty()) return pictures;
+    auto w = std::make_unique<World>();
+    Randomize(*w, 20240611);
+    PlaceWorldGeometry(*w, kWidth, kHeight);
+    w->PopulationSize = 700;
+    w->Rule = 2;
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    ResetPopulation(*w, d);
+    for (int i = 0; i < kPictures; ++i) {
+        StepWorld(*w, d);
+        pictures.push_back(d.Buffer().Image().copy());
+    }
+    return pictures;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_Encode(benchmark::State& state) {
+    const int encoder = static_cast<int>(state.range(0));
+    const std::vector<QImage>& pictures = Pictures();
+    QTemporaryDir dir;
+    long long frames = 0;
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        VideoWriter writer;
+        VideoWriterOptions o;
+        o.Path = dir.filePath(QStringLiteral("bench.mp4"));
+        o.Width = kWidth;
+        o.Height = kHeight;
+        o.Sound = false;
+        o.ForceFallback = encoder == 2;
+        o.Preset = encoder == 1 ? "veryfast" : "ultrafast";
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!writer.Open(o)) {
+            state.SkipWithError(writer.Error().toStdString().c_str());
+            return;
+        }
+        for (const QImage& p : pictures) writer.WriteFrame(p);
+        if (!writer.Finish()) {
+            state.SkipWithError(writer.Error().toStdString().c_str());
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += ProcessCpuSeconds() - cpu0;
+        frames += writer.FramesWritten();
+    }
+    state.counters["frames_per_second"] = frames / seconds;
+    state.counters["frames_per_cpu_second"] = frames / cpu;
+    encodeRates[encoder] = std::max(encodeRates[encoder], frames / seconds);
+    encodeCpuRates[encoder] = std::max(encodeCpuRates[encoder], frames / cpu);
+}
+
+// The save dialog answered with a file in a temporary folder; nothing else is asked.
+struct PathDialogs : Dialogs {
+    QString path;
+    std::optional<QString> SaveFileName(QWidget*, const FileDialogOptions&) override { return path; }
+    std::optional<QString> OpenFileName(QWidget*, const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<TColor> PickColor(QWidget*, TColor) override { return std::nullopt; }
+    void ShowError(QWidget*, const QString& message) override {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+};
+
+void BM_Window(benchmark::State& state) {
+    const bool recording = state.range(0) != 0;
+    QTemporaryDir dir;
+    PathDialogs dialogs;
+    dialogs.path = dir.filePath(QStringLiteral("live.mp4"));
+    auto form = std::make_unique<TForm1>(&dialogs);
+    form->show();
+    for (int i = 0; i < 200 && !(form->windowHandle() && form->windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    World& w = form->world();
+    Randomize(w, 20240611);
+    w.PopulationSize = 700;
+    form->RadioGroupRules->SetItemIndex(2);
+    form->RadioGroupRulesClick();
+    form->ButtonReset->click();
+    if (recording) form->RecordVideo1->trigger();
+
+    long long steps = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), form.get(), [&] { form->ButtonStop->click(); });
+        const int before = w.ColorClock;
+        const auto t0 = std::chrono::steady_clock::now();
+        form->ButtonRun->click();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        steps += w.ColorClock - before;
+    }
+    if (recording) {
+        form->RecordVideo1->trigger();
+        recordingReports[1] = form->LastRecordingReport();
+    }
+    state.counters["steps_per_second"] = steps / seconds;
+    windowRates[recording ? 1 : 0] = steps / seconds;
+    form.reset();
+}
+
+class SpeedTable : public benchmark::ConsoleReporter {
+public:
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nEncoding at %dx%d, %d pictures of a running world (700 agents, rule 2)\n", kWidth, kHeight,
+                    kPictures);
+        std::printf("%-16s %14s %18s\n", "encoder", "frames/s", "frames/CPU s");
+        for (const auto& [e, rate] : encodeRates) {
+            std::printf("%-16s %14.1f %18.1f\n", kEncoders[e], rate, encodeCpuRates[e]);
+        }
+        std::printf("\nThe window at \"1\" (700 agents, rule 2), %.0f s each\n", kWindowSeconds);
+        const double plain = windowRates.count(0) ? windowRates[0] : 0;
+        const double live = windowRates.count(1) ? windowRates[1] : 0;
+        std::printf("%12s %12s %9s\n", "steps/s", "recording", "ratio");
+        std::printf("%12.1f %12.1f %9.2f\n", plain, live, plain > 0 ? live / plain : 0);
+        if (recordingReports.count(1)) std::printf("%s\n", recordingReports[1].toLocal8Bit().constData());
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_Encode)->ArgName("encoder")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window)->ArgName("recording")->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SpeedTable reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "record/live_recorder.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <future>
+
+#include "record/sound_track.h"
+#include "record/video_writer.h"
+
+namespace swarm {
+
+namespace {
+
+// Well below the window's thread on a busy machine (a tenth of its share of a core).
+constexpr int kWorkerNice = 10;
+
+}  // namespace
+
+QString FormatRecordingTime(double seconds) {
+    const long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString FormatFrameCount(long long n) {
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
+    return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString RecordingSummary::Text() const {
+    QString text = QStringLiteral("Recorded %1, %2 frames")
+                       .arg(FormatRecordingTime(static_cast<double>(Frames) / Fps), FormatFrameCount(Frames));
+    if (Repeated > 0) {
+        text += QStringLiteral(", %1 repeated because the encoder fell behind").arg(FormatFrameCount(Repeated));
+    }
+    if (Fallback) text += QStringLiteral(" (MPEG-4 Part 2: this system's FFmpeg has no H.264 encoder)");
+    return text;
+}
+
+LiveRecorder::LiveRecorder(Clock clock) : clock_(std::move(clock)) {}
+
+LiveRecorder::~LiveRecorder() {
+    if (recording_) Stop();
+}
+
+bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
+    if (recording_) Stop();
+    options_ = options;
+    writer_ = std::make_unique<VideoWriter>();
+    queued_ = repeated_ = 0;
+    queue_.clear();
+    stopping_ = false;
+    failed_ = false;
+    error_.clear();
+    // The writer opens on the worker, so that the encoder's own threads share
+    // its lower priority: the world runs first, the encoder takes what is left.
+    std::promise<bool> opened;
+    std::future<bool> ok = opened.get_future();
+    worker_ = std::thread([this, &opened] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+        VideoWriterOptions video;
+        video.Path = options_.Path;
+        video.Width = options_.Width;
+        video.Height = options_.Height;
+        video.Fps = options_.Fps;
+        video.ForceFallback = options_.ForceFallback;
+        video.Preset = options_.Preset;
+        const bool open = writer_->Open(video);
+        opened.set_value(open);
+        if (open) Work();
+    });
+    if (!ok.get()) {
+        worker_.join();
+        error = writer_->Error();
+        writer_.reset();
+        return false;
+    }
+    fallback_ = writer_->UsesFallback();
+    sound_ = std::make_unique<SoundTrack>(options.SoundFonts, VideoWriter::SampleRate);
+    start_ = std::chrono::steady_clock::now();
+    recording_ = true;
+    return true;
+}
+
+double LiveRecorder::Elapsed() const {
+    if (!recording_) return 0;
+    if (clock_) return clock_();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void LiveRecorder::Capture(const QImage& picture) {
+    if (!recording_) return;
+    // Frame n belongs to time n / fps; every frame due by now shows this picture.
+    const long long due = static_cast<long long>(std::floor(Elapsed() * options_.Fps)) + 1;
+    const int copies = static_cast<int>(std::min<long long>(due - queued_, 1 << 20));
+    if (copies <= 0) return;
+    queued_ += copies;
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_) return;
+        if (static_cast<int>(queue_.size()) >= options_.QueueFrames) {
+            queue_.back().Copies += copies;
+            repeated_ += copies;
+            return;
+        }
+        queue_.push_back({picture, copies});
+    }
+    wake_.notify_one();
+}
+
+void LiveRecorder::Tap(std::uint32_t word) {
+    if (recording_) sound_->Add(Elapsed(), word);
+}
+
+void LiveRecorder::Work() {
+    std::vector<float> left, right;
+    QImage black;
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            item = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (failed_) continue;
+        bool ok = true;
+        if (item.Picture.isNull() || item.Picture.size() != QSize(options_.Width, options_.Height)) {
+            if (black.isNull()) {
+                black = QImage(options_.Width, options_.Height, QImage::Format_RGB32);
+                black.fill(Qt::black);
+            }
+            item.Picture = black;
+        }
+        for (int i = 0; ok && i < item.Copies; ++i) {
+            // The sound up to this frame's start: every message before it was
+            // tapped before the frame was captured. While the sound font still
+            // loads the sound waits and the pictures go on; it catches up later.
+            if (sound_->Loaded()) {
+                const long long frame = writer_->FramesWritten();
+                sound_->Render(frame * VideoWriter::SampleRate / options_.Fps, left, right);
+                ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size()));
+            }
+            if (ok) ok = i == 0 ? writer_->WriteFrame(item.Picture) : writer_->RepeatFrame();
+        }
+        item.Picture = QImage();  // the display may draw into it again without a copy
+        if (!ok) {
+            std::lock_guard lock(mutex_);
+            error_ = writer_->Error();
+            failed_ = true;
+            queue_.clear();
+        }
+    }
+}
+
+RecordingSummary LiveRecorder::Stop() {
+    RecordingSummary summary;
+    if (!recording_) return summary;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    recording_ = false;
+    summary.Path = options_.Path;
+    summary.Repeated = repeated_;
+    summary.Fps = options_.Fps;
+    summary.Fallback = fallback_;
+    bool ok = !failed_;
+    if (ok) {
+        std::vector<float> left, right;
+        sound_->Render(writer_->FramesWritten() * VideoWriter::SampleRate / options_.Fps, left, right);
+        ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size())) && writer_->Finish();
+        if (!ok) error_ = writer_->Error();
+    }
+    if (!ok) writer_->Abandon();
+    summary.Ok = ok;
+    summary.Error = error_;
+    summary.Frames = writer_->FramesWritten();
+    writer_.reset();
+    sound_.reset();
+    return summary;
+}
+
+}  // namespace swarm

@@ -1,0 +1,429 @@
+// The recorder without a window: the video writer, the off-line renderer and
+// its command line, the live recorder's queue. Every file is decoded back
+// with libavformat.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/step.h"
+#include "persist/world_file.h"
+#include "music/musicians.h"
+#include "record/live_recorder.h"
+#include "record/offline_render.h"
+#include "record/video_writer.h"
+#include "video_decoder.h"
+
+using namespace swarm;
+using swarm::testing::DecodedVideo;
+using swarm::testing::DecodeVideo;
+using swarm::testing::Psnr;
+
+namespace {
+
+QString DataFile(const char* name) {
+    return QStringLiteral(SWARM_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+/// The files in a folder, hidden ones included (the temporary files are hidden).
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+OfflineRenderOptions SmallRender(const QString& out, long long steps) {
+    OfflineRenderOptions o;
+    o.Output = out;
+    o.Steps = steps;
+    o.Width = 320;
+    o.Height = 240;
+    o.Progress = false;
+    return o;
+}
+
+/// The pictures the Save Image button would export after each frame's step.
+std::vector<QImage> ExportedPictures(const OfflineRenderOptions& o) {
+    OfflineScene scene;
+    BufferedDrawer drawer;
+    QString error;
+    EXPECT_TRUE(LoadOfflineScene(o, scene, drawer, error)) << error.toStdString();
+    std::vector<QImage> pictures;
+    for (long long step = 1; step <= o.Steps; ++step) {
+        StepWorld(*scene.world, drawer);
+        if (step % o.FrameEvery == 0) pictures.push_back(drawer.Buffer().Image().copy());
+    }
+    return pictures;
+}
+
+struct OfflineCase {
+    const char* name;
+    const char* file;  // a population file, or none
+    long long steps;
+    int frameEvery;
+    int width, height;
+    bool fallback;
+};
+
+void PrintTo(const OfflineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfflineFrames : public ::testing::TestWithParam<OfflineCase> {};
+
+// Frame k is the picture exported after step k·K, whatever the encoder.
+TEST_P(OfflineFrames, EachFrameIsThePictureExportedAfterItsStep) {
+    const OfflineCase& c = GetParam();
+    QTemporaryDir dir;
+    OfflineRenderOptions o = SmallRender(dir.filePath("out.mp4"), c.steps);
+    if (c.file != nullptr) o.Input = DataFile(c.file);
+    o.FrameEvery = c.frameEvery;
+    o.Width = c.width;
+    o.Height = c.height;
+    o.ForceFallback = c.fallback;
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+
+    const DecodedVideo v = DecodeVideo(o.Output);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_EQ(v.VideoCodec, c.fallback ? "mpeg4" : "h264");
+    EXPECT_EQ(v.AudioCodec, "aac");
+    EXPECT_EQ(v.SampleRate, 44100);
+    EXPECT_EQ(v.Channels, 2);
+    EXPECT_NEAR(v.Fps, 30, 0.01);
+    // An odd side is padded to even with black.
+    EXPECT_EQ(v.Width, (c.width + 1) & ~1);
+    EXPECT_EQ(v.Height, (c.height + 1) & ~1);
+    const std::vector<QImage> expected = ExportedPictures(o);
+    ASSERT_EQ(v.Frames.size(), expected.size());
+    ASSERT_EQ(static_cast<long long>(expected.size()), c.steps / c.frameEvery);
+    double worst = 99;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        // Measured after the same colour conversion: 4:2:0 alone costs saturated one-pixel detail more.
+        worst = std::min(worst, Psnr(swarm::testing::ThroughYuv420(expected[k]), v.Frames[k]));
+    }
+    EXPECT_GE(worst, 40.0);
+    // The frames differ from one another: each is its own step's picture, not a neighbour's.
+    EXPECT_LT(Psnr(swarm::testing::ThroughYuv420(expected[0]), v.Frames.back()), worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, OfflineFrames,
+    ::testing::Values(OfflineCase{"NinetySteps", nullptr, 90, 1, 1920, 1080, false},
+                      OfflineCase{"PopulationFile", "population_rule2.txt", 30, 1, 320, 240, false},
+                      OfflineCase{"EveryThirdStep", "population_rule19.txt", 45, 3, 320, 240, false},
+                      OfflineCase{"OddSize", "population_rule2.txt", 20, 1, 321, 241, false},
+                      OfflineCase{"Mpeg4Fallback", nullptr, 30, 1, 960, 540, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OfflineRender, SameInputsGiveTheSameFrames) {
+    QTemporaryDir dir;
+    const OfflineRenderOptions a = SmallRender(dir.filePath("a.mp4"), 20);
+    const OfflineRenderOptions b = SmallRender(dir.filePath("b.mp4"), 20);
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(a, err), 0) << err.str();
+    ASSERT_EQ(RunOfflineRender(b, err), 0) << err.str();
+    const DecodedVideo va = DecodeVideo(a.Output), vb = DecodeVideo(b.Output);
+    ASSERT_EQ(va.Frames.size(), vb.Frames.size());
+    for (std::size_t k = 0; k < va.Frames.size(); ++k) EXPECT_EQ(va.Frames[k], vb.Frames[k]) << "frame " << k;
+}
+
+TEST(OfflineRender, ProgressAndSummaryGoToTheErrorStream) {
+    QTemporaryDir dir;
+    OfflineRenderOptions o = SmallRender(dir.filePath("out.mp4"), 12);
+    o.Progress = true;
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0);
+    EXPECT_NE(err.str().find("Wrote " + o.Output.toStdString() + ": 12 frames (0:00 at 30 fps, H.264), 12 steps"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("out.mp4")});
+}
+
+// The musicians' strongest note in the first seconds is one they played then.
+TEST(OfflineRender, MusicIsTheSoundTrack) {
+    QTemporaryDir dir;
+    OfflineRenderOptions o = SmallRender(dir.filePath("music.mp4"), 90);
+    o.Music = true;
+    o.NotesPerSecond = 3;
+    std::vector<std::pair<double, int>> notes;  // video time, MIDI note
+    o.OnMessage = [&notes](double seconds, std::uint32_t word) {
+        const ShortMessage m = Decode(word);
+        if ((m.Status & 0xF0) == NoteOnStatus) notes.emplace_back(seconds, m.Data1);
+    };
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+    ASSERT_FALSE(notes.empty());
+    // The notes fall on the sound timer's ticks of video time, a third of a second apart.
+    for (const auto& [t, note] : notes) EXPECT_NEAR(std::fmod(t + 1e-9, 0.333), 0, 0.01) << t;
+
+    const DecodedVideo v = DecodeVideo(o.Output, false);
+    ASSERT_TRUE(v.Ok);
+    EXPECT_EQ(v.Frames.size(), 90u);
+    ASSERT_GE(v.Left.size(), 44100u * 2);
+    const double first = notes.front().first;
+    std::vector<int> played;
+    for (const auto& [t, note] : notes) {
+        if (t <= first + 1.0) played.push_back(note);
+    }
+    // A second from the first note; AAC's priming delay is a few milliseconds.
+    const auto from = static_cast<std::size_t>(first * 44100);
+    const double f = swarm::testing::StrongestFrequency(v.Left, 44100, from, from + 44100, 40, 4000);
+    double nearest = 99;
+    for (int note : played) {
+        const double semitones = std::abs(12 * std::log2(f / (440 * std::pow(2.0, (note - 69) / 12.0))));
+        nearest = std::min(nearest, semitones);
+    }
+    float loudest = 0;
+    for (float x : v.Left) loudest = std::max(loudest, std::abs(x));
+    EXPECT_LE(nearest, 1.0) << "strongest " << f << " Hz, first note at " << first << " s, loudest " << loudest;
+}
+
+TEST(OfflineRender, WithoutMusicTheSoundTrackIsSilent) {
+    QTemporaryDir dir;
+    const OfflineRenderOptions o = SmallRender(dir.filePath("quiet.mp4"), 30);
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+    const DecodedVideo v = DecodeVideo(o.Output, false);
+    ASSERT_GE(v.Left.size(), 44100u * 9 / 10);
+    float loudest = 0;
+    for (std::size_t i = 0; i < v.Left.size(); ++i) loudest = std::max({loudest, std::abs(v.Left[i]), std::abs(v.Right[i])});
+    EXPECT_LT(loudest, 1e-4f);
+}
+
+// A set-up opens as Open Set-up does: its own world, size and music, whatever --size says.
+TEST(OfflineRender, ASetUpGivesItsWorldSizeAndMusic) {
+    QTemporaryDir dir;
+    OfflineRenderOptions o = SmallRender(dir.filePath("duet.mp4"), 30);
+    o.Input = QStringLiteral(SWARM_EXAMPLES "/15-duet.swarm");
+
+    auto saved = std::make_unique<World>();
+    ASSERT_TRUE(LoadWorldFile(o.Input, *saved)) << "the example opens";
+    ASSERT_TRUE(saved->MusicOn);
+    OfflineScene scene;
+    BufferedDrawer drawer;
+    QString error;
+    ASSERT_TRUE(LoadOfflineScene(o, scene, drawer, error)) << error.toStdString();
+    const World& w = *scene.world;
+    EXPECT_EQ(w.WorldWidth, saved->WorldWidth);
+    EXPECT_EQ(w.WorldHeight, saved->WorldHeight);
+    EXPECT_EQ(w.IterationCount, saved->IterationCount);
+    ASSERT_EQ(w.PopulationSize, saved->PopulationSize);
+    for (int i = 0; i < w.PopulationSize; ++i) {
+        EXPECT_EQ(std::memcmp(&w.Agents[i].X, &saved->Agents[i].X, 10), 0) << "agent " << i;
+        EXPECT_EQ(std::memcmp(&w.Agents[i].DY, &saved->Agents[i].DY, 10), 0) << "agent " << i;
+    }
+    EXPECT_TRUE(scene.MusicOn);
+
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+    const DecodedVideo v = DecodeVideo(o.Output);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_EQ(v.Width, saved->WorldWidth);
+    EXPECT_EQ(v.Height, saved->WorldHeight);
+    const std::vector<QImage> expected = ExportedPictures(o);
+    ASSERT_EQ(v.Frames.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); k += 7) {
+        EXPECT_GE(Psnr(swarm::testing::ThroughYuv420(expected[k]), v.Frames[k]), 40.0) << "frame " << k;
+    }
+    float loudest = 0;
+    for (float sample : v.Left) loudest = std::max(loudest, std::abs(sample));
+    EXPECT_GT(loudest, 0.01f) << "the set-up's musicians play";
+}
+
+// A write that fails part way (here the process's file size limit): a reason,
+// no temporary file, and the file of that name as it was.
+TEST(OfflineRender, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("old.mp4");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old video");
+    }
+    OfflineRenderOptions o = SmallRender(out, 120);
+    o.Width = 1280;
+    o.Height = 720;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 200 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    std::ostringstream err;
+    const int status = RunOfflineRender(o, err);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("Cannot write " + out.toStdString() + ": File too large"), std::string::npos) << err.str();
+    EXPECT_EQ(Contents(out), QByteArray("the old video"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("old.mp4")});
+}
+
+TEST(OfflineRender, MissingFolderOrBadFileIsAOneLineReason) {
+    QTemporaryDir dir;
+    std::ostringstream err;
+    EXPECT_EQ(RunOfflineRender(SmallRender(dir.filePath("gone/out.mp4"), 3), err), 1);
+    EXPECT_EQ(err.str(), "swarmlab: Cannot create " + dir.filePath("gone/out.mp4").toStdString() + ": No such folder\n");
+
+    QFile bad(dir.filePath("bad.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a population file");
+    bad.close();
+    OfflineRenderOptions o = SmallRender(dir.filePath("out.mp4"), 3);
+    o.Input = bad.fileName();
+    std::ostringstream err2;
+    EXPECT_EQ(RunOfflineRender(o, err2), 1);
+    const std::string reason = err2.str();
+    EXPECT_EQ(reason.rfind("swarmlab: Cannot open " + bad.fileName().toStdString(), 0), 0u) << reason;
+    EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << reason;
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("bad.txt")});
+}
+
+struct ArgumentsCase {
+    const char* name;
+    QStringList arguments;
+    const char* error;  // null: accepted
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderArgumentsTable : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(RenderArgumentsTable, ParsesOrSaysWhy) {
+    const ArgumentsCase& c = GetParam();
+    const RenderArguments parsed = ParseRenderArguments(c.arguments);
+    if (c.error == nullptr) {
+        EXPECT_TRUE(parsed.Options.has_value()) << parsed.Error.toStdString();
+    } else {
+        EXPECT_FALSE(parsed.Options.has_value());
+        EXPECT_EQ(parsed.Error.toStdString(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RenderArgumentsTable,
+    ::testing::Values(
+        ArgumentsCase{"Minimal", {"--render", "a.mp4", "--steps", "5"}, nullptr},
+        ArgumentsCase{"Everything", {"--render=a.mp4", "--steps=5", "--frame-every", "2", "--fps", "25", "--size", "640x480", "--seed", "7", "--music", "--notes-per-second", "2", "--mpeg4", "pop.txt"}, nullptr},
+        ArgumentsCase{"NoSteps", {"--render", "a.mp4"}, "--steps N is missing"},
+        ArgumentsCase{"NoOutput", {"--render"}, "--render needs an output file"},
+        ArgumentsCase{"ZeroSteps", {"--render", "a.mp4", "--steps", "0"}, "--steps: \"0\" is not a whole number of at least 1"},
+        ArgumentsCase{"WordSteps", {"--render", "a.mp4", "--steps", "many"}, "--steps: \"many\" is not a whole number of at least 1"},
+        ArgumentsCase{"ZeroFrameEvery", {"--render", "a.mp4", "--steps", "3", "--frame-every", "0"}, "--frame-every: \"0\" is not a whole number of at least 1"},
+        ArgumentsCase{"FastFps", {"--render", "a.mp4", "--steps", "3", "--fps", "1000"}, "--fps: \"1000\" is not a whole number from 1 to 240"},
+        ArgumentsCase{"BadSize", {"--render", "a.mp4", "--steps", "3", "--size", "640"}, "--size: \"640\" is not WIDTHxHEIGHT, each from 1 to 16384"},
+        ArgumentsCase{"Unknown", {"--render", "a.mp4", "--steps", "3", "--fast"}, "unknown option \"--fast\""},
+        ArgumentsCase{"TwoFiles", {"--render", "a.mp4", "--steps", "3", "x.txt", "y.txt"}, "only one FILE can be given (\"x.txt\" and \"y.txt\")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program itself: no display needed, usage and 2 for bad arguments.
+TEST(RenderCommand, RunsWithoutADisplayAndRefusesBadArguments) {
+    QTemporaryDir dir;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(env);
+
+    const QString out = dir.filePath("cli.mp4");
+    program.start(QStringLiteral(SWARMLAB_PROGRAM),
+                  {"--render", out, "--steps", "6", "--size", "200x150", DataFile("population_rule2.txt")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(DecodeVideo(out, false).Frames.size(), 6u);
+
+    program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", out, "--steps", "-3"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("swarmlab: --steps: \"-3\" is not a whole number of at least 1\nUsage: swarmlab --render")))
+        << err.toStdString();
+}
+
+// The live recorder's clock decides the frames: one per 1/30 s however often it is asked.
+TEST(LiveRecorder, FramesFollowTheClockAndRepeatWhenTheEncoderFallsBehind) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecorder recorder([&now] { return now; });
+    LiveRecordingOptions o;
+    o.Path = dir.filePath("live.mp4");
+    o.Width = 1280;
+    o.Height = 720;
+    o.QueueFrames = 2;
+    QString error;
+    ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    // Asked three times within the first frame's time: one frame.
+    for (int i = 0; i < 3; ++i) recorder.Capture(picture);
+    // Far faster than the encoder: 120 frames' time in a moment, a new picture each.
+    for (int i = 1; i <= 120; ++i) {
+        now = i / 30.0;
+        picture.fill(QColor::fromHsv(i * 3 % 360, 255, 255));
+        recorder.Capture(picture);
+    }
+    const RecordingSummary s = recorder.Stop();
+    ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+    EXPECT_EQ(s.Frames, 121);
+    EXPECT_GT(s.Repeated, 0);
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind")
+                            .arg(s.Repeated));
+    EXPECT_EQ(DecodeVideo(o.Path, false).Frames.size(), 121u);
+}
+
+// A note tapped at once, while the recorder's synthesiser still loads its sound
+// font, sounds in the file at its time.
+TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecorder recorder([&now] { return now; });
+    LiveRecordingOptions o;
+    o.Path = dir.filePath("note.mp4");
+    o.Width = 64;
+    o.Height = 48;
+    QString error;
+    ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+    recorder.Tap(0x00000BC0u | (4u << 8));  // program change: electric piano
+    recorder.Tap(0x00640090u | (69u << 8));  // note on: A4, 440 Hz
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (int i = 0; i <= 30; ++i) {
+        now = i / 30.0;
+        recorder.Capture(picture);
+    }
+    const RecordingSummary s = recorder.Stop();
+    ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+    const DecodedVideo v = DecodeVideo(o.Path, false);
+    ASSERT_GE(v.Left.size(), 44100u * 9 / 10);
+    const double f = swarm::testing::StrongestFrequency(v.Left, 44100, 0, 22050, 100, 2000);
+    EXPECT_NEAR(12 * std::log2(f / 440), 0, 1) << f << " Hz";
+}
+
+TEST(RecordingSummary, Text) {
+    RecordingSummary s;
+    s.Frames = 2490;
+    s.Repeated = 12;
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames, 12 repeated because the encoder fell behind"));
+    s.Repeated = 0;
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames"));
+}
+
+}  // namespace

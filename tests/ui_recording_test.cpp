@@ -1,0 +1,184 @@
+// Live recording on the real main window: the pop-up menu's item, the REC
+// mark on the display only, the frames in the file, closing and failing
+// while recording.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "form_fixture.h"
+#include "video_decoder.h"
+
+using namespace swarm;
+using swarm::testing::DecodedVideo;
+using swarm::testing::DecodeVideo;
+using swarm::testing::FormControlsTest;
+using swarm::testing::Psnr;
+using swarm::testing::ThroughYuv420;
+
+namespace {
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+/// The REC mark's red: strong red, little green or blue.
+int RedPixels(const QImage& image, const QRect& area) {
+    int n = 0;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60) ++n;
+        }
+    }
+    return n;
+}
+
+struct RecordingTest : FormControlsTest {
+    QTemporaryDir dir;
+
+    void After(int ms, std::function<void()> action) { QTimer::singleShot(ms, form.get(), std::move(action)); }
+
+    /// The top right corner where the mark is painted.
+    QRect MarkArea() const { return {form->PaintBox1->width() - 200, 0, 200, 40}; }
+
+    void StartRecording(const QString& path) {
+        dialogs.saveAnswer = path;
+        form->RecordVideo1->trigger();
+        ASSERT_TRUE(form->IsRecording());
+    }
+};
+
+TEST_F(RecordingTest, MenuItemAsksWhereWithADatedNameInTheVideosFolder) {
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
+    EXPECT_TRUE(form->PopupMenu1->actions().contains(form->RecordVideo1));
+    form->RecordVideo1->trigger();  // the dialog is cancelled
+    EXPECT_FALSE(form->IsRecording());
+    ASSERT_EQ(dialogs.saveAsked.size(), 1u);
+    const FileDialogOptions& asked = dialogs.saveAsked[0];
+    EXPECT_EQ(asked.DefaultExt, QStringLiteral(".mp4"));
+    EXPECT_TRUE(asked.OverwritePrompt);
+    const QFileInfo name(asked.InitialName);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^swarmlab-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.mp4$"))
+                    .match(name.fileName())
+                    .hasMatch())
+        << name.fileName().toStdString();
+    QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!QDir(videos).exists()) videos = QDir::homePath();
+    EXPECT_EQ(name.absolutePath(), QDir(videos).absolutePath());
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
+}
+
+// About two and a half seconds, the world running for the first one and a half: about 75 frames, moving, and no REC
+// mark in any of them though the display shows it.
+TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
+    const QString path = dir.filePath("live.mp4");
+    StartRecording(path);
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Stop Recording"));
+    QImage shownWhileRecording;
+    After(600, [&] { shownWhileRecording = form->PaintBox1->grab().toImage(); });
+    After(1500, [&] { form->ButtonStopClick(); });
+    Click(form->ButtonRun);  // runs until stopped
+    // The world stands still for the last second of the recording: on a busy
+    // machine the encoder may have fallen behind and needs a moment to catch up.
+    QTest::qWait(1000);
+    const QImage still = form->drawer().Picture();
+    form->RecordVideo1->trigger();
+    EXPECT_FALSE(form->IsRecording());
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
+    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0"))) << form->LastRecordingReport().toStdString();
+
+    ASSERT_FALSE(shownWhileRecording.isNull());
+    EXPECT_TRUE(form->PaintBox1->CornerMark().isEmpty() || !form->PaintBox1->CornerMark().contains(QStringLiteral("REC")));
+    EXPECT_GT(RedPixels(shownWhileRecording, MarkArea()), 10) << "the display shows the mark";
+
+    const DecodedVideo v = DecodeVideo(path);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_EQ(v.Width, (still.width() + 1) & ~1);
+    EXPECT_NEAR(static_cast<double>(v.Frames.size()), 75, 12);
+    // The last frames are the still picture, mark area included.
+    const QImage expected = ThroughYuv420(still);
+    for (std::size_t k = v.Frames.size() - 3; k < v.Frames.size(); ++k) {
+        EXPECT_GE(Psnr(expected, v.Frames[k], MarkArea()), 40) << "frame " << k << "; " << form->LastRecordingReport().toStdString();
+        EXPECT_GE(Psnr(expected, v.Frames[k]), 40) << "frame " << k;
+    }
+    // The picture changed while the world ran.
+    EXPECT_LT(Psnr(v.Frames[5], v.Frames[30]), 30);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("live.mp4")});
+}
+
+// Closing the window while recording leaves a whole, playable file (here with
+// the MPEG-4 Part 2 encoder that stands in where there is no H.264).
+TEST_F(RecordingTest, ClosingWhileRecordingFinishesTheFile) {
+    const QString path = dir.filePath("closed.mp4");
+    form->SetRecordingFallback(true);
+    StartRecording(path);
+    After(400, [&] { form->close(); });
+    Click(form->ButtonRun);
+    EXPECT_TRUE(form->Closing());
+    EXPECT_FALSE(form->IsRecording());
+    const DecodedVideo v = DecodeVideo(path, false);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_EQ(v.VideoCodec, "mpeg4");
+    EXPECT_GE(v.Frames.size(), 5u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("closed.mp4")});
+}
+
+// A write that fails mid-recording: the reason in the error box, the world
+// still running, no temporary file, and the old file of that name unchanged.
+TEST_F(RecordingTest, FailedWriteStopsWithAReasonAndKeepsTheOldFile) {
+    const QString path = dir.filePath("old.mp4");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old video");
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 48 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    StartRecording(path);
+    const int before = form->world().IterationCount;
+    bool stoppedRecording = false;
+    std::function<void()> watch = [&] {
+        if (!form->IsRecording() || stoppedRecording) {
+            stoppedRecording = true;
+            form->ButtonStopClick();
+            return;
+        }
+        After(20, watch);
+    };
+    After(20, watch);
+    After(8000, [&] { form->ButtonStopClick(); });
+    Click(form->ButtonRun);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(stoppedRecording);
+    EXPECT_FALSE(form->IsRecording());
+    EXPECT_GT(form->world().IterationCount, before);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("The recording stopped: Cannot write %1: File too large").arg(path));
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the old video"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("old.mp4")});
+}
+
+}  // namespace

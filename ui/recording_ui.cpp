@@ -1,0 +1,136 @@
+// Recording what the display shows: the pop-up menu's "Record Video…" and
+// "Stop Recording", the display's REC mark, and the timer that hands the
+// presented picture to the recorder.
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "record/live_recorder.h"
+#include "ui/Unit1.h"
+#include "ui/handler.h"
+#include "ui/panel_build.h"
+#include "ui/preferences.h"
+
+namespace swarm {
+
+using namespace panel;
+
+namespace {
+
+const QString kRecordCaption = QStringLiteral("Record Video…");
+const QString kStopCaption = QStringLiteral("Stop Recording");
+constexpr int kFps = 30;
+// Twice a frame: a frame is never more than half a frame late.
+constexpr int kCaptureMs = 1000 / kFps / 2;
+constexpr int kSummaryMs = 6000;
+
+const QString kVideoFolderKey = QStringLiteral("video");
+
+// The folder a video was last saved in, else the user's Videos folder, else home.
+QString DefaultVideoPath() {
+    QString folder = preferences::Folder(kVideoFolderKey);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    const QString name =
+        QStringLiteral("swarmlab-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+        QStringLiteral(".mp4");
+    return QDir(folder).filePath(name);
+}
+
+}  // namespace
+
+void TForm1::BuildRecordingMenu() {
+    PopupMenu1->addSeparator();
+    RecordVideo1 = PopupMenu1->addAction(kRecordCaption);
+    RecordVideo1->setObjectName(QStringLiteral("RecordVideo1"));
+    TimerRecord = Named(new QTimer(this), "TimerRecord");
+    TimerRecord->setTimerType(Qt::PreciseTimer);
+    TimerRecord->setInterval(kCaptureMs);
+}
+
+void TForm1::ConnectRecording() {
+    connect(RecordVideo1, &QAction::triggered, this, [this] { RunHandler([this] { RecordVideo1Click(); }); });
+    connect(TimerRecord, &QTimer::timeout, this, [this] { RunHandler([this] { TimerRecordTimer(); }); });
+}
+
+bool TForm1::IsRecording() const {
+    return recorder_ != nullptr && recorder_->Recording();
+}
+
+void TForm1::RecordVideo1Click() {
+    if (IsRecording()) {
+        StopRecording();
+        return;
+    }
+    if (closing_) return;
+    const FileDialogOptions options{QStringLiteral("Record Video"), QStringLiteral(".mp4"),
+                                    QStringLiteral("MP4 Video|*.mp4"), true, DefaultVideoPath(), false,
+                                    kVideoFolderKey};
+    const std::optional<QString> path = dialogs_->SaveFileName(this, options);
+    if (!path || closing_) return;
+    StartRecording(*path);
+}
+
+void TForm1::StartRecording(const QString& path) {
+    LiveRecordingOptions options;
+    options.Path = path;
+    options.Width = drawer_.Buffer().Width();
+    options.Height = drawer_.Buffer().Height();
+    options.Fps = kFps;
+    options.ForceFallback = recordingFallback_;
+    auto recorder = std::make_unique<LiveRecorder>();
+    QString error;
+    if (!recorder->Start(options, error)) throw std::runtime_error(error.toStdString());
+    recorder_ = std::move(recorder);
+    music_.Tap = [this](std::uint32_t word) { recorder_->Tap(word); };
+    RecordVideo1->setText(kStopCaption);
+    TimerRecordTimer();
+    TimerRecord->start();
+}
+
+void TForm1::StopRecording() {
+    if (!IsRecording()) return;
+    TimerRecord->stop();
+    music_.Tap = nullptr;
+    const RecordingSummary summary = recorder_->Stop();
+    recorder_.reset();
+    RecordVideo1->setText(kRecordCaption);
+    if (!summary.Ok) {
+        recordingReport_ = QStringLiteral("The recording stopped: %1").arg(summary.Error);
+        PaintBox1->SetCornerMark(QString(), Qt::red);
+        dialogs_->ShowError(this, recordingReport_);
+        return;
+    }
+    recordingReport_ = summary.Text();
+    // The summary stays in the corner for a while; it is painted on the screen only.
+    PaintBox1->SetCornerMark(recordingReport_, Qt::white);
+    QTimer::singleShot(kSummaryMs, PaintBox1, [this, shown = recordingReport_] {
+        if (!IsRecording() && PaintBox1->CornerMark() == shown) PaintBox1->SetCornerMark(QString(), Qt::white);
+    });
+}
+
+void TForm1::TimerRecordTimer() {
+    if (!IsRecording()) return;
+    if (recorder_->Failed()) {
+        StopRecording();
+        return;
+    }
+    // The picture as the display shows it: shared, not copied, unless lines lie over it.
+    const DisplayFrame f = drawer_.Frame();
+    if (f.picture == nullptr) {
+        recorder_->Capture(QImage());
+    } else if (f.lineCount > 0) {
+        recorder_->Capture(drawer_.Picture());
+    } else {
+        recorder_->Capture(*f.picture);
+    }
+    QString mark = QStringLiteral("\u25CF REC ") + FormatRecordingTime(recorder_->Elapsed());
+    if (recorder_->UsesFallback()) mark += QStringLiteral(" (MPEG-4)");
+    PaintBox1->SetCornerMark(mark, QColor(230, 0, 0));
+}
+
+}  // namespace swarm
