@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${BUILD_DIR:-build}"
-SETUP="${PACKAGE_CHECK_SETUP:-}"
+# The set-up the installed program opens; its screenshot is left in BUILD_DIR/package-check.png.
+SETUP="$(realpath "${PACKAGE_CHECK_SETUP:-examples/01-murmuration.swarm}")"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
@@ -57,13 +58,20 @@ installed() {
   step "set-ups open with: ${APP:-(no default; the desktop entry claims the type)}"
 
   step "starting the installed program in a virtual display"
-  local args=()
-  if [ -n "$SETUP" ]; then args=("$SETUP"); fi
+  # The window's title names the set-up once it has opened.
+  TITLE="$(sed -n 's/^ *"name": "\(.*\)",$/\1/p' "$SETUP" | head -n 1)"
+  [ -n "$TITLE" ] || fail "$SETUP has no name"
   # Started from an empty folder: it must not need the build folder.
-  (cd "$WORK" && env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
-     sh -c 'swarmlab "$@" & pid=$!; sleep 6; import -window root shot.png; kill $pid; wait $pid || true' \
-     sh "${args[@]}") >"$WORK/run.log" 2>&1 || { cat "$WORK/run.log" >&2; fail "the installed program did not run"; }
+  (cd "$WORK" && env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+     swarmlab "$1" & pid=$!
+     sleep 6
+     xdotool search --name "$2" > found || true
+     import -window root shot.png
+     kill $pid; wait $pid || true' sh "$SETUP" "$TITLE") >"$WORK/run.log" 2>&1 ||
+    { cat "$WORK/run.log" >&2; fail "the installed program did not run"; }
   [ -s "$WORK/shot.png" ] || { cat "$WORK/run.log" >&2; fail "no screenshot"; }
+  cp "$WORK/shot.png" "$BUILD_DIR/package-check.png"
+  [ -s "$WORK/found" ] || { cat "$WORK/run.log" >&2; fail "no window titled '$TITLE': the set-up did not open"; }
   COLOURS="$(convert "$WORK/shot.png" -format '%k' info:)"
   DEVIATION="$(convert "$WORK/shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)"
   step "screenshot: $COLOURS colours, deviation $DEVIATION"
