@@ -5,6 +5,8 @@
 //   window   the real main window at render interval "1" (700 agents, rule 2)
 //            for a few seconds, without and with a live recording, and the
 //            frames the recording had to repeat because the encoder fell behind
+//   stop     how long "Stop Recording" holds the window's thread after about
+//            ten seconds of recording a running world at 1920 x 1080, with notes
 // Needs a display of 1920 x 1080: scripts/bench.sh runs it under xvfb-run.
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "record/live_recorder.h"
 #include "record/video_writer.h"
 #include "render/screen_drawer.h"
 #include "ui/Unit1.h"
@@ -41,6 +44,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kPictures = 90;
 constexpr double kWindowSeconds = 4;
+constexpr double kStopSeconds = 10;
 
 const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
 
@@ -48,6 +52,11 @@ std::map<int, double> encodeRates;         // encoder -> frames a second
 std::map<int, double> encodeCpuRates;      // encoder -> frames a CPU second (all threads)
 std::map<int, double> windowRates;         // recording? -> steps a second
 std::map<int, QString> recordingReports;
+struct StopFigures {
+    double blockedMs = 0, finishedMs = 0;
+    QString report;
+};
+std::optional<StopFigures> stopFigures;
 
 // Pictures of a running world of the display's size, 700 agents under rule 2.
 const std::vector<QImage>& Pictures() {
@@ -158,6 +167,51 @@ void BM_Window(benchmark::State& state) {
     form.reset();
 }
 
+// Ten seconds of a running world recorded as the window records it (the world
+// steps as fast as it can, a note every tenth of a second), then the stop.
+void BM_Stop(benchmark::State& state) {
+    QTemporaryDir dir;
+    StopFigures figures;
+    for (auto _ : state) {
+        auto w = std::make_unique<World>();
+        Randomize(*w, 20240611);
+        PlaceWorldGeometry(*w, kWidth, kHeight);
+        w->PopulationSize = 700;
+        w->Rule = 2;
+        BufferedDrawer d;
+        d.Resize(kWidth, kHeight);
+        ResetPopulation(*w, d);
+        LiveRecorder recorder;
+        LiveRecordingOptions o;
+        o.Path = dir.filePath(QStringLiteral("stop.mp4"));
+        o.Width = kWidth;
+        o.Height = kHeight;
+        QString error;
+        if (!recorder.Start(o, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        double nextNote = 0;
+        int note = 0;
+        while (recorder.Elapsed() < kStopSeconds) {
+            StepWorld(*w, d);
+            recorder.Capture(d.Buffer().Image());
+            if (recorder.Elapsed() >= nextNote) {
+                recorder.Tap(0x00640090u | ((60u + note++ % 24) << 8));
+                nextNote += 0.1;
+            }
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const RecordingSummary s = recorder.Stop();
+        figures.blockedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        figures.finishedMs = figures.blockedMs;
+        figures.report = s.Ok ? s.Text() : s.Error;
+    }
+    state.counters["stop_blocks_ms"] = figures.blockedMs;
+    state.counters["finished_after_ms"] = figures.finishedMs;
+    stopFigures = figures;
+}
+
 class SpeedTable : public benchmark::ConsoleReporter {
 public:
     void Finalize() override {
@@ -174,6 +228,13 @@ public:
         std::printf("%12s %12s %9s\n", "steps/s", "recording", "ratio");
         std::printf("%12.1f %12.1f %9.2f\n", plain, live, plain > 0 ? live / plain : 0);
         if (recordingReports.count(1)) std::printf("%s\n", recordingReports[1].toLocal8Bit().constData());
+        if (stopFigures) {
+            std::printf("\nStopping after %.0f s of recording at %dx%d (700 agents, rule 2, notes)\n", kStopSeconds,
+                        kWidth, kHeight);
+            std::printf("%18s %22s\n", "window blocked ms", "file finished after ms");
+            std::printf("%18.1f %22.1f\n", stopFigures->blockedMs, stopFigures->finishedMs);
+            std::printf("%s\n", stopFigures->report.toLocal8Bit().constData());
+        }
     }
 };
 
@@ -181,6 +242,7 @@ public:
 
 BENCHMARK(BM_Encode)->ArgName("encoder")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window)->ArgName("recording")->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
