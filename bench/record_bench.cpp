@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -201,10 +202,14 @@ void BM_Stop(benchmark::State& state) {
                 nextNote += 0.1;
             }
         }
+        // What "Stop Recording" does on the window's thread; the worker finishes the file behind it.
+        std::promise<void> finished;
         const auto t0 = std::chrono::steady_clock::now();
-        const RecordingSummary s = recorder.Stop();
+        recorder.RequestStop([&finished] { finished.set_value(); });
         figures.blockedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        figures.finishedMs = figures.blockedMs;
+        finished.get_future().wait();
+        figures.finishedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const RecordingSummary s = recorder.Stop();
         figures.report = s.Ok ? s.Text() : s.Error;
     }
     state.counters["stop_blocks_ms"] = figures.blockedMs;

@@ -16,6 +16,8 @@ namespace {
 
 // Well below the window's thread on a busy machine (a tenth of its share of a core).
 constexpr int kWorkerNice = 10;
+// The sound is rendered at most this many samples at a time (about 0.19 s).
+constexpr long long kSoundSlice = 8192;
 
 }  // namespace
 
@@ -43,18 +45,24 @@ QString RecordingSummary::Text() const {
 LiveRecorder::LiveRecorder(Clock clock) : clock_(std::move(clock)) {}
 
 LiveRecorder::~LiveRecorder() {
-    if (recording_) Stop();
+    Stop();
 }
 
 bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
-    if (recording_) Stop();
+    Stop();
     options_ = options;
     writer_ = std::make_unique<VideoWriter>();
     queued_ = repeated_ = 0;
     queue_.clear();
     stopping_ = false;
+    onFinished_ = nullptr;
     failed_ = false;
+    finished_ = false;
+    framesWritten_ = samplesWritten_ = 0;
     error_.clear();
+    summary_ = RecordingSummary();
+    // Made before the worker starts: it renders the sound as it writes.
+    sound_ = std::make_unique<SoundTrack>(options.SoundFonts, VideoWriter::SampleRate);
     // The writer opens on the worker, so that the encoder's own threads share
     // its lower priority: the world runs first, the encoder takes what is left.
     std::promise<bool> opened;
@@ -69,17 +77,20 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
         video.ForceFallback = options_.ForceFallback;
         video.Preset = options_.Preset;
         const bool open = writer_->Open(video);
+        if (open) fallback_ = writer_->UsesFallback();
         opened.set_value(open);
-        if (open) Work();
+        if (open) {
+            Work();
+            FinishFile();
+        }
     });
     if (!ok.get()) {
         worker_.join();
         error = writer_->Error();
         writer_.reset();
+        sound_.reset();
         return false;
     }
-    fallback_ = writer_->UsesFallback();
-    sound_ = std::make_unique<SoundTrack>(options.SoundFonts, VideoWriter::SampleRate);
     start_ = std::chrono::steady_clock::now();
     recording_ = true;
     return true;
@@ -115,6 +126,15 @@ void LiveRecorder::Tap(std::uint32_t word) {
     if (recording_) sound_->Add(Elapsed(), word);
 }
 
+bool LiveRecorder::WriteSoundUpTo(long long end, std::vector<float>& left, std::vector<float>& right) {
+    while (sound_->Rendered() < end) {
+        sound_->Render(std::min(end, sound_->Rendered() + kSoundSlice), left, right);
+        if (!writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size()))) return false;
+        samplesWritten_ = writer_->SamplesWritten();
+    }
+    return true;
+}
+
 void LiveRecorder::Work() {
     std::vector<float> left, right;
     QImage black;
@@ -142,10 +162,10 @@ void LiveRecorder::Work() {
             // loads the sound waits and the pictures go on; it catches up later.
             if (sound_->Loaded()) {
                 const long long frame = writer_->FramesWritten();
-                sound_->Render(frame * VideoWriter::SampleRate / options_.Fps, left, right);
-                ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size()));
+                ok = WriteSoundUpTo(frame * VideoWriter::SampleRate / options_.Fps, left, right);
             }
             if (ok) ok = i == 0 ? writer_->WriteFrame(item.Picture) : writer_->RepeatFrame();
+            if (ok) framesWritten_ = writer_->FramesWritten();
         }
         item.Picture = QImage();  // the display may draw into it again without a copy
         if (!ok) {
@@ -157,33 +177,52 @@ void LiveRecorder::Work() {
     }
 }
 
-RecordingSummary LiveRecorder::Stop() {
-    RecordingSummary summary;
-    if (!recording_) return summary;
+void LiveRecorder::FinishFile() {
+    if (options_.BeforeFinish) options_.BeforeFinish();
+    bool ok = !failed_;
+    if (ok) {
+        // The sound up to the end of the last frame: every message has been tapped by now.
+        std::vector<float> left, right;
+        ok = WriteSoundUpTo(writer_->FramesWritten() * VideoWriter::SampleRate / options_.Fps, left, right) &&
+             writer_->Finish();
+        if (!ok) error_ = writer_->Error();
+    }
+    if (!ok) writer_->Abandon();
+    summary_.Ok = ok;
+    summary_.Error = error_;
+    summary_.Frames = writer_->FramesWritten();
+    // The synthesiser and the encoders go here, off the window's thread.
+    writer_.reset();
+    sound_.reset();
+    std::function<void()> onFinished;
+    {
+        std::lock_guard lock(mutex_);
+        onFinished = std::move(onFinished_);
+    }
+    finished_ = true;
+    if (onFinished) onFinished();
+}
+
+void LiveRecorder::RequestStop(std::function<void()> finished) {
+    if (!recording_) return;
+    recording_ = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        onFinished_ = std::move(finished);
     }
     wake_.notify_one();
-    if (worker_.joinable()) worker_.join();
-    recording_ = false;
+}
+
+RecordingSummary LiveRecorder::Stop() {
+    if (!worker_.joinable()) return {};
+    RequestStop();
+    worker_.join();
+    RecordingSummary summary = summary_;
     summary.Path = options_.Path;
     summary.Repeated = repeated_;
     summary.Fps = options_.Fps;
     summary.Fallback = fallback_;
-    bool ok = !failed_;
-    if (ok) {
-        std::vector<float> left, right;
-        sound_->Render(writer_->FramesWritten() * VideoWriter::SampleRate / options_.Fps, left, right);
-        ok = writer_->WriteSound(left.data(), right.data(), static_cast<int>(left.size())) && writer_->Finish();
-        if (!ok) error_ = writer_->Error();
-    }
-    if (!ok) writer_->Abandon();
-    summary.Ok = ok;
-    summary.Error = error_;
-    summary.Frames = writer_->FramesWritten();
-    writer_.reset();
-    sound_.reset();
     return summary;
 }
 

@@ -4,7 +4,10 @@
 // rate on the recording's clock, converted and encoded on a worker thread
 // behind a bounded queue, with the musicians' messages as the sound track.
 // The caller never waits for the encoder: with the queue full, the last
-// queued frame is shown once more instead, and counted.
+// queued frame is shown once more instead, and counted. The sound track is
+// rendered and encoded beside the frames as they are written, and the file
+// is finished on the worker too, so stopping never waits for the encoder
+// either.
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +39,9 @@ struct LiveRecordingOptions {
     bool ForceFallback = false;
     const char* Preset = "ultrafast";
     std::vector<std::string> SoundFonts = StandardSoundFonts();
+    /// Runs on the worker once the last frame is written, before the file is
+    /// finished; tests hold the worker there.
+    std::function<void()> BeforeFinish;
 };
 
 /// How a recording went.
@@ -63,12 +69,13 @@ public:
 
     /// `clock` null: the steady clock.
     explicit LiveRecorder(Clock clock = {});
-    /// Finishes the file if still recording.
+    /// Finishes the file if still recording, and waits for it.
     ~LiveRecorder();
     LiveRecorder(const LiveRecorder&) = delete;
     LiveRecorder& operator=(const LiveRecorder&) = delete;
 
-    /// Opens the file and starts the clock; false with `error` set.
+    /// Opens the file and starts the clock; false with `error` set. A
+    /// recording still finishing is waited for first.
     bool Start(const LiveRecordingOptions& options, QString& error);
     /// Queues every frame due by now, each showing `picture` (black when null).
     /// Call it at least once a frame; cheap when no frame is due.
@@ -78,11 +85,21 @@ public:
     /// Seconds recorded so far.
     double Elapsed() const;
     bool Recording() const { return recording_; }
+    /// Stopped, and the worker still writing what was queued and finishing the file.
+    bool Finishing() const { return !recording_ && worker_.joinable() && !finished_.load(); }
     /// The worker stopped on an error; Stop() gives the reason.
     bool Failed() const { return failed_.load(); }
     bool UsesFallback() const { return fallback_; }
-    /// Encodes what is queued, finishes the file (or removes it after a
-    /// failure) and says how it went.
+    /// Frames and sound samples in the file so far; any thread.
+    long long FramesWritten() const { return framesWritten_.load(); }
+    long long SamplesWritten() const { return samplesWritten_.load(); }
+
+    /// Takes no more frames and returns at once: the worker encodes what is
+    /// queued and finishes the file (or removes it after a failure) in the
+    /// background, then calls `finished` on its own thread.
+    void RequestStop(std::function<void()> finished = {});
+    /// Stops if still recording, waits until the file is finished and says
+    /// how it went.
     RecordingSummary Stop();
 
 private:
@@ -91,6 +108,10 @@ private:
         int Copies = 1;  // the same picture this many frames running
     };
     void Work();
+    // The sound up to `end`, a slice at a time so that memory stays small.
+    bool WriteSoundUpTo(long long end, std::vector<float>& left, std::vector<float>& right);
+    // The end of the file, on the worker: the sound's tail, then Finish or Abandon.
+    void FinishFile();
 
     Clock clock_;
     std::chrono::steady_clock::time_point start_;
@@ -105,8 +126,13 @@ private:
     std::condition_variable wake_;
     std::deque<Item> queue_;
     bool stopping_ = false;
+    std::function<void()> onFinished_;  // set before stopping_
     std::atomic<bool> failed_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<long long> framesWritten_{0};
+    std::atomic<long long> samplesWritten_{0};
     QString error_;  // written by the worker before failed_
+    RecordingSummary summary_;  // the worker's, read after the join
     std::thread worker_;
 };
 

@@ -6,7 +6,11 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <csignal>
@@ -415,6 +419,120 @@ TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
     ASSERT_GE(v.Left.size(), 44100u * 9 / 10);
     const double f = swarm::testing::StrongestFrequency(v.Left, 44100, 0, 22050, 100, 2000);
     EXPECT_NEAR(12 * std::log2(f / 440), 0, 1) << f << " Hz";
+}
+
+// The sound is rendered and encoded beside the frames while recording, up to
+// the last written frame's start, not all at once when the recording stops.
+TEST(LiveRecorder, SoundKeepsPaceWithTheFramesWhileRecording) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecorder recorder([&now] { return now; });
+    LiveRecordingOptions o;
+    o.Path = dir.filePath("pace.mp4");
+    o.Width = 64;
+    o.Height = 48;
+    QString error;
+    ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+    recorder.Tap(0x00640090u | (69u << 8));  // note on: A4
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    // A frame at a time, each written before the next; the sound waits while
+    // the sound font loads, then catches up and keeps pace.
+    constexpr long long kPerFrame = 44100 / 30;
+    long long frame = 0;
+    for (; frame < 3000; ++frame) {
+        now = (static_cast<double>(frame) + 0.5) / 30;  // inside the frame, clear of rounding
+        recorder.Capture(picture);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (recorder.FramesWritten() <= frame && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(recorder.FramesWritten(), frame + 1);
+        if (frame >= 60 && recorder.SamplesWritten() == frame * kPerFrame) break;
+    }
+    EXPECT_TRUE(recorder.Recording());
+    EXPECT_EQ(recorder.SamplesWritten(), frame * kPerFrame) << "frame " << frame;
+    const RecordingSummary s = recorder.Stop();
+    ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+    const DecodedVideo v = DecodeVideo(o.Path, false);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_NEAR(static_cast<double>(v.Left.size()), static_cast<double>((frame + 1) * kPerFrame), 2048);
+    const double f = swarm::testing::StrongestFrequency(v.Left, 44100, 0, 22050, 100, 2000);
+    EXPECT_NEAR(12 * std::log2(f / 440), 0, 1) << f << " Hz";
+}
+
+// RequestStop returns at once; the worker finishes the file behind it and
+// says so on its own thread.
+TEST(LiveRecorder, RequestStopReturnsAtOnceAndTheFileIsFinishedBehind) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecorder recorder([&now] { return now; });
+    LiveRecordingOptions o;
+    o.Path = dir.filePath("behind.mp4");
+    o.Width = 320;
+    o.Height = 240;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // A stop that waited for the worker would wait ten seconds here, then find the file finished.
+    o.BeforeFinish = [released] { released.wait_for(std::chrono::seconds(10)); };
+    QString error;
+    ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    for (int i = 0; i <= 30; ++i) {
+        now = i / 30.0;
+        picture.fill(QColor::fromHsv(i * 10 % 360, 255, 255));
+        recorder.Capture(picture);
+    }
+    std::promise<std::thread::id> finishedOn;
+    recorder.RequestStop([&finishedOn] { finishedOn.set_value(std::this_thread::get_id()); });
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_TRUE(recorder.Finishing());
+    EXPECT_FALSE(QFile::exists(o.Path));
+    recorder.Capture(picture);  // too late: not in the file
+    release.set_value();
+    std::future<std::thread::id> finished = finishedOn.get_future();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_NE(finished.get(), std::this_thread::get_id());
+    const RecordingSummary s = recorder.Stop();
+    EXPECT_FALSE(recorder.Finishing());
+    ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+    EXPECT_EQ(s.Frames, 31);
+    EXPECT_EQ(DecodeVideo(o.Path, false).Frames.size(), 31u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("behind.mp4")});
+}
+
+// Whatever state it is left in, the recorder's end finishes the file and
+// leaves no thread behind; a new start waits for the last file first.
+TEST(LiveRecorder, DestroyedOrRestartedWhileFinishingFinishesTheFile) {
+    QTemporaryDir dir;
+    double now = 0;
+    LiveRecordingOptions o;
+    o.Width = 160;
+    o.Height = 120;
+    QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QString error;
+    {
+        LiveRecorder recorder([&now] { return now; });
+        o.Path = dir.filePath("first.mp4");
+        ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+        for (int i = 0; i < 10; ++i) {
+            now = i / 30.0;
+            recorder.Capture(picture);
+        }
+        recorder.RequestStop();
+        o.Path = dir.filePath("second.mp4");
+        now = 0;
+        ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+        EXPECT_EQ(DecodeVideo(dir.filePath("first.mp4"), false).Frames.size(), 10u);
+        for (int i = 0; i < 20; ++i) {
+            now = i / 30.0;
+            recorder.Capture(picture);
+        }
+        recorder.RequestStop();
+    }
+    EXPECT_EQ(DecodeVideo(dir.filePath("second.mp4"), false).Frames.size(), 20u);
+    EXPECT_EQ(Entries(dir.path()), (QStringList{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}));
 }
 
 TEST(RecordingSummary, Text) {

@@ -1,13 +1,17 @@
 // Live recording on the real main window: the pop-up menu's item, the REC
-// mark on the display only, the frames in the file, closing and failing
-// while recording.
+// mark on the display only, the frames in the file, stopping without waiting
+// for the encoder, closing and failing while recording.
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <QAction>
 #include <QDir>
@@ -61,6 +65,25 @@ struct RecordingTest : FormControlsTest {
         form->RecordVideo1->trigger();
         ASSERT_TRUE(form->IsRecording());
     }
+
+    /// The file is finished on the recorder's thread after "Stop Recording".
+    void WaitUntilFinished() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsFinishingRecording(); }, 60000)) << "still finishing";
+    }
+};
+
+/// Holds the recorder's thread before it finishes the file until released
+/// (or ten seconds have passed, so that a stop that waits for it fails rather than hangs).
+struct FinishHold {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reached{false};
+    std::function<void()> Hook() {
+        return [this] {
+            reached = true;
+            released.wait_for(std::chrono::seconds(10));
+        };
+    }
 };
 
 TEST_F(RecordingTest, MenuItemAsksWhereWithADatedNameInTheVideosFolder) {
@@ -99,6 +122,7 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     const QImage still = form->drawer().Picture();
     form->RecordVideo1->trigger();
     EXPECT_FALSE(form->IsRecording());
+    WaitUntilFinished();
     EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
     EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0"))) << form->LastRecordingReport().toStdString();
 
@@ -121,6 +145,71 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("live.mp4")});
 }
 
+// "Stop Recording" returns at once: the file is finished on the recorder's
+// thread while the world goes on, and a new recording waits until it is done.
+TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
+    const QString path = dir.filePath("behind.mp4");
+    FinishHold hold;
+    form->SetRecordingBeforeFinish(hold.Hook());
+    StartRecording(path);
+    After(500, [&] { form->ButtonStopClick(); });
+    Click(form->ButtonRun);
+    form->RecordVideo1->trigger();
+    EXPECT_FALSE(form->IsRecording());
+    EXPECT_TRUE(form->IsFinishingRecording());
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Finishing…"));
+    EXPECT_FALSE(form->RecordVideo1->isEnabled());
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The world runs meanwhile.
+    const int before = form->world().IterationCount;
+    After(300, [&] { form->ButtonStopClick(); });
+    Click(form->ButtonRun);
+    EXPECT_GT(form->world().IterationCount, before);
+    // No second recording while the first is finishing, not even by a direct call.
+    form->RecordVideo1->trigger();
+    form->RecordVideo1Click();
+    EXPECT_EQ(dialogs.saveAsked.size(), 1u) << "asked where to record while finishing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hold.reached.load(); }, 30000));
+    EXPECT_TRUE(form->IsFinishingRecording());
+
+    hold.release.set_value();
+    WaitUntilFinished();
+    EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
+    EXPECT_TRUE(form->RecordVideo1->isEnabled());
+    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0"))) << form->LastRecordingReport().toStdString();
+    EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
+    const DecodedVideo v = DecodeVideo(path, false);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_GE(v.Frames.size(), 10u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("behind.mp4")});
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Closing the window while the file is still being finished waits for it.
+TEST_F(RecordingTest, ClosingWhileFinishingWaitsForTheFile) {
+    const QString path = dir.filePath("finishing.mp4");
+    FinishHold hold;
+    form->SetRecordingBeforeFinish(hold.Hook());
+    StartRecording(path);
+    QTest::qWait(400);
+    form->RecordVideo1->trigger();
+    ASSERT_TRUE(form->IsFinishingRecording());
+    std::thread releaser([&] {
+        while (!hold.reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        hold.release.set_value();
+    });
+    form->close();
+    releaser.join();
+    EXPECT_TRUE(form->Closing());
+    EXPECT_FALSE(form->IsFinishingRecording());
+    const DecodedVideo v = DecodeVideo(path, false);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_GE(v.Frames.size(), 5u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("finishing.mp4")});
+}
+
 // Closing the window while recording leaves a whole, playable file (here with
 // the MPEG-4 Part 2 encoder that stands in where there is no H.264).
 TEST_F(RecordingTest, ClosingWhileRecordingFinishesTheFile) {
@@ -131,6 +220,7 @@ TEST_F(RecordingTest, ClosingWhileRecordingFinishesTheFile) {
     Click(form->ButtonRun);
     EXPECT_TRUE(form->Closing());
     EXPECT_FALSE(form->IsRecording());
+    EXPECT_FALSE(form->IsFinishingRecording());
     const DecodedVideo v = DecodeVideo(path, false);
     ASSERT_TRUE(v.Ok) << v.Error;
     EXPECT_EQ(v.VideoCodec, "mpeg4");
@@ -167,6 +257,7 @@ TEST_F(RecordingTest, FailedWriteStopsWithAReasonAndKeepsTheOldFile) {
     After(20, watch);
     After(8000, [&] { form->ButtonStopClick(); });
     Click(form->ButtonRun);
+    WaitUntilFinished();
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_TRUE(stoppedRecording);

@@ -10,6 +10,7 @@
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/handler.h"
+#include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
     // Off-line rendering needs no window and no display.
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.swarmlab.Swarmlab"));
     try {
         swarm::TForm1 form;
+        // SIGTERM and SIGINT close the window as Exit does: a recording is finished, not cut off.
+        new swarm::QuitSignals(&form);
         // For the soak test only: auto run switched on at start, its timers this many times faster.
         if (const int speedUp = qEnvironmentVariableIntValue("SWARMLAB_SOAK_SPEEDUP"); speedUp > 0) {
             form.SpeedUpAutoRun(speedUp);

@@ -103,6 +103,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 
 TForm1::~TForm1() {
     StopRecording();
+    FinishRecording();
     // The display outlives the drawer by a moment (it goes with the widget tree).
     PaintBox1->SetSource(nullptr);
     SetErrorSink(std::move(previousSink_));
@@ -312,8 +313,9 @@ void TForm1::FormClose() {
     TimerClearScreen->stop();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
-    // A recording under way is finished into a whole file.
+    // A recording under way, or still finishing, is finished into a whole file.
     StopRecording();
+    FinishRecording();
     // The MIDI output closes here, before the back buffer goes.
     CloseMusic();
     drawer_.Release();

@@ -3,6 +3,7 @@
 // The main window: a borderless black window covering its monitor, the display
 // PaintBox1 filling it, and the floating control panel GroupBoxControls.
 
+#include <functional>
 #include <memory>
 
 #include <QTimer>
@@ -368,14 +369,18 @@ public:
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
     // Recording what the display shows (ui/recording_ui.cpp).
-    QAction* RecordVideo1 = nullptr;  // "Record Video…"; "Stop Recording" while recording
+    QAction* RecordVideo1 = nullptr;  // "Record Video…"; "Stop Recording" while recording, "Finishing…" after
     QTimer* TimerRecord = nullptr;    // samples the display for the recording
     void RecordVideo1Click();
     bool IsRecording() const;
+    /// Stopped, and the file still being finished in the background.
+    bool IsFinishingRecording() const;
     /// How the last recording ended: its summary, or why it stopped.
     const QString& LastRecordingReport() const { return recordingReport_; }
     /// Records with MPEG-4 Part 2 even where H.264 is present.
     void SetRecordingFallback(bool on) { recordingFallback_ = on; }
+    /// Runs on the recorder's thread before it finishes each file (tests hold it there).
+    void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
 
     // Pointer and keys on the display (ui/pointer.cpp).
     virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
@@ -431,7 +436,10 @@ private:
     void BuildRecordingMenu();
     void ConnectRecording();
     void StartRecording(const QString& path);
+    /// Stops taking frames; the file is finished in the background.
     void StopRecording();
+    /// Shows how the stopped recording went, waiting for its file if need be.
+    void FinishRecording();
     void TimerRecordTimer();
     void ConnectHandlers();
     void ConnectWorldSettings();
@@ -484,6 +492,7 @@ private:
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
     bool recordingFallback_ = false;
+    std::function<void()> recordingBeforeFinish_;
 };
 
 }  // namespace swarm

@@ -1,11 +1,13 @@
 // Recording what the display shows: the pop-up menu's "Record Video…" and
 // "Stop Recording", the display's REC mark, and the timer that hands the
-// presented picture to the recorder.
+// presented picture to the recorder. The recorder finishes the file on its own
+// thread; the window hears of it through its event queue.
 
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
 #include <QMenu>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -23,6 +25,8 @@ namespace {
 
 const QString kRecordCaption = QStringLiteral("Record Video…");
 const QString kStopCaption = QStringLiteral("Stop Recording");
+const QString kFinishingCaption = QStringLiteral("Finishing…");
+const QString kFinishingMark = QStringLiteral("Finishing the video…");
 constexpr int kFps = 30;
 // Twice a frame: a frame is never more than half a frame late.
 constexpr int kCaptureMs = 1000 / kFps / 2;
@@ -61,17 +65,22 @@ bool TForm1::IsRecording() const {
     return recorder_ != nullptr && recorder_->Recording();
 }
 
+bool TForm1::IsFinishingRecording() const {
+    return recorder_ != nullptr && !recorder_->Recording();
+}
+
 void TForm1::RecordVideo1Click() {
     if (IsRecording()) {
         StopRecording();
         return;
     }
-    if (closing_) return;
+    // The last recording is still being finished: the item is disabled meanwhile.
+    if (closing_ || IsFinishingRecording()) return;
     const FileDialogOptions options{QStringLiteral("Record Video"), QStringLiteral(".mp4"),
                                     QStringLiteral("MP4 Video|*.mp4"), true, DefaultVideoPath(), false,
                                     kVideoFolderKey};
     const std::optional<QString> path = dialogs_->SaveFileName(this, options);
-    if (!path || closing_) return;
+    if (!path || closing_ || recorder_ != nullptr) return;
     StartRecording(*path);
 }
 
@@ -82,6 +91,7 @@ void TForm1::StartRecording(const QString& path) {
     options.Height = drawer_.Buffer().Height();
     options.Fps = kFps;
     options.ForceFallback = recordingFallback_;
+    options.BeforeFinish = recordingBeforeFinish_;
     auto recorder = std::make_unique<LiveRecorder>();
     QString error;
     if (!recorder->Start(options, error)) throw std::runtime_error(error.toStdString());
@@ -96,9 +106,22 @@ void TForm1::StopRecording() {
     if (!IsRecording()) return;
     TimerRecord->stop();
     music_.Tap = nullptr;
+    RecordVideo1->setText(kFinishingCaption);
+    RecordVideo1->setEnabled(false);
+    PaintBox1->SetCornerMark(kFinishingMark, Qt::white);
+    // Called on the recorder's thread; the form outlives it (its destructor waits).
+    recorder_->RequestStop([this] {
+        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FinishRecording(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::FinishRecording() {
+    if (!IsFinishingRecording()) return;
+    // At once when the recorder has said it is done; closing waits here.
     const RecordingSummary summary = recorder_->Stop();
     recorder_.reset();
     RecordVideo1->setText(kRecordCaption);
+    RecordVideo1->setEnabled(true);
     if (!summary.Ok) {
         recordingReport_ = QStringLiteral("The recording stopped: %1").arg(summary.Error);
         PaintBox1->SetCornerMark(QString(), Qt::red);
