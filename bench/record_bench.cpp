@@ -237,7 +237,7 @@ public:
             std::printf("\nStopping after %.0f s of recording at %dx%d (700 agents, rule 2, notes)\n", kStopSeconds,
                         kWidth, kHeight);
             std::printf("%18s %22s\n", "window blocked ms", "file finished after ms");
-            std::printf("%18.1f %22.1f\n", stopFigures->blockedMs, stopFigures->finishedMs);
+            std::printf("%18.3f %22.1f\n", stopFigures->blockedMs, stopFigures->finishedMs);
             std::printf("%s\n", stopFigures->report.toLocal8Bit().constData());
         }
     }
