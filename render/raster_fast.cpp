@@ -307,15 +307,16 @@ void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& pai
 // Pens 2 to 4 pixels wide. The reference covers the pixels whose centres lie
 // closer than half the width W to the segment, its ends leaned half a pixel up
 // and left for even widths. In half pixels from the leaned upper end a pixel
-// centre is (u, v), both of W's parity flipped, the segment runs to (2 dx, 2 dy),
-// and the pixel is covered inside an end disc, u^2 + v^2 < W^2, or over the
-// body: 0 < u dx + v dy < 2 (dx^2 + dy^2) and (dx v - dy u)^2 < W^2 (dx^2 + dy^2).
-// All of it is whole numbers. For these widths no centre lies exactly on an
-// end circle (two squares of that parity never sum to W^2) nor on a side of a
-// level or upright stroke; on a side of a slanted one only when dx^2 + dy^2 is
-// a square, and those strokes go to the reference. Elsewhere a run's end lies
-// at least 2^-25 pixel from a whole number for spans up to kWideSpanLimit, and
-// the reference's doubles stay within 2^-29 of it, so both take the same pixels.
+// centre is (u, v), both odd for even W and even for W = 3, the segment runs to
+// (2 dx, 2 dy), and the pixel is covered inside an end disc, u^2 + v^2 < W^2,
+// or over the body: 0 < u dx + v dy < 2 (dx^2 + dy^2) and
+// (dx v - dy u)^2 < W^2 (dx^2 + dy^2), all of it whole numbers. No centre lies
+// on the footprint's edge: two squares of that parity never sum to W^2, and
+// dx v - dy u = +-W sqrt(dx^2 + dy^2) needs a Pythagorean (dx, dy) = m (a, b)
+// with a v - b u = +-W c, odd on one side and even on the other. So a run's
+// end lies at least 2^-25 pixel from a whole number for spans up to
+// kWideSpanLimit, and the reference's doubles, within 2^-29 of it, take the
+// same pixels.
 constexpr int kWidestFastPen = 4;
 constexpr long long kWideSpanLimit = 1024;
 
@@ -331,16 +332,6 @@ long long FloorSqrt(long long n) {
     while (s * s > n) --s;
     while ((s + 1) * (s + 1) <= n) ++s;
     return s;
-}
-
-// A slanted stroke whose length squared is a square may have centres exactly
-// on its sides, where the reference's doubles decide.
-bool WideStrokeNeedsReference(Point p, Point q) {
-    const long long dx = q.x - p.x, dy = q.y - p.y;
-    if (dx == 0 || dy == 0) return false;
-    const long long squared = dx * dx + dy * dy;
-    const long long root = FloorSqrt(squared);
-    return root * root == squared;
 }
 
 // The largest m of the width's parity with m^2 + v^2 < W^2 (|v| < W); negative when none.
@@ -446,16 +437,6 @@ void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) 
     }
 }
 
-// A figure's sides drawn with a wide pen here, or false when one of them needs the reference.
-bool WideSidesFit(const Point* p, int count) {
-    if (!FitsWithin(p, count, kWideSpanLimit)) return false;
-    if (count <= 2) return !WideStrokeNeedsReference(p[0], p[count - 1]);
-    for (int i = 0; i < count; ++i) {
-        if (WideStrokeNeedsReference(p[i], p[i + 1 == count ? 0 : i + 1])) return false;
-    }
-    return true;
-}
-
 // The reference's fill of an axis-aligned rectangle is rows top..bottom - 1
 // from left to right; the wide pen then draws the four sides over it.
 void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& paint) {
@@ -485,7 +466,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     }
     if (count > 3 || !Fits(points, count)) return false;
     if (paint.penWidth != 1) {
-        if (!WideSidesFit(points, count)) return false;
+        if (!FitsWithin(points, count, kWideSpanLimit)) return false;
         if (count == 3 && paint.brushSolid) FillTriangle(t, points, paint.brush);
         if (count <= 2) {
             WideStroke(t, points[0], points[count - 1], paint.penWidth, paint.pen);
@@ -510,7 +491,7 @@ bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint)
     const Point ends[2] = {from, to};
     if (!Fits(ends, 2)) return false;
     if (paint.penWidth != 1) {
-        if (!WideSidesFit(ends, 2)) return false;
+        if (!FitsWithin(ends, 2, kWideSpanLimit)) return false;
         WideStroke(t, from, to, paint.penWidth, paint.pen);
         return true;
     }

@@ -204,8 +204,8 @@ TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
 
 // Every stroke of up to 12 pixels either way with pens 2 to 4 wide, from
 // starts inside, on the edges and corners and off the picture, as a line and
-// as a flat polygon, against the reference on a fresh picture each time. The
-// lengths 5, 10, 13, ... (3-4-5 and the like) take the reference's own way.
+// as a flat polygon, against the reference on a fresh picture each time (the
+// 3-4-5 directions and their like among them).
 TEST_F(TwoCanvases, EveryShortWideStrokeMatches) {
     const Point starts[] = {{20, 17}, {0, 0},   {kWidth - 1, kHeight - 1}, {0, 22},  {30, 0},
                             {-3, 10}, {kWidth + 2, 5}, {9, -4}, {25, kHeight + 1}, {1, 38}};
