@@ -9,12 +9,67 @@
 
 namespace swarm {
 
+void DamageTiles::Resize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    wordsPerRow_ = (width_ / kTile + 64) / 64;
+    rows_ = (height_ + kTile - 1) / kTile;
+    words_.assign(static_cast<std::size_t>(wordsPerRow_) * rows_, 0);
+    all_ = false;
+}
+
+void DamageTiles::Add(const DamageTiles& other) {
+    if (other.words_.size() != words_.size()) {
+        all_ = true;
+        return;
+    }
+    all_ = all_ || other.all_;
+    for (std::size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
+}
+
+bool DamageTiles::Empty() const {
+    return !all_ && std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
+}
+
+QRegion DamageTiles::Take() {
+    std::vector<QRect> runs;
+    long long marked = 0;
+    if (!all_) {
+        for (int y = 0; y < rows_; ++y) {
+            const std::uint64_t* row = words_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+            int start = -1;
+            for (int x = 0; x <= wordsPerRow_ * 64; ++x) {
+                const bool on = x < wordsPerRow_ * 64 && ((row[x >> 6] >> (x & 63)) & 1) != 0;
+                if (on && start < 0) start = x;
+                if (!on && start >= 0) {
+                    runs.emplace_back(start * kTile, y * kTile, (x - start) * kTile, kTile);
+                    marked += x - start;
+                    start = -1;
+                }
+                // Skip empty words whole.
+                if (start < 0 && (x & 63) == 0 && x < wordsPerRow_ * 64 && row[x >> 6] == 0) x += 63;
+            }
+        }
+    }
+    const long long tiles = static_cast<long long>(rows_) * (width_ / kTile + 1);
+    QRegion region;
+    if (!all_ && 2 * marked <= tiles && !runs.empty()) {
+        region.setRects(runs.data(), static_cast<int>(runs.size()));
+        region &= QRect(0, 0, width_, height_);
+    }
+    std::fill(words_.begin(), words_.end(), 0);
+    all_ = false;
+    return region;
+}
+
 void BackBuffer::Resize(int width, int height) {
     if (released_) return;
     image_ = QImage();
     advised_ = nullptr;
     pixels_ = nullptr;
     width_ = height_ = 0;
+    damage_.Resize(0, 0);
+    damage_.MarkAll();
     if (width <= 0 || height <= 0) return;
     image_ = QImage(width, height, QImage::Format_RGB32);
     if (image_.isNull()) return;  // too large to allocate: stays empty
@@ -22,6 +77,8 @@ void BackBuffer::Resize(int width, int height) {
     image_.fill(ToRgb32(clBlack));
     width_ = width;
     height_ = height;
+    damage_.Resize(width, height);
+    damage_.MarkAll();
 }
 
 void BackBuffer::Release() {
@@ -29,6 +86,7 @@ void BackBuffer::Release() {
     advised_ = nullptr;
     pixels_ = nullptr;
     width_ = height_ = 0;
+    damage_.Resize(0, 0);
     released_ = true;
 }
 
@@ -79,6 +137,7 @@ void BackBuffer::Polygon(const Point* points, int count) {
         bottom = std::max<long long>(bottom, points[i].y);
     }
     if (Offscreen(left, top, right, bottom)) return;
+    MarkFigure(left, top, right, bottom);
 
     const RasterTarget t = Pixels();
     const RasterPaint paint = Paint();
@@ -99,6 +158,7 @@ void BackBuffer::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (Offscreen(x1, y1, x2, y2)) return;
+    MarkFigure(x1, y1, x2, y2);
     reference_raster::Ellipse(Pixels(), x1, y1, x2, y2, Paint());
 }
 
@@ -107,6 +167,7 @@ void BackBuffer::ClippedLine(Point from, Point to) {
     if (Offscreen(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y))) {
         return;
     }
+    MarkFigure(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y));
     const RasterTarget t = Pixels();
     const RasterPaint paint = Paint();
     if (!referenceRaster_ && fast_raster::Line(t, from, to, paint)) return;

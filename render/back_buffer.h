@@ -16,10 +16,12 @@
 // common small figures, the reference one everything else, and all of it when
 // SetReferenceRaster(true) asks for it (tests and benchmarks compare the two).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 
 #include "core/world.h"
 #include "render/raster.h"
@@ -35,6 +37,46 @@ constexpr QRgb ToRgb32(TColor c) {
 constexpr TColor FromRgb32(QRgb p) {
     return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
+
+/// Which parts of a picture have changed: 8 x 8 tiles, a bit each, so that
+/// marking a figure costs a few word operations and the display repaints the
+/// tiles alone. A flock's figures cover a few per cent of a full-screen
+/// picture; with 8-pixel tiles their marks cover about twice their boxes.
+class DamageTiles {
+public:
+    static constexpr int kTile = 8;
+
+    void Resize(int width, int height);
+    /// Pixels left..right, top..bottom (inclusive, clipped to the picture).
+    void Mark(long long left, long long top, long long right, long long bottom) {
+        if (right < 0 || bottom < 0 || left >= width_ || top >= height_ || right < left || bottom < top) return;
+        const int x0 = static_cast<int>(std::max<long long>(left, 0)) / kTile;
+        const int x1 = static_cast<int>(std::min<long long>(right, width_ - 1)) / kTile;
+        const int y0 = static_cast<int>(std::max<long long>(top, 0)) / kTile;
+        const int y1 = static_cast<int>(std::min<long long>(bottom, height_ - 1)) / kTile;
+        for (int y = y0; y <= y1; ++y) MarkRow(y, x0, x1);
+    }
+    void MarkAll() { all_ = true; }
+    /// Adds the other's marks (same size).
+    void Add(const DamageTiles& other);
+    bool Empty() const;
+    /// The marked parts, then clears them. Empty for the whole picture: where
+    /// all or most of it is marked, and where nothing is.
+    QRegion Take();
+
+private:
+    void MarkRow(int y, int x0, int x1) {
+        std::uint64_t* row = words_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+        for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
+            const int lo = std::max(x0, w << 6) & 63, hi = std::min(x1, (w << 6) + 63) & 63;
+            row[w] |= (~std::uint64_t{0} >> (63 - hi)) & (~std::uint64_t{0} << lo);
+        }
+    }
+
+    int width_ = 0, height_ = 0, wordsPerRow_ = 0, rows_ = 0;
+    bool all_ = false;
+    std::vector<std::uint64_t> words_;
+};
 
 class BackBuffer {
 public:
@@ -81,6 +123,9 @@ public:
         // picture (so neither an empty image nor clipping to think of).
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
             if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+            // A one-pixel line stays within its ends' box, ties included.
+            damage_.Mark(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                         std::max(from.y, to.y));
             fast_raster::LineInside(pixels_, stride_, from, to, ToRgb32(penColor_));
         } else {
             ClippedLine(from, to);
@@ -90,6 +135,13 @@ public:
     /// Draws every figure with the reference rasteriser (same pixels, slower).
     void SetReferenceRaster(bool on) { referenceRaster_ = on; }
     bool ReferenceRaster() const { return referenceRaster_; }
+
+    /// The tiles drawing has touched since they were last taken; all of them
+    /// after a resize. Moves them into `into`.
+    void TakeDamage(DamageTiles& into) {
+        into.Add(damage_);
+        damage_.Resize(width_, height_);
+    }
 
 private:
     // The size is set only once an image is there (no call into the image).
@@ -112,6 +164,10 @@ private:
     RasterPaint Paint() const;
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;
+    void MarkFigure(long long left, long long top, long long right, long long bottom) {
+        const int reach = EffectivePenWidth() / 2 + 1;
+        damage_.Mark(left - reach, top - reach, right + reach, bottom + reach);
+    }
 
     QImage image_;
     int width_ = 0, height_ = 0;
@@ -128,6 +184,7 @@ private:
     std::uint32_t* pixels_ = nullptr;
     qsizetype stride_ = 0;
     std::vector<double> crossings_;
+    DamageTiles damage_;
 };
 
 }  // namespace swarm

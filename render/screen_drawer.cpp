@@ -10,6 +10,8 @@ namespace swarm {
 void BufferedDrawer::Resize(int width, int height) {
     if (released_) return;
     buffer_.Resize(width, height);
+    displayDamage_.Resize(buffer_.Width(), buffer_.Height());
+    displayDamage_.MarkAll();
     kept_ = QImage();
     blank_ = true;
     bufferIsPresented_ = keptIsPresented_ = presentingStep_ = false;
@@ -81,12 +83,14 @@ void BufferedDrawer::ClearBackBuffer(const World& w) {
 void BufferedDrawer::RefreshForm() {
     if (released_) return;
     blank_ = true;
+    displayDamage_.MarkAll();
     ScheduleFormRepaint();
 }
 
 void BufferedDrawer::RefreshDisplay() {
     if (released_) return;
     blank_ = true;
+    displayDamage_.MarkAll();
     ScheduleDisplayRepaint();
 }
 
@@ -100,6 +104,11 @@ void BufferedDrawer::ShowEvolvedText(const std::string& text) {
 
 void BufferedDrawer::Present(const World* stepWorld) {
     presentingStep_ = false;
+    // The display showed black or the last presented picture; what differs
+    // now is what drawing touched since, and the measure lines moved.
+    if (blank_) displayDamage_.MarkAll();
+    buffer_.TakeDamage(displayDamage_);
+    for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
     blank_ = false;
     bufferIsPresented_ = true;
     keptIsPresented_ = false;
@@ -116,6 +125,11 @@ void BufferedDrawer::Present(const World* stepWorld) {
             lines_[lineCount_++] = QRect(0, static_cast<int>(y), right + 1, 1);
         }
     }
+    for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
+}
+
+void BufferedDrawer::MarkLine(const QRect& line) {
+    displayDamage_.Mark(line.left(), line.top(), line.right(), line.bottom());
 }
 
 void BufferedDrawer::PresentPicture(const World&) {

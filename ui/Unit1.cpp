@@ -77,6 +77,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     BuildAutoRunTimers();
     ConnectHandlers();
     PaintBox1->SetSource(&drawer_);
+    PaintBox1->RepaintArea = [this] { return drawer_.TakeDisplayDamage(); };
 
     // Construction proper.
     Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
@@ -96,6 +97,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 TForm1::~TForm1() {
     // The display outlives the drawer by a moment (it goes with the widget tree).
     PaintBox1->SetSource(nullptr);
+    PaintBox1->RepaintArea = nullptr;
     SetErrorSink(std::move(previousSink_));
 }
 

@@ -26,7 +26,12 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     // must not ask for a second one in the same frame.
     connect(&pace_, &QTimer::timeout, this, [this] {
         lastPaint_.start();
-        update();
+        const QRegion area = RepaintArea ? RepaintArea() : QRegion();
+        if (area.isEmpty()) {
+            update();
+        } else {
+            update(area);
+        }
     });
 }
 
@@ -58,8 +63,12 @@ void TPaintBox::paintEvent(QPaintEvent* e) {
     lastPaint_.start();
     ++paintCount_;
     QPainter p(this);
-    const QRect r = e->rect();
     const DisplayFrame f = source_ != nullptr ? source_->Frame() : DisplayFrame{};
+    // Piece by piece: a repaint of the tiles that changed is many small rectangles.
+    for (const QRect& r : e->region()) PaintArea(p, f, r);
+}
+
+void TPaintBox::PaintArea(QPainter& p, const DisplayFrame& f, const QRect& r) {
     if (f.picture == nullptr) {
         p.fillRect(r, Qt::black);
         return;

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +31,7 @@ using TShiftState = unsigned;
 /// keypad mark, back and forward) are not part of it.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, bool doubleClick);
 class BufferedDrawer;
+struct DisplayFrame;
 
 class TPaintBox : public QWidget {
     Q_OBJECT
@@ -45,6 +48,10 @@ public:
     int FrameMs() const;
     /// Paints the display so far (paint events received).
     long long PaintCount() const { return paintCount_; }
+
+    /// The parts to repaint at the next paced repaint, taken from the source
+    /// then; empty (or unset) for the whole display.
+    std::function<QRegion()> RepaintArea;
 
     /// Milliseconds since the last paint or paced update; the clock unless a
     /// test replaces it.
@@ -66,6 +73,7 @@ protected:
 
 private:
     void Press(QMouseEvent* e, bool doubleClick);
+    void PaintArea(QPainter& p, const DisplayFrame& f, const QRect& r);
     const BufferedDrawer* source_ = nullptr;
     QTimer pace_;
     QElapsedTimer lastPaint_;
