@@ -44,17 +44,29 @@ constexpr TColor FromRgb32(QRgb p) {
 /// picture; with 8-pixel tiles their marks cover about twice their boxes.
 class DamageTiles {
 public:
-    static constexpr int kTile = 8;
+    static constexpr int kTileShift = 3, kTile = 1 << kTileShift;
 
     void Resize(int width, int height);
     /// Pixels left..right, top..bottom (inclusive, clipped to the picture).
     void Mark(long long left, long long top, long long right, long long bottom) {
         if (right < 0 || bottom < 0 || left >= width_ || top >= height_ || right < left || bottom < top) return;
-        const int x0 = static_cast<int>(std::max<long long>(left, 0)) / kTile;
-        const int x1 = static_cast<int>(std::min<long long>(right, width_ - 1)) / kTile;
-        const int y0 = static_cast<int>(std::max<long long>(top, 0)) / kTile;
-        const int y1 = static_cast<int>(std::min<long long>(bottom, height_ - 1)) / kTile;
-        for (int y = y0; y <= y1; ++y) MarkRow(y, x0, x1);
+        MarkInside(static_cast<int>(std::max<long long>(left, 0)), static_cast<int>(std::max<long long>(top, 0)),
+                   static_cast<int>(std::min<long long>(right, width_ - 1)),
+                   static_cast<int>(std::min<long long>(bottom, height_ - 1)));
+    }
+    /// The same for a box on the picture.
+    void MarkInside(int left, int top, int right, int bottom) {
+        const auto x0 = static_cast<unsigned>(left) >> kTileShift, x1 = static_cast<unsigned>(right) >> kTileShift;
+        const auto y0 = static_cast<unsigned>(top) >> kTileShift, y1 = static_cast<unsigned>(bottom) >> kTileShift;
+        if ((x0 >> 6) != (x1 >> 6)) {
+            for (unsigned y = y0; y <= y1; ++y) MarkRow(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+            return;
+        }
+        // A figure's box: one word a tile row.
+        const std::uint64_t mask = (~std::uint64_t{0} >> (63 - (x1 & 63))) & (~std::uint64_t{0} << (x0 & 63));
+        const std::size_t stride = static_cast<std::size_t>(wordsPerRow_);
+        std::uint64_t* p = words_.data() + y0 * stride + (x0 >> 6);
+        for (unsigned y = y0; y <= y1; ++y, p += stride) *p |= mask;
     }
     void MarkAll() { all_ = true; }
     /// Adds the other's marks (same size).
@@ -124,8 +136,8 @@ public:
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
             if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
             // A one-pixel line stays within its ends' box, ties included.
-            damage_.Mark(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
-                         std::max(from.y, to.y));
+            damage_.MarkInside(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                               std::max(from.y, to.y));
             fast_raster::LineInside(pixels_, stride_, from, to, ToRgb32(penColor_));
         } else {
             ClippedLine(from, to);
