@@ -31,29 +31,62 @@ bool DamageTiles::Empty() const {
     return !all_ && std::all_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w == 0; });
 }
 
-QRegion DamageTiles::Take() {
+namespace {
+
+// The marked tiles of bands of `bandRows` tile rows as runs of columns, gaps
+// of up to `bridge` tiles bridged; the tiles they cover added to `covered`.
+std::vector<QRect> DamageRuns(const std::vector<std::uint64_t>& words, int wordsPerRow, int rows, int tile,
+                              int bandRows, int bridge, long long& covered) {
     std::vector<QRect> runs;
-    long long marked = 0;
-    if (!all_) {
-        for (int y = 0; y < rows_; ++y) {
-            const std::uint64_t* row = words_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
-            int start = -1;
-            for (int x = 0; x <= wordsPerRow_ * 64; ++x) {
-                const bool on = x < wordsPerRow_ * 64 && ((row[x >> 6] >> (x & 63)) & 1) != 0;
-                if (on && start < 0) start = x;
-                if (!on && start >= 0) {
-                    runs.emplace_back(start * kTile, y * kTile, (x - start) * kTile, kTile);
-                    marked += x - start;
-                    start = -1;
-                }
-                // Skip empty words whole.
-                if (start < 0 && (x & 63) == 0 && x < wordsPerRow_ * 64 && row[x >> 6] == 0) x += 63;
+    std::vector<std::uint64_t> band(static_cast<std::size_t>(wordsPerRow));
+    const int columns = wordsPerRow * 64;
+    covered = 0;
+    for (int y = 0; y < rows; y += bandRows) {
+        const int bandEnd = std::min(y + bandRows, rows);
+        std::fill(band.begin(), band.end(), 0);
+        for (int r = y; r < bandEnd; ++r) {
+            const std::uint64_t* row = words.data() + static_cast<std::size_t>(r) * wordsPerRow;
+            for (int w = 0; w < wordsPerRow; ++w) band[static_cast<std::size_t>(w)] |= row[w];
+        }
+        int start = -1, lastOn = -1;
+        for (int x = 0; x <= columns; ++x) {
+            const bool on = x < columns && ((band[static_cast<std::size_t>(x >> 6)] >> (x & 63)) & 1) != 0;
+            if (on) {
+                if (start < 0) start = x;
+                lastOn = x;
+            } else if (start >= 0 && (x - lastOn > bridge || x == columns)) {
+                runs.emplace_back(start * tile, y * tile, (lastOn + 1 - start) * tile, (bandEnd - y) * tile);
+                covered += static_cast<long long>(lastOn + 1 - start) * (bandEnd - y);
+                start = -1;
             }
+            // Empty words whole.
+            if (start < 0 && (x & 63) == 0 && x < columns && band[static_cast<std::size_t>(x >> 6)] == 0) x += 63;
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+// A display repaints a region rectangle by rectangle, each at a cost of its
+// own besides its pixels: on a 1920 x 1080 display under X, 2000 tile runs
+// (a third of the picture) took longer than the whole picture. So the runs
+// are taken over ever taller bands, with small gaps bridged, until there are
+// few of them, and the whole display is repainted where they would cover
+// most of it.
+QRegion DamageTiles::Take() {
+    constexpr int kMaxRects = 64;
+    std::vector<QRect> runs;
+    long long covered = 0;
+    if (!all_) {
+        for (int bandRows = 1;; bandRows *= 2) {
+            runs = DamageRuns(words_, wordsPerRow_, rows_, kTile, bandRows, bandRows, covered);
+            if (static_cast<int>(runs.size()) <= kMaxRects || bandRows >= rows_) break;
         }
     }
     const long long tiles = static_cast<long long>(rows_) * (width_ / kTile + 1);
     QRegion region;
-    if (!all_ && 2 * marked <= tiles && !runs.empty()) {
+    if (!all_ && 2 * covered <= tiles && !runs.empty()) {
         region.setRects(runs.data(), static_cast<int>(runs.size()));
         region &= QRect(0, 0, width_, height_);
     }

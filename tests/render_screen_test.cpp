@@ -424,22 +424,32 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
     }
 }
 
-// A flock's figures mark a small share of a full-screen picture.
-TEST(DisplayDamage, AStepOfSmallFiguresMarksFewTiles) {
-    DamageDisplay d;
-    d.Resize(1920, 1080);
-    auto w = std::make_unique<World>();
-    PlaceWorldGeometry(*w, 1920, 1080);
-    Randomize(*w, 5);
-    w->PopulationSize = 700;
-    w->Rule = 2;
-    ResetPopulation(*w, d);
-    StepWorld(*w, d);  // the first presentation replaces the blank display whole
-    d.Repaint();
-    StepWorld(*w, d);
-    const QRegion area = d.TakeDisplayDamage();
-    ASSERT_FALSE(area.isEmpty());
-    long long pixels = 0;
-    for (const QRect& r : area) pixels += static_cast<long long>(r.width()) * r.height();
-    EXPECT_LT(pixels, 1920LL * 1080 / 4);
+// A step of a small flock hands the display a few rectangles around its
+// figures; a large one, whose boxes would need thousands of them, the whole
+// picture (an empty region).
+TEST(DisplayDamage, ASmallFlockGivesFewRectanglesALargeOneTheWholePicture) {
+    for (const int agents : {30, 700}) {
+        SCOPED_TRACE(agents);
+        DamageDisplay d;
+        d.Resize(1920, 1080);
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, 1920, 1080);
+        Randomize(*w, 5);
+        w->PopulationSize = agents;
+        w->Rule = 2;
+        ResetPopulation(*w, d);
+        StepWorld(*w, d);  // the first presentation replaces the blank display whole
+        d.Repaint();
+        StepWorld(*w, d);
+        const QRegion area = d.TakeDisplayDamage();
+        if (agents == 700) {
+            EXPECT_TRUE(area.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_LE(area.rectCount(), 64);
+        long long pixels = 0;
+        for (const QRect& r : area) pixels += static_cast<long long>(r.width()) * r.height();
+        EXPECT_LT(pixels, 1920LL * 1080 / 10);
+    }
 }
