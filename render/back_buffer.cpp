@@ -69,11 +69,12 @@ std::vector<QRect> DamageRuns(const std::vector<std::uint64_t>& words, int words
 }  // namespace
 
 // A display repaints a region rectangle by rectangle, each at a cost of its
-// own besides its pixels: on a 1920 x 1080 display under X, 2000 tile runs
-// (a third of the picture) took longer than the whole picture. So the runs
-// are taken over ever taller bands, with small gaps bridged, until there are
-// few of them, and the whole display is repainted where they would cover
-// most of it.
+// own, and a part of the picture costs more a pixel than the whole of it: on
+// a 1920 x 1080 display under X, 2000 tile runs (a third of the picture) took
+// 2.8 ms against 0.5 to 1.7 for the whole, 40 rectangles over 39 % of it
+// 1.9 ms against 0.5, and 47 over 2 % 0.36 ms against 0.77. So the runs are
+// taken over ever taller bands, small gaps bridged, until there are few of
+// them, and the whole display is repainted where they cover more than an eighth.
 QRegion DamageTiles::Take() {
     constexpr int kMaxRects = 64;
     std::vector<QRect> runs;
@@ -86,7 +87,7 @@ QRegion DamageTiles::Take() {
     }
     const long long tiles = static_cast<long long>(rows_) * (width_ / kTile + 1);
     QRegion region;
-    if (!all_ && 2 * covered <= tiles && !runs.empty()) {
+    if (!all_ && 8 * covered <= tiles && !runs.empty()) {
         region.setRects(runs.data(), static_cast<int>(runs.size()));
         region &= QRect(0, 0, width_, height_);
     }

@@ -39,9 +39,8 @@ constexpr TColor FromRgb32(QRgb p) {
 }
 
 /// Which parts of a picture have changed: 8 x 8 tiles, a bit each, so that
-/// marking a figure costs a few word operations and the display repaints the
-/// tiles alone. A flock's figures cover a few per cent of a full-screen
-/// picture; with 8-pixel tiles their marks cover about twice their boxes.
+/// marking a figure costs a few word operations and the display can repaint
+/// those parts alone.
 class DamageTiles {
 public:
     static constexpr int kTileShift = 3, kTile = 1 << kTileShift;
@@ -72,8 +71,8 @@ public:
     /// Adds the other's marks (same size).
     void Add(const DamageTiles& other);
     bool Empty() const;
-    /// The marked parts, then clears them. Empty for the whole picture: where
-    /// all or most of it is marked, and where nothing is.
+    /// The marked parts as a few rectangles, then clears them. Empty for the
+    /// whole picture: where all or much of it is marked, and where nothing is.
     QRegion Take();
 
 private:

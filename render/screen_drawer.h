@@ -52,7 +52,7 @@ public:
     /// The parts of the display that may differ from what it last showed,
     /// gathered since the last call: the tiles presentations changed, the
     /// measure lines old and new. Empty for the whole display (after resizes,
-    /// refreshes, and where most of the picture changed).
+    /// refreshes, and where more than an eighth of the picture changed).
     QRegion TakeDisplayDamage() { return displayDamage_.Take(); }
 
     /// The reference way of presenting: every presentation copies the back

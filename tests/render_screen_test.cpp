@@ -388,8 +388,9 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
         auto w = std::make_unique<World>();
         PlaceWorldGeometry(*w, 800, 600);
         Randomize(*w, 31);
-        w->PopulationSize = 60;
-        w->AgentSize = 6;
+        // Few enough to leave most of the picture unchanged between presentations.
+        w->PopulationSize = 16;
+        w->AgentSize = 5;
         w->Rule = c.rule;
         w->ShapeMode = c.shape;
         w->TrailsOn = c.trails;
