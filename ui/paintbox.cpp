@@ -26,6 +26,7 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     // must not ask for a second one in the same frame.
     connect(&pace_, &QTimer::timeout, this, [this] {
         lastPaint_.start();
+        if (OnPacedRepaint) OnPacedRepaint();
         const QRegion area = RepaintArea ? RepaintArea() : QRegion();
         if (area.isEmpty()) {
             update();

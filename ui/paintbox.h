@@ -52,6 +52,8 @@ public:
     /// The parts to repaint at the next paced repaint, taken from the source
     /// then; empty (or unset) for the whole display.
     std::function<QRegion()> RepaintArea;
+    /// Runs at each paced repaint, just before it is asked for.
+    std::function<void()> OnPacedRepaint;
 
     /// Milliseconds since the last paint or paced update; the clock unless a
     /// test replaces it.
