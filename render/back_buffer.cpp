@@ -87,6 +87,7 @@ QRegion DamageTiles::Take() {
     }
     const long long tiles = static_cast<long long>(rows_) * (width_ / kTile + 1);
     QRegion region;
+    lastDense_ = !all_ && 8 * covered > tiles;
     if (!all_ && 8 * covered <= tiles && !runs.empty()) {
         region.setRects(runs.data(), static_cast<int>(runs.size()));
         region &= QRect(0, 0, width_, height_);

@@ -74,6 +74,8 @@ public:
     /// The marked parts as a few rectangles, then clears them. Empty for the
     /// whole picture: where all or much of it is marked, and where nothing is.
     QRegion Take();
+    /// The last Take gave the whole picture because much of it was marked.
+    bool LastDense() const { return lastDense_; }
 
 private:
     void MarkRow(int y, int x0, int x1) {
@@ -85,7 +87,7 @@ private:
     }
 
     int width_ = 0, height_ = 0, wordsPerRow_ = 0, rows_ = 0;
-    bool all_ = false;
+    bool all_ = false, lastDense_ = false;
     std::vector<std::uint64_t> words_;
 };
 
@@ -135,8 +137,10 @@ public:
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
             if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
             // A one-pixel line stays within its ends' box, ties included.
-            damage_.MarkInside(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
-                               std::max(from.y, to.y));
+            if (trackDamage_) {
+                damage_.MarkInside(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                                   std::max(from.y, to.y));
+            }
             fast_raster::LineInside(pixels_, stride_, from, to, ToRgb32(penColor_));
         } else {
             ClippedLine(from, to);
@@ -147,6 +151,9 @@ public:
     void SetReferenceRaster(bool on) { referenceRaster_ = on; }
     bool ReferenceRaster() const { return referenceRaster_; }
 
+    /// Whether figures mark the tiles they touch (they do not while off).
+    void SetDamageTracking(bool on) { trackDamage_ = on; }
+    bool DamageTracking() const { return trackDamage_; }
     /// The tiles drawing has touched since they were last taken; all of them
     /// after a resize. Moves them into `into`.
     void TakeDamage(DamageTiles& into) {
@@ -176,6 +183,7 @@ private:
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;
     void MarkFigure(long long left, long long top, long long right, long long bottom) {
+        if (!trackDamage_) return;
         const int reach = EffectivePenWidth() / 2 + 1;
         damage_.Mark(left - reach, top - reach, right + reach, bottom + reach);
     }
@@ -196,6 +204,7 @@ private:
     qsizetype stride_ = 0;
     std::vector<double> crossings_;
     DamageTiles damage_;
+    bool trackDamage_ = false;
 };
 
 }  // namespace swarm

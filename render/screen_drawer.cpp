@@ -106,7 +106,8 @@ void BufferedDrawer::Present(const World* stepWorld) {
     presentingStep_ = false;
     // The display showed black or the last presented picture; what differs
     // now is what drawing touched since, and the measure lines moved.
-    if (blank_) displayDamage_.MarkAll();
+    if (blank_ || untracked_) displayDamage_.MarkAll();
+    untracked_ = !buffer_.DamageTracking();
     buffer_.TakeDamage(displayDamage_);
     for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
     blank_ = false;
@@ -126,6 +127,27 @@ void BufferedDrawer::Present(const World* stepWorld) {
         }
     }
     for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
+}
+
+// Figures mark their tiles only while that pays: not before a display takes
+// the damage, nor while most repaints are whole anyway (a large flock at every
+// step), where marking would cost a tenth of a thin line's drawing for
+// nothing. Such a run tries marking again every half second or so.
+QRegion BufferedDrawer::TakeDisplayDamage() {
+    QRegion area = displayDamage_.Take();
+    if (!buffer_.DamageTracking()) {
+        if (++untrackedTakes_ >= kTakesToRetry) {
+            untrackedTakes_ = 0;
+            buffer_.SetDamageTracking(true);
+        }
+    } else if (!displayDamage_.LastDense()) {
+        denseTakes_ = 0;
+    } else if (++denseTakes_ >= kDenseToStop) {
+        denseTakes_ = 0;
+        buffer_.SetDamageTracking(false);
+        untracked_ = true;
+    }
+    return area;
 }
 
 void BufferedDrawer::MarkLine(const QRect& line) {

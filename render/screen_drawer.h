@@ -53,7 +53,7 @@ public:
     /// gathered since the last call: the tiles presentations changed, the
     /// measure lines old and new. Empty for the whole display (after resizes,
     /// refreshes, and where more than an eighth of the picture changed).
-    QRegion TakeDisplayDamage() { return displayDamage_.Take(); }
+    QRegion TakeDisplayDamage();
 
     /// The reference way of presenting: every presentation copies the back
     /// buffer whole. Shows the same pictures; kept to compare with.
@@ -115,6 +115,11 @@ private:
     int lineCount_ = 0;
     // Presented changes the display has not been asked to repaint yet.
     DamageTiles displayDamage_;
+    // Drawing went unmarked since the last presentation: it presents the whole picture.
+    bool untracked_ = true;
+    // Repaints taken without marking, and whole ones in a row because much changed.
+    static constexpr int kDenseToStop = 3, kTakesToRetry = 30;
+    int untrackedTakes_ = kTakesToRetry - 1, denseTakes_ = 0;
 };
 
 }  // namespace swarm

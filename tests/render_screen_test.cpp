@@ -373,23 +373,26 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
         int rule, shape;
         bool trails, stereo, obstacles;
         int measure, interval, pen;
+        int agents = 16;
     };
     const Case cases[] = {
         {0, 0, false, false, false, 0, 1, 1},   {2, 0, false, false, false, 120, 1, 1}, {18, 3, true, false, false, 0, 1, 1},
         {2, 2, true, false, true, 80, 3, 1},    {0, 0, false, true, false, 0, 1, 1},    {2, 1, false, false, true, 0, 7, 1},
         {18, 0, false, false, false, 40, 2, 1}, {2, 0, false, false, false, 0, 1, 4},   {18, 3, true, false, false, 60, 1, 3},
+        // So many that marking stops and, half a second later, starts again.
+        {2, 0, false, false, false, 90, 1, 1, 400},   {2, 0, true, false, false, 0, 2, 1, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " shape " << c.shape << " trails " << c.trails
                                           << " anaglyph " << c.stereo << " interval " << c.interval
-                                          << " pen " << c.pen);
+                                          << " pen " << c.pen << " agents " << c.agents);
         DamageDisplay d;
         d.Resize(800, 600);
         auto w = std::make_unique<World>();
         PlaceWorldGeometry(*w, 800, 600);
         Randomize(*w, 31);
-        // Few enough to leave most of the picture unchanged between presentations.
-        w->PopulationSize = 16;
+        // Mostly few enough to leave most of the picture unchanged between presentations.
+        w->PopulationSize = c.agents;
         w->AgentSize = 5;
         w->Rule = c.rule;
         w->ShapeMode = c.shape;
@@ -404,7 +407,8 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
         ResetPopulation(*w, d);
         d.Repaint();
         std::mt19937 rng(3);
-        for (int step = 0; step < 90; ++step) {
+        bool stopped = false, restarted = false;
+        for (int step = 0; step < (c.agents > 16 ? 150 : 90); ++step) {
             if (step == 30) d.ClearBackBuffer(*w);
             if (step == 40) w->MeasureRadius = c.measure / 2;
             if (step == 50) {
@@ -417,11 +421,19 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
             if (std::uniform_int_distribution<int>(0, 2)(rng) != 0) {
                 d.Repaint();
                 ASSERT_EQ(d.shown, d.Picture()) << "step " << step;
+                stopped = stopped || !d.Buffer().DamageTracking();
+                restarted = restarted || (stopped && d.Buffer().DamageTracking());
             }
+        }
+        if (c.agents > 16) {
+            EXPECT_TRUE(stopped);
+            EXPECT_TRUE(restarted);
         }
         d.Repaint();
         ASSERT_EQ(d.shown, d.Picture());
-        EXPECT_GT(d.partial, 5);
+        if (c.agents <= 16) {
+            EXPECT_GT(d.partial, 5);
+        }
     }
 }
 
@@ -439,8 +451,12 @@ TEST(DisplayDamage, ASmallFlockGivesFewRectanglesALargeOneTheWholePicture) {
         w->PopulationSize = agents;
         w->Rule = 2;
         ResetPopulation(*w, d);
-        StepWorld(*w, d);  // the first presentation replaces the blank display whole
-        d.Repaint();
+        // The first presentation replaces the blank display whole; marking
+        // starts once a display takes the damage, and pays from the next one.
+        for (int i = 0; i < 2; ++i) {
+            StepWorld(*w, d);
+            d.Repaint();
+        }
         StepWorld(*w, d);
         const QRegion area = d.TakeDisplayDamage();
         if (agents == 700) {
