@@ -115,7 +115,7 @@ BENCHMARK(BM_DrawPass)
     ->ArgsProduct({{0}, {1}, {10, 20}, {0, 1}})
     ->ArgsProduct({{1, 2, 3, 4}, {1}, {10}, {0, 1}})
     ->ArgsProduct({{2}, {1}, {20}, {0, 1}})
-    ->ArgsProduct({{0, 2}, {4}, {10}, {0, 1}})
+    ->ArgsProduct({{0, 2, 4}, {2, 3, 4}, {10}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The rasteriser alone: the same 700 triangles (or squares) of the pass above

@@ -16,10 +16,12 @@
 // common small figures, the reference one everything else, and all of it when
 // SetReferenceRaster(true) asks for it (tests and benchmarks compare the two).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 
 #include "core/world.h"
 #include "render/raster.h"
@@ -35,6 +37,59 @@ constexpr QRgb ToRgb32(TColor c) {
 constexpr TColor FromRgb32(QRgb p) {
     return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
+
+/// Which parts of a picture have changed: 8 x 8 tiles, a bit each, so that
+/// marking a figure costs a few word operations and the display can repaint
+/// those parts alone.
+class DamageTiles {
+public:
+    static constexpr int kTileShift = 3, kTile = 1 << kTileShift;
+
+    void Resize(int width, int height);
+    /// Pixels left..right, top..bottom (inclusive, clipped to the picture).
+    void Mark(long long left, long long top, long long right, long long bottom) {
+        if (right < 0 || bottom < 0 || left >= width_ || top >= height_ || right < left || bottom < top) return;
+        MarkInside(static_cast<int>(std::max<long long>(left, 0)), static_cast<int>(std::max<long long>(top, 0)),
+                   static_cast<int>(std::min<long long>(right, width_ - 1)),
+                   static_cast<int>(std::min<long long>(bottom, height_ - 1)));
+    }
+    /// The same for a box on the picture.
+    void MarkInside(int left, int top, int right, int bottom) {
+        const auto x0 = static_cast<unsigned>(left) >> kTileShift, x1 = static_cast<unsigned>(right) >> kTileShift;
+        const auto y0 = static_cast<unsigned>(top) >> kTileShift, y1 = static_cast<unsigned>(bottom) >> kTileShift;
+        if ((x0 >> 6) != (x1 >> 6)) {
+            for (unsigned y = y0; y <= y1; ++y) MarkRow(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+            return;
+        }
+        // A figure's box: one word a tile row.
+        const std::uint64_t mask = (~std::uint64_t{0} >> (63 - (x1 & 63))) & (~std::uint64_t{0} << (x0 & 63));
+        const std::size_t stride = static_cast<std::size_t>(wordsPerRow_);
+        std::uint64_t* p = words_.data() + y0 * stride + (x0 >> 6);
+        for (unsigned y = y0; y <= y1; ++y, p += stride) *p |= mask;
+    }
+    void MarkAll() { all_ = true; }
+    /// Adds the other's marks (same size).
+    void Add(const DamageTiles& other);
+    bool Empty() const;
+    /// The marked parts as a few rectangles, then clears them. Empty for the
+    /// whole picture: where all or much of it is marked, and where nothing is.
+    QRegion Take();
+    /// The last Take gave the whole picture because much of it was marked.
+    bool LastDense() const { return lastDense_; }
+
+private:
+    void MarkRow(int y, int x0, int x1) {
+        std::uint64_t* row = words_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+        for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
+            const int lo = std::max(x0, w << 6) & 63, hi = std::min(x1, (w << 6) + 63) & 63;
+            row[w] |= (~std::uint64_t{0} >> (63 - hi)) & (~std::uint64_t{0} << lo);
+        }
+    }
+
+    int width_ = 0, height_ = 0, wordsPerRow_ = 0, rows_ = 0;
+    bool all_ = false, lastDense_ = false;
+    std::vector<std::uint64_t> words_;
+};
 
 class BackBuffer {
 public:
@@ -81,6 +136,11 @@ public:
         // picture (so neither an empty image nor clipping to think of).
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
             if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+            // A one-pixel line stays within its ends' box, ties included.
+            if (trackDamage_) {
+                damage_.MarkInside(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                                   std::max(from.y, to.y));
+            }
             fast_raster::LineInside(pixels_, stride_, from, to, ToRgb32(penColor_));
         } else {
             ClippedLine(from, to);
@@ -90,6 +150,16 @@ public:
     /// Draws every figure with the reference rasteriser (same pixels, slower).
     void SetReferenceRaster(bool on) { referenceRaster_ = on; }
     bool ReferenceRaster() const { return referenceRaster_; }
+
+    /// Whether figures mark the tiles they touch (they do not while off).
+    void SetDamageTracking(bool on) { trackDamage_ = on; }
+    bool DamageTracking() const { return trackDamage_; }
+    /// The tiles drawing has touched since they were last taken; all of them
+    /// after a resize. Moves them into `into`.
+    void TakeDamage(DamageTiles& into) {
+        into.Add(damage_);
+        damage_.Resize(width_, height_);
+    }
 
 private:
     // The size is set only once an image is there (no call into the image).
@@ -112,6 +182,11 @@ private:
     RasterPaint Paint() const;
     int EffectivePenWidth() const;
     bool Offscreen(long long left, long long top, long long right, long long bottom) const;
+    void MarkFigure(long long left, long long top, long long right, long long bottom) {
+        if (!trackDamage_) return;
+        const int reach = EffectivePenWidth() / 2 + 1;
+        damage_.Mark(left - reach, top - reach, right + reach, bottom + reach);
+    }
 
     QImage image_;
     int width_ = 0, height_ = 0;
@@ -128,6 +203,8 @@ private:
     std::uint32_t* pixels_ = nullptr;
     qsizetype stride_ = 0;
     std::vector<double> crossings_;
+    DamageTiles damage_;
+    bool trackDamage_ = false;
 };
 
 }  // namespace swarm

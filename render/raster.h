@@ -5,8 +5,8 @@
 //    (a double-precision edge formula per pixel or per row); it draws every
 //    figure at every pen width and is what the fast one is checked against;
 //  - fast_raster draws the figures a step paints by the thousand (triangles,
-//    axis-aligned rectangles and lines with a one-pixel pen, of moderate size)
-//    with whole-number edge walks, and declines everything else.
+//    axis-aligned rectangles and lines with pens 1 to 4 pixels wide, of
+//    moderate size) with whole-number edge walks, and declines everything else.
 
 #include <algorithm>
 #include <cstdint>

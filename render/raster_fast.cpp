@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -19,7 +21,7 @@
 // hair either side: for a stroke (a remainder of zero, a tie) the pixel is
 // decided by the reference formula itself; for a fill crossing the pixel lies
 // on the edge, and the outline paints it anyway. Larger coordinates or figures,
-// wider pens and other polygons are left to the reference rasteriser.
+// pens wider than 4 and other polygons are left to the reference rasteriser.
 
 namespace swarm::fast_raster {
 
@@ -302,15 +304,177 @@ void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& pai
     }
 }
 
+// Pens 2 to 4 pixels wide. The reference covers the pixels whose centres lie
+// closer than half the width W to the segment, its ends leaned half a pixel up
+// and left for even widths. In half pixels from the leaned upper end a pixel
+// centre is (u, v), both odd for even W and even for W = 3, the segment runs to
+// (2 dx, 2 dy), and the pixel is covered inside an end disc, u^2 + v^2 < W^2,
+// or over the body: 0 < u dx + v dy < 2 (dx^2 + dy^2) and
+// (dx v - dy u)^2 < W^2 (dx^2 + dy^2), all of it whole numbers. No centre lies
+// on the footprint's edge: two squares of that parity never sum to W^2, and
+// dx v - dy u = +-W sqrt(dx^2 + dy^2) needs a Pythagorean (dx, dy) = m (a, b)
+// with a v - b u = +-W c, odd on one side and even on the other. So a run's
+// end lies at least 2^-25 pixel from a whole number for spans up to
+// kWideSpanLimit, and the reference's doubles, within 2^-29 of it, take the
+// same pixels.
+constexpr int kWidestFastPen = 4;
+constexpr long long kWideSpanLimit = 1024;
+
+// The points lie within the walks' coordinate range, and within `span` of one another.
+bool FitsWithin(const Point* p, int count, long long span) {
+    const PointBounds b = BoundsOf(p, count);
+    return b.left >= -kCoordLimit && b.right <= kCoordLimit && b.top >= -kCoordLimit && b.bottom <= kCoordLimit &&
+           b.right - b.left <= span && b.bottom - b.top <= span;
+}
+
+long long FloorSqrt(long long n) {
+    auto s = static_cast<long long>(std::sqrt(static_cast<double>(n)));
+    while (s * s > n) --s;
+    while ((s + 1) * (s + 1) <= n) ++s;
+    return s;
+}
+
+// The largest m of the width's parity with m^2 + v^2 < W^2 (|v| < W); negative when none.
+int DiscReach(int width, int v) {
+    int m = width - 1;
+    while (m >= 0 && m * m + v * v >= width * width) m -= 2;
+    return m;
+}
+
+// floor(n / d) for d > 0 and a numerator moving by `step` a row.
+class FloorWalk {
+public:
+    FloorWalk(long long n, int d, int step) : d_(d) {
+        q_ = static_cast<int>(FloorDiv(n, d));
+        r_ = static_cast<int>(n - static_cast<long long>(q_) * d);
+        stepQ_ = static_cast<int>(FloorDiv(step, d));
+        stepR_ = step - stepQ_ * d;
+    }
+    int Value() const { return q_; }
+    void Next() {
+        r_ += stepR_;
+        q_ += stepQ_;
+        if (r_ >= d_) {
+            r_ -= d_;
+            ++q_;
+        }
+    }
+
+private:
+    int d_, q_, r_, stepQ_, stepR_;
+};
+
+// One run a row, as the pixel offsets j from the upper end: u = 2 j + ex, with
+// x mirrored (j counted leftwards) when the stroke runs down to the left.
+void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) {
+    if (q.y < p.y) std::swap(p, q);
+    const int lean = 1 - width % 2;
+    const int sign = q.x < p.x ? -1 : 1;
+    const int dx = (q.x - p.x) * sign, dy = q.y - p.y;
+    const int ex = lean * sign;
+    int i = std::max(-((width + lean - 1) / 2), -p.y);
+    const int iLast = std::min(dy + (width - lean - 1) / 2, t.height - 1 - p.y);
+    if (i > iLast) return;
+    const int widthLast = t.width - 1;
+    std::uint32_t* row = t.Row(p.y + i);
+    const auto fill = [&](int lo, int hi) {
+        const int first = sign > 0 ? p.x + lo : p.x - hi, last = sign > 0 ? p.x + hi : p.x - lo;
+        FillRun(row, std::max(first, 0), std::min(last, widthLast), pixel);
+    };
+    int v = 2 * i + lean;
+    if (dx == 0 || dy == 0) {
+        for (; i <= iLast; ++i, v += 2, row += t.stride) {
+            int m = std::abs(v) < width ? DiscReach(width, std::abs(v)) : -1;
+            if (dy == 0) {
+                // Every row of a level stroke reaches at least a pixel past
+                // its ends, so the discs and the body make one run.
+                fill((-m - ex) >> 1, (2 * dx + m - ex) >> 1);
+                continue;
+            }
+            const int vb = v - 2 * dy;
+            if (std::abs(vb) < width) m = std::max(m, DiscReach(width, std::abs(vb)));
+            if (v > 0 && vb < 0) m = width - 1;
+            if (m >= 0) fill((-m - ex) >> 1, (m - ex) >> 1);
+        }
+        return;
+    }
+    const long long length2 = static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy;
+    const long long side = FloorSqrt(width * width * length2 - 1);
+    // Over the body: j > along / 2dx and j < (along + 2 length2) / 2dx, and
+    // -lower / 2dy <= j <= upper / 2dy.
+    const long long along = -static_cast<long long>(v) * dy - static_cast<long long>(ex) * dx;
+    FloorWalk alongLo(along, 2 * dx, -2 * dy);
+    FloorWalk alongHi(along + 2 * length2 - 1, 2 * dx, -2 * dy);
+    FloorWalk lower(-static_cast<long long>(dx) * v + side + static_cast<long long>(ex) * dy, 2 * dy, -2 * dx);
+    FloorWalk upper(static_cast<long long>(dx) * v + side - static_cast<long long>(ex) * dy, 2 * dy, 2 * dx);
+    for (;;) {
+        int lo = std::max(alongLo.Value() + 1, -lower.Value());
+        int hi = std::min(alongHi.Value(), upper.Value());
+        if (lo > hi) lo = INT_MAX, hi = INT_MIN;
+        if (std::abs(v) < width) {
+            const int m = DiscReach(width, std::abs(v));
+            if (m >= 0) {
+                lo = std::min(lo, (-m - ex) >> 1);
+                hi = std::max(hi, (m - ex) >> 1);
+            }
+        }
+        const int vb = v - 2 * dy;
+        if (std::abs(vb) < width) {
+            const int m = DiscReach(width, std::abs(vb));
+            if (m >= 0) {
+                lo = std::min(lo, dx + ((-m - ex) >> 1));
+                hi = std::max(hi, dx + ((m - ex) >> 1));
+            }
+        }
+        if (lo <= hi) fill(lo, hi);
+        if (++i > iLast) break;
+        v += 2;
+        row += t.stride;
+        alongLo.Next();
+        alongHi.Next();
+        lower.Next();
+        upper.Next();
+    }
+}
+
+// The reference's fill of an axis-aligned rectangle is rows top..bottom - 1
+// from left to right; the wide pen then draws the four sides over it.
+void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& paint) {
+    if (paint.brushSolid) {
+        const int left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+        const int top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+        const int first = std::max(left, 0), last = std::min(right, t.width - 1);
+        const int rowEnd = std::min(bottom - 1, t.height - 1);
+        for (int y = std::max(top, 0); y <= rowEnd; ++y) FillRun(t.Row(y), first, last, paint.brush);
+    }
+    for (int i = 0; i < 4; ++i) WideStroke(t, p[i], p[(i + 1) & 3], paint.penWidth, paint.pen);
+}
+
 }  // namespace
 
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
-    if (paint.penWidth != 1) return false;
+    if (paint.penWidth > kWidestFastPen) return false;
     if (count == 4 && IsAxisRectangle(points)) {
-        AxisRectangle(t, points, paint);
+        if (paint.penWidth == 1) {
+            AxisRectangle(t, points, paint);
+            return true;
+        }
+        // Level and upright sides have no centres on their edges: any length.
+        if (!FitsWithin(points, 4, 2 * kCoordLimit)) return false;
+        WideAxisRectangle(t, points, paint);
         return true;
     }
     if (count > 3 || !Fits(points, count)) return false;
+    if (paint.penWidth != 1) {
+        if (!FitsWithin(points, count, kWideSpanLimit)) return false;
+        if (count == 3 && paint.brushSolid) FillTriangle(t, points, paint.brush);
+        if (count <= 2) {
+            WideStroke(t, points[0], points[count - 1], paint.penWidth, paint.pen);
+            return true;
+        }
+        for (int i = 0; i < 3; ++i) WideStroke(t, points[i], points[i == 2 ? 0 : i + 1], paint.penWidth, paint.pen);
+        return true;
+    }
     if (count <= 2) {
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
@@ -323,9 +487,14 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
 }
 
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint) {
-    if (paint.penWidth != 1) return false;
+    if (paint.penWidth > kWidestFastPen) return false;
     const Point ends[2] = {from, to};
     if (!Fits(ends, 2)) return false;
+    if (paint.penWidth != 1) {
+        if (!FitsWithin(ends, 2, kWideSpanLimit)) return false;
+        WideStroke(t, from, to, paint.penWidth, paint.pen);
+        return true;
+    }
     ThinStroke(t, from, to, paint.pen);
     return true;
 }

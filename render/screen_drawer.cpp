@@ -10,6 +10,8 @@ namespace swarm {
 void BufferedDrawer::Resize(int width, int height) {
     if (released_) return;
     buffer_.Resize(width, height);
+    displayDamage_.Resize(buffer_.Width(), buffer_.Height());
+    displayDamage_.MarkAll();
     kept_ = QImage();
     blank_ = true;
     bufferIsPresented_ = keptIsPresented_ = presentingStep_ = false;
@@ -81,12 +83,14 @@ void BufferedDrawer::ClearBackBuffer(const World& w) {
 void BufferedDrawer::RefreshForm() {
     if (released_) return;
     blank_ = true;
+    displayDamage_.MarkAll();
     ScheduleFormRepaint();
 }
 
 void BufferedDrawer::RefreshDisplay() {
     if (released_) return;
     blank_ = true;
+    displayDamage_.MarkAll();
     ScheduleDisplayRepaint();
 }
 
@@ -100,6 +104,12 @@ void BufferedDrawer::ShowEvolvedText(const std::string& text) {
 
 void BufferedDrawer::Present(const World* stepWorld) {
     presentingStep_ = false;
+    // The display showed black or the last presented picture; what differs
+    // now is what drawing touched since, and the measure lines moved.
+    if (blank_ || untracked_) displayDamage_.MarkAll();
+    untracked_ = !buffer_.DamageTracking();
+    buffer_.TakeDamage(displayDamage_);
+    for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
     blank_ = false;
     bufferIsPresented_ = true;
     keptIsPresented_ = false;
@@ -116,6 +126,32 @@ void BufferedDrawer::Present(const World* stepWorld) {
             lines_[lineCount_++] = QRect(0, static_cast<int>(y), right + 1, 1);
         }
     }
+    for (int i = 0; i < lineCount_; ++i) MarkLine(lines_[i]);
+}
+
+// Figures mark their tiles only while that pays: not before a display takes
+// the damage, nor while most repaints are whole anyway (a large flock at every
+// step), where marking would cost a tenth of a thin line's drawing for
+// nothing. Such a run tries marking again every half second or so.
+QRegion BufferedDrawer::TakeDisplayDamage() {
+    QRegion area = displayDamage_.Take();
+    if (!buffer_.DamageTracking()) {
+        if (++untrackedTakes_ >= kTakesToRetry) {
+            untrackedTakes_ = 0;
+            buffer_.SetDamageTracking(true);
+        }
+    } else if (!displayDamage_.LastDense()) {
+        denseTakes_ = 0;
+    } else if (++denseTakes_ >= kDenseToStop) {
+        denseTakes_ = 0;
+        buffer_.SetDamageTracking(false);
+        untracked_ = true;
+    }
+    return area;
+}
+
+void BufferedDrawer::MarkLine(const QRect& line) {
+    displayDamage_.Mark(line.left(), line.top(), line.right(), line.bottom());
 }
 
 void BufferedDrawer::PresentPicture(const World&) {

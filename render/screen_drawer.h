@@ -49,6 +49,11 @@ public:
     DisplayFrame Frame() const;
     /// The display shows black: it was refreshed and nothing has been presented since.
     bool IsBlank() const { return blank_; }
+    /// The parts of the display that may differ from what it last showed,
+    /// gathered since the last call: the tiles presentations changed, the
+    /// measure lines old and new. Empty for the whole display (after resizes,
+    /// refreshes, and where more than an eighth of the picture changed).
+    QRegion TakeDisplayDamage();
 
     /// The reference way of presenting: every presentation copies the back
     /// buffer whole. Shows the same pictures; kept to compare with.
@@ -91,6 +96,7 @@ private:
     void LeavePresented();
     void KeepPresented();
     void Present(const World* stepWorld);
+    void MarkLine(const QRect& line);
 
     BackBuffer buffer_;
     // The picture as presented, once the back buffer has moved on.
@@ -107,6 +113,13 @@ private:
     long long pictureCopies_ = 0;
     std::array<QRect, 2> lines_{};
     int lineCount_ = 0;
+    // Presented changes the display has not been asked to repaint yet.
+    DamageTiles displayDamage_;
+    // Drawing went unmarked since the last presentation: it presents the whole picture.
+    bool untracked_ = true;
+    // Repaints taken without marking, and whole ones in a row because much changed.
+    static constexpr int kDenseToStop = 3, kTakesToRetry = 30;
+    int untrackedTakes_ = kTakesToRetry - 1, denseTakes_ = 0;
 };
 
 }  // namespace swarm

@@ -45,10 +45,13 @@ std::string Describe(const std::vector<Point>& points) {
     return s.str();
 }
 
-// The same canvas calls on a fast and a reference back buffer.
-class TwoCanvases : public ::testing::Test {
-protected:
+struct TwoCanvasesSize {
     static constexpr int kWidth = 48, kHeight = 40;
+};
+
+// The same canvas calls on a fast and a reference back buffer.
+class TwoCanvases : public ::testing::Test, protected TwoCanvasesSize {
+protected:
 
     void SetUp() override {
         fast.Resize(kWidth, kHeight);
@@ -81,17 +84,21 @@ constexpr Paint kPaints[] = {
     {0x00D3D300, clBlack, true},      // and its cyan eye
 };
 
-}  // namespace
-
 // Many random small figures, a good share of them cut by the picture's edges,
-// with every paint case above and the pen widths the panel offers.
-TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
-    std::mt19937 rng(20240611);
+// with every paint case above; the pen width from `penWidthOf`.
+template <typename PenWidth>
+void DrawRandomFigures(BackBuffer& fast, BackBuffer& reference, unsigned seed, PenWidth penWidthOf) {
+    constexpr int kWidth = TwoCanvasesSize::kWidth, kHeight = TwoCanvasesSize::kHeight;
+    const auto Both = [&](auto draw) {
+        draw(fast);
+        draw(reference);
+    };
+    std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int figures = 0;
     for (int i = 0; i < 40000; ++i) {
         const Paint& paint = kPaints[uniform(0, std::size(kPaints) - 1)];
-        const int penWidth = uniform(0, 9) < 8 ? 1 : uniform(2, 4);
+        const int penWidth = penWidthOf(uniform);
         // Mostly agent-sized figures; now and then a larger one.
         const int size = uniform(0, 19) < 18 ? uniform(0, 20) : uniform(21, 300);
         const Point centre{uniform(-size - 2, kWidth + size + 2), uniform(-size - 2, kHeight + size + 2)};
@@ -155,26 +162,80 @@ TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
     }
 }
 
+}  // namespace
+
+// The pen widths the panel offers, mostly one pixel.
+TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
+    DrawRandomFigures(fast, reference, 20240611, [](auto& uniform) { return uniform(0, 9) < 8 ? 1 : uniform(2, 4); });
+}
+
+// Wide pens only, each of 2, 3 and 4 alike, and now and then wider ones.
+TEST_F(TwoCanvases, RandomWidePenFiguresLightTheSamePixels) {
+    DrawRandomFigures(fast, reference, 777,
+                      [](auto& uniform) { return uniform(0, 19) == 0 ? uniform(5, 9) : uniform(2, 4); });
+}
+
 // Slopes whose exact edge crosses a pixel centre or a half-pixel, where the
 // doubles of the reference may land a hair either side: corners on a coarse
-// grid make them common.
+// grid make them common. Every pen width of the fast path: a wide pen's sides
+// pass through centres on such a grid too.
 TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
-    std::mt19937 rng(7);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int i = 0; i < 20000; ++i) {
-        auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
-        const Point tri[3] = {grid(), grid(), grid()};
-        const bool erase = uniform(0, 1) == 0;
-        Both([&](BackBuffer& c) {
-            c.SetPenColor(erase ? clBlack : clRed);
-            c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
-            c.Polygon(tri, 3);
-            c.MoveTo(tri[0].x, tri[0].y);
-            c.LineTo(tri[1].x + 1, tri[1].y);
-        });
-        ASSERT_EQ(fast.Image(), reference.Image())
-            << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+    for (const int penWidth : {1, 2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << "pen width " << penWidth);
+        std::mt19937 rng(7);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int i = 0; i < 20000; ++i) {
+            auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
+            const Point tri[3] = {grid(), grid(), grid()};
+            const bool erase = uniform(0, 1) == 0;
+            Both([&](BackBuffer& c) {
+                c.SetPenWidth(penWidth);
+                c.SetPenColor(erase ? clBlack : clRed);
+                c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
+                c.Polygon(tri, 3);
+                c.MoveTo(tri[0].x, tri[0].y);
+                c.LineTo(tri[1].x + 1, tri[1].y);
+            });
+            ASSERT_EQ(fast.Image(), reference.Image())
+                << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+        }
     }
+}
+
+// Every stroke of up to 12 pixels either way with pens 2 to 4 wide, from
+// starts inside, on the edges and corners and off the picture, as a line and
+// as a flat polygon, against the reference on a fresh picture each time (the
+// 3-4-5 directions and their like among them).
+TEST_F(TwoCanvases, EveryShortWideStrokeMatches) {
+    const Point starts[] = {{20, 17}, {0, 0},   {kWidth - 1, kHeight - 1}, {0, 22},  {30, 0},
+                            {-3, 10}, {kWidth + 2, 5}, {9, -4}, {25, kHeight + 1}, {1, 38}};
+    int strokes = 0;
+    for (const int penWidth : {2, 3, 4}) {
+        for (const Point from : starts) {
+            for (int dy = -12; dy <= 12; ++dy) {
+                for (int dx = -12; dx <= 12; ++dx) {
+                    const Point ends[2] = {from, {from.x + dx, from.y + dy}};
+                    const bool asLine = (dx + dy) % 2 == 0;
+                    Both([&](BackBuffer& c) {
+                        c.Resize(kWidth, kHeight);
+                        c.SetPenWidth(penWidth);
+                        c.SetPenColor(clRed);
+                        if (asLine) {
+                            c.MoveTo(ends[0].x, ends[0].y);
+                            c.LineTo(ends[1].x, ends[1].y);
+                        } else {
+                            c.Polygon(ends, 2);
+                        }
+                    });
+                    ASSERT_EQ(fast.Image(), reference.Image())
+                        << "pen width " << penWidth << ": " << Describe({ends[0], ends[1]}) << "\n"
+                        << FirstDifference(fast.Image(), reference.Image());
+                    ++strokes;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(strokes, 3 * 10 * 25 * 25);
 }
 
 // Every line of up to 16 pixels either way with both ends on a screen-sized
@@ -241,14 +302,20 @@ TEST_F(TwoCanvases, FarAndHugeFiguresMatch) {
         {{INT_MIN, 10}, {INT_MAX, 10}, {INT_MAX, 30}, {INT_MIN, 30}},
         {{-3000000, 5}, {3000000, 35}},
         {{10, -9000}, {11, 9000}},
+        {{-1500000, 3}, {1500000, 3}, {1500000, 36}, {-1500000, 36}},  // a long rectangle across the picture
+        {{2, -3000}, {45, -3000}, {45, 3000}, {2, 3000}},
+        {{-600, -500}, {600, 520}, {40, 10}},  // spans beyond the wide pen's walks
     };
-    for (const auto& f : figures) {
-        Both([&](BackBuffer& c) {
-            c.SetPenColor(clRed);
-            c.SetBrushColor(clWhite);
-            c.Polygon(f.data(), static_cast<int>(f.size()));
-        });
-        ASSERT_EQ(fast.Image(), reference.Image()) << Describe(f);
+    for (const int penWidth : {1, 2, 3, 4}) {
+        for (const auto& f : figures) {
+            Both([&](BackBuffer& c) {
+                c.SetPenWidth(penWidth);
+                c.SetPenColor(clRed);
+                c.SetBrushColor(clWhite);
+                c.Polygon(f.data(), static_cast<int>(f.size()));
+            });
+            ASSERT_EQ(fast.Image(), reference.Image()) << "pen width " << penWidth << ": " << Describe(f);
+        }
     }
 }
 

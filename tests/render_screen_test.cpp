@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 
 #include "core/drawer.h"
 #include "core/population.h"
@@ -332,4 +334,139 @@ TEST_F(ScreenDrawer, ThinLinesAfterTheDisplayTookACopyLeaveTheCopyAlone) {
     EXPECT_NE(drawer.Buffer().Image(), before);
     EXPECT_EQ(PixelAt(drawer.Buffer().Image(), 103, 238), PixelAt(before, 100, 240));
     EXPECT_EQ(PixelAt(shown, 103, 238), clBlack);
+}
+
+namespace {
+
+// A display that repaints only the parts the drawer hands over (all of it for
+// an empty region), as the window's display does at its paced repaints.
+struct DamageDisplay : BufferedDrawer {
+    QImage shown;
+    long long partial = 0, whole = 0;
+
+    void Repaint() {
+        const QImage now = Picture();
+        const QRegion area = TakeDisplayDamage();
+        if (area.isEmpty() || shown.size() != now.size()) {
+            shown = now;
+            ++whole;
+            return;
+        }
+        ++partial;
+        for (const QRect& r : area) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                std::copy_n(reinterpret_cast<const QRgb*>(now.constScanLine(y)) + r.left(), r.width(),
+                            reinterpret_cast<QRgb*>(shown.scanLine(y)) + r.left());
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// After every repaint the display repainted by parts equals a full repaint of
+// what is presented: rules 0, 2 and 18, trails on and off, the anaglyph, the
+// measure lines, obstacles, render intervals above 1 (repaints between
+// presentations), a clearing, a resize and a full redraw along the way.
+TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
+    struct Case {
+        int rule, shape;
+        bool trails, stereo, obstacles;
+        int measure, interval, pen;
+        int agents = 16;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false, 0, 1, 1},   {2, 0, false, false, false, 120, 1, 1}, {18, 3, true, false, false, 0, 1, 1},
+        {2, 2, true, false, true, 80, 3, 1},    {0, 0, false, true, false, 0, 1, 1},    {2, 1, false, false, true, 0, 7, 1},
+        {18, 0, false, false, false, 40, 2, 1}, {2, 0, false, false, false, 0, 1, 4},   {18, 3, true, false, false, 60, 1, 3},
+        // So many that marking stops and, half a second later, starts again.
+        {2, 0, false, false, false, 90, 1, 1, 400},   {2, 0, true, false, false, 0, 2, 1, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " shape " << c.shape << " trails " << c.trails
+                                          << " anaglyph " << c.stereo << " interval " << c.interval
+                                          << " pen " << c.pen << " agents " << c.agents);
+        DamageDisplay d;
+        d.Resize(800, 600);
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, 800, 600);
+        Randomize(*w, 31);
+        // Mostly few enough to leave most of the picture unchanged between presentations.
+        w->PopulationSize = c.agents;
+        w->AgentSize = 5;
+        w->Rule = c.rule;
+        w->ShapeMode = c.shape;
+        w->TrailsOn = c.trails;
+        w->Stereo3D = c.stereo;
+        w->ColorMode = c.stereo ? 11 : 1;
+        w->ObstaclesOn = c.obstacles;
+        w->MeasureRadius = c.measure;
+        w->RenderInterval = c.interval;
+        w->PenWidth = c.pen;
+        d.SetPenWidth(c.pen);
+        ResetPopulation(*w, d);
+        d.Repaint();
+        std::mt19937 rng(3);
+        bool stopped = false, restarted = false;
+        for (int step = 0; step < (c.agents > 16 ? 150 : 90); ++step) {
+            if (step == 30) d.ClearBackBuffer(*w);
+            if (step == 40) w->MeasureRadius = c.measure / 2;
+            if (step == 50) {
+                d.Resize(760, 560);
+                PlaceWorldGeometry(*w, 760, 560);
+            }
+            if (step == 60) RenderAll(*w, d);
+            StepWorld(*w, d);
+            // Now and then the display has no time to repaint between presentations.
+            if (std::uniform_int_distribution<int>(0, 2)(rng) != 0) {
+                d.Repaint();
+                ASSERT_EQ(d.shown, d.Picture()) << "step " << step;
+                stopped = stopped || !d.Buffer().DamageTracking();
+                restarted = restarted || (stopped && d.Buffer().DamageTracking());
+            }
+        }
+        if (c.agents > 16) {
+            EXPECT_TRUE(stopped);
+            EXPECT_TRUE(restarted);
+        }
+        d.Repaint();
+        ASSERT_EQ(d.shown, d.Picture());
+        if (c.agents <= 16) {
+            EXPECT_GT(d.partial, 5);
+        }
+    }
+}
+
+// A step of a small flock hands the display a few rectangles around its
+// figures; a large one, whose boxes would need thousands of them, the whole
+// picture (an empty region).
+TEST(DisplayDamage, ASmallFlockGivesFewRectanglesALargeOneTheWholePicture) {
+    for (const int agents : {30, 700}) {
+        SCOPED_TRACE(agents);
+        DamageDisplay d;
+        d.Resize(1920, 1080);
+        auto w = std::make_unique<World>();
+        PlaceWorldGeometry(*w, 1920, 1080);
+        Randomize(*w, 5);
+        w->PopulationSize = agents;
+        w->Rule = 2;
+        ResetPopulation(*w, d);
+        // The first presentation replaces the blank display whole; marking
+        // starts once a display takes the damage, and pays from the next one.
+        for (int i = 0; i < 2; ++i) {
+            StepWorld(*w, d);
+            d.Repaint();
+        }
+        StepWorld(*w, d);
+        const QRegion area = d.TakeDisplayDamage();
+        if (agents == 700) {
+            EXPECT_TRUE(area.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_LE(area.rectCount(), 64);
+        long long pixels = 0;
+        for (const QRect& r : area) pixels += static_cast<long long>(r.width()) * r.height();
+        EXPECT_LT(pixels, 1920LL * 1080 / 10);
+    }
 }

@@ -665,6 +665,26 @@ TEST_F(DisplayRepaints, ABurstOfPresentationsGivesOnePaint) {
     EXPECT_EQ(display.PaintCount(), before + 1);
 }
 
+// The counter boxes take each presentation's count at once but repaint with
+// the display, at most once a frame: through a burst of presentations they
+// hold their repaints, and the display's paced repaint lets them show the last.
+TEST_F(DisplayRepaints, CounterBoxesRepaintWithTheDisplay) {
+    TPaintBox& display = *form->PaintBox1;
+    QTest::qWait(50);
+    display.SinceLastPaint = [] { return qint64{0}; };
+    const long long before = display.PaintCount();
+    for (int i = 0; i < 20; ++i) {
+        ++w().IterationCount;
+        form->drawer().PresentStep(w());
+        ASSERT_EQ(form->EditIterations->Text(), QString::fromStdString(form->drawer().CountText(w().IterationCount)));
+    }
+    EXPECT_FALSE(form->EditIterations->updatesEnabled());
+    EXPECT_FALSE(form->EditEvolvedNewAgents->updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
+    EXPECT_TRUE(form->EditIterations->updatesEnabled());
+    EXPECT_TRUE(form->EditEvolvedNewAgents->updatesEnabled());
+}
+
 // While a run presents at every step, the display's paints keep to one per
 // monitor frame: a request made between the paced update and its paint must not
 // bring a second paint into the same frame. Bounded by the time the run took,

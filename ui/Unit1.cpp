@@ -79,6 +79,8 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     BuildAutoRunTimers();
     ConnectHandlers();
     PaintBox1->SetSource(&drawer_);
+    PaintBox1->RepaintArea = [this] { return drawer_.TakeDisplayDamage(); };
+    PaintBox1->OnPacedRepaint = [this] { drawer_.ShowCounters(); };
 
     // Construction proper.
     Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
@@ -106,6 +108,8 @@ TForm1::~TForm1() {
     FinishRecording();
     // The display outlives the drawer by a moment (it goes with the widget tree).
     PaintBox1->SetSource(nullptr);
+    PaintBox1->RepaintArea = nullptr;
+    PaintBox1->OnPacedRepaint = nullptr;
     SetErrorSink(std::move(previousSink_));
 }
 

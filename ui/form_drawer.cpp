@@ -1,6 +1,7 @@
 #include "ui/form_drawer.h"
 
 #include "ui/Unit1.h"
+#include "ui/controls.h"
 #include "ui/conversions.h"
 
 namespace swarm {
@@ -18,11 +19,28 @@ std::string FormDrawer::CountText(long long n) const {
 }
 
 void FormDrawer::SetIterationsText(const std::string& text) {
-    form_.EditIterations->SetText(QString::fromStdString(text));
+    SetCounterText(*form_.EditIterations, text);
 }
 
 void FormDrawer::SetEvolvedText(const std::string& text) {
-    form_.EditEvolvedNewAgents->SetText(QString::fromStdString(text));
+    SetCounterText(*form_.EditEvolvedNewAgents, text);
+}
+
+// The counters change at every presentation, a thousand times a second and
+// more at render interval 1, and a box repainted at each change cost about
+// half a step (text layout and a flush to the X server). The text is set at
+// once; the box repaints with the display, at most once a frame.
+void FormDrawer::SetCounterText(TEdit& edit, const std::string& text) {
+    edit.setUpdatesEnabled(false);
+    edit.SetText(QString::fromStdString(text));
+    form_.PaintBox1->ScheduleRepaint();
+}
+
+void FormDrawer::ShowCounters() {
+    // Enabling updates again repaints the box.
+    for (TEdit* edit : {form_.EditIterations, form_.EditEvolvedNewAgents}) {
+        if (!edit->updatesEnabled()) edit->setUpdatesEnabled(true);
+    }
 }
 
 void FormDrawer::BringObstaclesToFront() {
@@ -30,7 +48,10 @@ void FormDrawer::BringObstaclesToFront() {
 }
 
 void FormDrawer::Sleep(int ms) {
-    if (showBeforePause_ && ms > 0 && !IsReleased()) form_.PaintBox1->repaint();
+    if (showBeforePause_ && ms > 0 && !IsReleased()) {
+        ShowCounters();
+        form_.PaintBox1->repaint();
+    }
     if (Pause) {
         Pause(ms);
     } else {

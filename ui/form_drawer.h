@@ -10,6 +10,7 @@
 namespace swarm {
 
 class TForm1;
+class TEdit;
 
 class FormDrawer final : public BufferedDrawer {
 public:
@@ -21,6 +22,8 @@ public:
     std::string CountText(long long n) const override;
     void SetIterationsText(const std::string& text) override;
     void SetEvolvedText(const std::string& text) override;
+    /// Lets the counter boxes repaint with their latest text (at the display's paced repaint).
+    void ShowCounters();
     void BringObstaclesToFront() override;
 
     /// Repaints the display at once before each pause, then pauses.
@@ -33,6 +36,8 @@ public:
     std::function<void(int ms)> Pause;
 
 private:
+    void SetCounterText(TEdit& edit, const std::string& text);
+
     TForm1& form_;
     bool showBeforePause_ = false;
 };

@@ -26,7 +26,13 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     // must not ask for a second one in the same frame.
     connect(&pace_, &QTimer::timeout, this, [this] {
         lastPaint_.start();
-        update();
+        if (OnPacedRepaint) OnPacedRepaint();
+        const QRegion area = RepaintArea ? RepaintArea() : QRegion();
+        if (area.isEmpty()) {
+            update();
+        } else {
+            update(area);
+        }
     });
 }
 
@@ -58,8 +64,12 @@ void TPaintBox::paintEvent(QPaintEvent* e) {
     lastPaint_.start();
     ++paintCount_;
     QPainter p(this);
-    const QRect r = e->rect();
     const DisplayFrame f = source_ != nullptr ? source_->Frame() : DisplayFrame{};
+    // Piece by piece: a repaint of the tiles that changed is many small rectangles.
+    for (const QRect& r : e->region()) PaintArea(p, f, r);
+}
+
+void TPaintBox::PaintArea(QPainter& p, const DisplayFrame& f, const QRect& r) {
     if (f.picture == nullptr) {
         p.fillRect(r, Qt::black);
         PaintCornerMark(p, r);
@@ -87,7 +97,11 @@ void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
         font.setPixelSize(16);
         font.setBold(true);
         p.setFont(font);
+        // Only over the part just repainted: drawn twice, the text's soft edges would darken.
+        p.save();
+        p.setClipRect(r);
         p.drawText(CornerRect(), Qt::AlignRight | Qt::AlignVCenter, cornerMark_);
+        p.restore();
     }
 }
 

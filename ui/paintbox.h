@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +34,7 @@ using TShiftState = unsigned;
 /// keypad mark, back and forward) are not part of it.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, bool doubleClick);
 class BufferedDrawer;
+struct DisplayFrame;
 
 class TPaintBox : public QWidget {
     Q_OBJECT
@@ -52,6 +55,12 @@ public:
     const QString& CornerMark() const { return cornerMark_; }
     /// Paints the display so far (paint events received).
     long long PaintCount() const { return paintCount_; }
+
+    /// The parts to repaint at the next paced repaint, taken from the source
+    /// then; empty (or unset) for the whole display.
+    std::function<QRegion()> RepaintArea;
+    /// Runs at each paced repaint, just before it is asked for.
+    std::function<void()> OnPacedRepaint;
 
     /// Milliseconds since the last paint or paced update; the clock unless a
     /// test replaces it.
@@ -77,6 +86,7 @@ private:
     void PaintCornerMark(QPainter& p, const QRect& r);
     QString cornerMark_;
     QColor cornerColor_;
+    void PaintArea(QPainter& p, const DisplayFrame& f, const QRect& r);
     const BufferedDrawer* source_ = nullptr;
     QTimer pace_;
     QElapsedTimer lastPaint_;
