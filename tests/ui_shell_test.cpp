@@ -685,6 +685,39 @@ TEST_F(DisplayRepaints, CounterBoxesRepaintWithTheDisplay) {
     EXPECT_TRUE(form->EditEvolvedNewAgents->updatesEnabled());
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// While the world runs at render interval "1", the counter boxes still paint,
+// a frame at a time. (They once painted nothing at all: the paint asked for at
+// the display's repaint was dropped when the next step turned updates off.)
+TEST_F(DisplayRepaints, CounterBoxesPaintWhileTheWorldRuns) {
+    w().PopulationSize = 50;
+    QTest::qWait(50);
+    PaintCounter iterations(form->EditIterations);
+    PaintCounter evolved(form->EditEvolvedNewAgents);
+    int paintedWhileRunning = -1, evolvedWhileRunning = -1;
+    After(600, [&] {
+        paintedWhileRunning = iterations.paints;
+        evolvedWhileRunning = evolved.paints;
+        form->ButtonStop->click();
+    });
+    Click(form->ButtonRun);
+    ASSERT_GE(paintedWhileRunning, 0) << "the run did not stop";
+    EXPECT_GE(paintedWhileRunning, 3);
+    EXPECT_GE(evolvedWhileRunning, 3);
+}
+
 // While a run presents at every step, the display's paints keep to one per
 // monitor frame: a request made between the paced update and its paint must not
 // bring a second paint into the same frame. Bounded by the time the run took,

@@ -37,9 +37,12 @@ void FormDrawer::SetCounterText(TEdit& edit, const std::string& text) {
 }
 
 void FormDrawer::ShowCounters() {
-    // Enabling updates again repaints the box.
+    // Painted here and now: a repaint merely asked for would be dropped when
+    // the next step's text turns updates off again before it is handled.
     for (TEdit* edit : {form_.EditIterations, form_.EditEvolvedNewAgents}) {
-        if (!edit->updatesEnabled()) edit->setUpdatesEnabled(true);
+        if (edit->updatesEnabled()) continue;
+        edit->setUpdatesEnabled(true);
+        edit->repaint();
     }
 }
 
