@@ -1,5 +1,7 @@
 #include "record/offline_render.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -248,6 +250,11 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     const long long frames = options.Steps / options.FrameEvery;
     auto lastReport = began;
     for (long long step = 1; step <= options.Steps; ++step) {
+        if (options.Interrupted != nullptr && options.Interrupted->load()) {
+            if (options.Progress) err << "\n";
+            return fail(QStringLiteral("interrupted after %1 of %2 steps; %3 was not written")
+                            .arg(step - 1).arg(options.Steps).arg(options.Output));
+        }
         StepWorld(w, drawer);
         // The picture after this step stands at this time of the video.
         videoTime = (static_cast<double>(step) / options.FrameEvery - 1.0) / options.Fps;
@@ -297,12 +304,30 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     return 0;
 }
 
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void Interrupt(int) {
+    interrupted.store(true);
+}
+
+}  // namespace
+
 int OfflineRenderMain(const QStringList& arguments, std::ostream& err) {
-    const RenderArguments parsed = ParseRenderArguments(arguments);
+    RenderArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.Options) {
         err << "swarmlab: " << Local(parsed.Error) << "\n" << Local(RenderUsage()) << std::flush;
         return 2;
     }
+    // Ctrl+C or a SIGTERM ends the render cleanly: the temporary file is removed.
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    parsed.Options->Interrupted = &interrupted;
     return RunOfflineRender(*parsed.Options, err);
 }
 

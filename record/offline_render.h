@@ -6,6 +6,7 @@
 //
 //   swarmlab --render OUT.mp4 --steps N [--frame-every K] [--fps F] [FILE]
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -36,6 +37,9 @@ struct OfflineRenderOptions {
     bool Progress = true;      ///< progress lines on the error stream
     const char* Preset = "veryfast";
     std::vector<std::string> SoundFonts = StandardSoundFonts();
+    /// When set and true, the render stops at the next step: the file is not
+    /// written and a file of that name stays as it was.
+    const std::atomic<bool>* Interrupted = nullptr;
     /// Sees every MIDI message the musicians send, with its video time in seconds.
     std::function<void(double seconds, std::uint32_t word)> OnMessage;
 };
@@ -71,7 +75,8 @@ bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, 
 /// 0 on success, 1 with a one-line reason on `err` otherwise.
 int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err);
 
-/// The whole "--render" command: bad arguments give the usage and 2.
+/// The whole "--render" command: bad arguments give the usage and 2; an
+/// interrupt (Ctrl+C, SIGTERM) stops it with 1, leaving no file behind.
 int OfflineRenderMain(const QStringList& arguments, std::ostream& err);
 
 }  // namespace swarm

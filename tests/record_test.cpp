@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -361,6 +362,42 @@ TEST(RenderCommand, RunsWithoutADisplayAndRefusesBadArguments) {
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_TRUE(err.startsWith(QStringLiteral("swarmlab: --steps: \"-3\" is not a whole number of at least 1\nUsage: swarmlab --render")))
         << err.toStdString();
+}
+
+// Ctrl+C or a SIGTERM in the middle of a render stops it cleanly: a one-line
+// reason, status 1, no temporary file, and the file of that name as it was.
+TEST(RenderCommand, AnInterruptLeavesNoFileBehind) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        QTemporaryDir dir;
+        const QString out = dir.filePath("long.mp4");
+        {
+            QFile old(out);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older video");
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", out, "--steps", "100000000", "--size", "200x150"});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // Under way once it reports progress (its first line comes after half a second).
+        QByteArray err;
+        for (int i = 0; i < 600 && !err.contains("Rendering:"); ++i) {
+            program.waitForReadyRead(100);
+            err += program.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("Rendering:")) << err.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        err += program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(err.contains("swarmlab: interrupted after ")) << err.toStdString();
+        EXPECT_EQ(Contents(out), QByteArray("an older video"));
+        EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("long.mp4")});
+    }
 }
 
 // The live recorder's clock decides the frames: one per 1/30 s however often it is asked.
