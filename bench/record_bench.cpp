@@ -59,18 +59,24 @@ struct StopFigures {
 };
 std::optional<StopFigures> stopFigures;
 
-// Pictures of a running world of the display's size, 700 agents under rule 2.
-const std::vector<QImage>& Pictures() {
-    static std::vector<QImage> pictures;
-    if (!pictures.empty()) return pictures;
+// A world of the display's size, 700 agents under rule 2, seeded and drawn into `d`.
+std::unique_ptr<World> RunningWorld(BufferedDrawer& d) {
     auto w = std::make_unique<World>();
     Randomize(*w, 20240611);
     PlaceWorldGeometry(*w, kWidth, kHeight);
     w->PopulationSize = 700;
     w->Rule = 2;
-    BufferedDrawer d;
     d.Resize(kWidth, kHeight);
     ResetPopulation(*w, d);
+    return w;
+}
+
+// Pictures of that world running.
+const std::vector<QImage>& Pictures() {
+    static std::vector<QImage> pictures;
+    if (!pictures.empty()) return pictures;
+    BufferedDrawer d;
+    const std::unique_ptr<World> w = RunningWorld(d);
     for (int i = 0; i < kPictures; ++i) {
         StepWorld(*w, d);
         pictures.push_back(d.Buffer().Image().copy());
@@ -174,14 +180,8 @@ void BM_Stop(benchmark::State& state) {
     QTemporaryDir dir;
     StopFigures figures;
     for (auto _ : state) {
-        auto w = std::make_unique<World>();
-        Randomize(*w, 20240611);
-        PlaceWorldGeometry(*w, kWidth, kHeight);
-        w->PopulationSize = 700;
-        w->Rule = 2;
         BufferedDrawer d;
-        d.Resize(kWidth, kHeight);
-        ResetPopulation(*w, d);
+        const std::unique_ptr<World> w = RunningWorld(d);
         LiveRecorder recorder;
         LiveRecordingOptions o;
         o.Path = dir.filePath(QStringLiteral("stop.mp4"));
