@@ -63,6 +63,14 @@ OfflineRenderOptions SmallRender(const QString& out, long long steps) {
     return o;
 }
 
+LiveRecordingOptions Recording(const QString& path, int width, int height) {
+    LiveRecordingOptions o;
+    o.Path = path;
+    o.Width = width;
+    o.Height = height;
+    return o;
+}
+
 /// The pictures the Save Image button would export after each frame's step.
 std::vector<QImage> ExportedPictures(const OfflineRenderOptions& o) {
     OfflineScene scene;
@@ -405,10 +413,7 @@ TEST(LiveRecorder, FramesFollowTheClockAndRepeatWhenTheEncoderFallsBehind) {
     QTemporaryDir dir;
     double now = 0;
     LiveRecorder recorder([&now] { return now; });
-    LiveRecordingOptions o;
-    o.Path = dir.filePath("live.mp4");
-    o.Width = 1280;
-    o.Height = 720;
+    LiveRecordingOptions o = Recording(dir.filePath("live.mp4"), 1280, 720);
     o.QueueFrames = 2;
     QString error;
     ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
@@ -436,10 +441,7 @@ TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
     QTemporaryDir dir;
     double now = 0;
     LiveRecorder recorder([&now] { return now; });
-    LiveRecordingOptions o;
-    o.Path = dir.filePath("note.mp4");
-    o.Width = 64;
-    o.Height = 48;
+    LiveRecordingOptions o = Recording(dir.filePath("note.mp4"), 64, 48);
     QString error;
     ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
     recorder.Tap(0x00000BC0u | (4u << 8));  // program change: electric piano
@@ -464,10 +466,7 @@ TEST(LiveRecorder, SoundKeepsPaceWithTheFramesWhileRecording) {
     QTemporaryDir dir;
     double now = 0;
     LiveRecorder recorder([&now] { return now; });
-    LiveRecordingOptions o;
-    o.Path = dir.filePath("pace.mp4");
-    o.Width = 64;
-    o.Height = 48;
+    LiveRecordingOptions o = Recording(dir.filePath("pace.mp4"), 64, 48);
     QString error;
     ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
     recorder.Tap(0x00640090u | (69u << 8));  // note on: A4
@@ -504,10 +503,7 @@ TEST(LiveRecorder, RequestStopReturnsAtOnceAndTheFileIsFinishedBehind) {
     QTemporaryDir dir;
     double now = 0;
     LiveRecorder recorder([&now] { return now; });
-    LiveRecordingOptions o;
-    o.Path = dir.filePath("behind.mp4");
-    o.Width = 320;
-    o.Height = 240;
+    LiveRecordingOptions o = Recording(dir.filePath("behind.mp4"), 320, 240);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     // A stop that waited for the worker would wait ten seconds here, then find the file finished.
