@@ -29,12 +29,13 @@ void Prepare(World& w, int rule, bool reference) {
     w.Rule = rule;
     w.ReferenceScan = reference;
     // The settings the rule selector's presets give these rules.
-    if (rule >= 16) w.Gravitation = 1000;
-    if (rule >= 16 && rule <= 21) w.SpaceMode = 3;
-    if (rule == 22) w.SpaceMode = 0;
+    const RuleKind kind = RuleOf(w);
+    if (UsesGravitation(kind)) w.Gravitation = 1000;
+    if (IsOrbitRule(kind)) w.SpaceMode = ToInt(SpaceKind::EvolveRandom);
+    if (kind == RuleKind::FallToEarth) w.SpaceMode = ToInt(SpaceKind::Bounded);
     ResetPopulation(w, d);
     for (int i = 0; i < Agents; ++i) w.Agents[i].SeekTarget = (i + 1) % Agents;
-    if (rule == 20 || rule == 21) PlacePlanets(w);
+    if (HasPlanets(kind)) PlacePlanets(w);
 }
 
 void BM_RuleStep(benchmark::State& state) {
@@ -52,7 +53,7 @@ void BM_RuleStep(benchmark::State& state) {
 }
 
 void RuleArgs(benchmark::internal::Benchmark* b) {
-    for (int rule = 0; rule <= 22; ++rule) {
+    for (int rule = 0; rule < RuleCount; ++rule) {
         b->Args({rule, 0});
         b->Args({rule, 1});
     }

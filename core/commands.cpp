@@ -247,10 +247,13 @@ std::string FormatGeneral(double value) {
 }
 
 OrbitPlan PlanOrbitsTimer(World& w) {
-    static constexpr int colorItems[8] = {1, 2, 3, 4, 7, 8, 12, 13};
+    using enum ColorKind;
+    static constexpr ColorKind colorModes[8] = {SpeedSpectrum,     SpeedGray,     TimeSpectrumSync, TimeGraySync,
+                                                DirectionSpectrum, DirectionGray, TagSpectrum,      TagGray};
     // Launch speed positions by scenario 1..3 and launch c; then each scenario's rule.
     static constexpr int speeds[3][3] = {{400, 900, 1400}, {500, 1400, 400}, {1600, 1600, 1600}};
-    static constexpr int rules[3] = {18, 19, 20};
+    static constexpr RuleKind rules[3] = {RuleKind::OrbitOneSun, RuleKind::OrbitTwoSuns,
+                                          RuleKind::OrbitSunMarsJupiterHeavy};
     static constexpr Launch launches[3] = {Launch::Mars, Launch::Jupiter, Launch::Radius};
 
     int a = Random(w, 4);
@@ -258,7 +261,7 @@ OrbitPlan PlanOrbitsTimer(World& w) {
     const int c = Random(w, 3);
 
     OrbitPlan plan;
-    plan.colorItem = colorItems[b];
+    plan.colorItem = ToInt(colorModes[b]);
     using Kind = OrbitAction::Kind;
     if (a == 0) {
         if (c == 0 || c == 1) {
@@ -267,11 +270,11 @@ OrbitPlan PlanOrbitsTimer(World& w) {
             a = Random(w, 3) + 1;
         }
         plan.actions.push_back({Kind::Independence, Random(w, 4) * 100 + 500, Launch::Mars});
-        plan.actions.push_back({Kind::Rule, 6, Launch::Mars});
+        plan.actions.push_back({Kind::Rule, ToInt(RuleKind::SeekAssigned), Launch::Mars});
     }
     if (a >= 1 && a <= 3) {
         plan.actions.push_back({Kind::Launch, speeds[a - 1][c], launches[c]});
-        plan.actions.push_back({Kind::Rule, rules[a - 1], Launch::Mars});
+        plan.actions.push_back({Kind::Rule, ToInt(rules[a - 1]), Launch::Mars});
     }
     return plan;
 }

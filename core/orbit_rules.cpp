@@ -105,14 +105,14 @@ void FallToEarth(World& w, Agent& a) {
 
 void ApplyOrbitRule(World& w, Drawer& d, int i) {
     Agent& a = w.Agents[i];
-    switch (w.Rule) {
-        case 15:
+    switch (RuleOf(w)) {
+        case RuleKind::SeekCursorRadius:
             SeekRadiusFromCursor(w, i);
             break;
-        case 16:
+        case RuleKind::OrbitCursor:
             Attract(a, PullOf(w, a, w.CursorX, w.CursorY, 1));
             break;
-        case 17: {
+        case RuleKind::OrbitRepulsors: {
             constexpr Real k = 0.1;
             const auto& r = w.Repulsors;
             const Pull sum = PullOf(w, a, r[0].x, r[0].y, k) + PullOf(w, a, r[1].x, r[1].y, k) +
@@ -122,22 +122,22 @@ void ApplyOrbitRule(World& w, Drawer& d, int i) {
             a.DY = a.DY + sum.y;
             break;
         }
-        case 18:
+        case RuleKind::OrbitOneSun:
             Attract(a, PullOf(w, a, w.OneSun.X, w.OneSun.Y, 1));
             PaintSun(d, w.OneSun);
             break;
-        case 19:
+        case RuleKind::OrbitTwoSuns:
             Attract(a, PullOf(w, a, w.TwinSunB.X, w.TwinSunB.Y, 1) + PullOf(w, a, w.TwinSunA.X, w.TwinSunA.Y, 1));
             PaintSun(d, w.TwinSunA);
             PaintSun(d, w.TwinSunB);
             break;
-        case 20:
+        case RuleKind::OrbitSunMarsJupiterHeavy:
             OrbitSystem(w, d, i, static_cast<Real>(0.1), static_cast<Real>(0.3));
             break;
-        case 21:
+        case RuleKind::OrbitSunMarsJupiterLight:
             OrbitSystem(w, d, i, 3.226836276e-7L, 0.0007195616107787L);
             break;
-        case 22:
+        case RuleKind::FallToEarth:
             FallToEarth(w, a);
             break;
         default:

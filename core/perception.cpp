@@ -649,7 +649,7 @@ void BeginNeighbourScans(World& w) {
     // Rule 2 only sums the agents in sight; the other rules look for the nearest.
     m.BucketsLive = false;
     m.RingGridLive = false;
-    if (w.Rule == 2) {
+    if (RuleOf(w) == RuleKind::AverageInSight) {
         FillBuckets(w);
     } else {
         LayOutGrid(m, w.WorldWidth, w.WorldHeight, m.Count);

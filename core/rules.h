@@ -10,11 +10,8 @@ namespace swarm {
 /// another agent's position or the back buffer (body discs).
 void ApplyRule(World& w, Drawer& d, int i);
 
-/// Rules 1, 2, 5, 8, 9, 12 and 14 scan the population; the step keeps the
-/// position mirror for them only.
-bool ScansNeighbours(int rule);
-
-/// Rules 0 to 14: perception and steering.
+/// Rules 0 to 14: perception and steering. The step keeps the position mirror
+/// only for the rules that scan the population (ScansNeighbours).
 void ApplySteeringRule(World& w, int i);
 
 /// Rules 15 to 22: the cursor radius and the gravitational bodies, with their discs.

@@ -93,54 +93,54 @@ void PlaceNextOnCurve(World& w, int i) {
 
 void ApplySteeringRule(World& w, int i) {
     Agent& a = w.Agents[i];
-    switch (w.Rule) {
-        case 1: {
+    switch (RuleOf(w)) {
+        case RuleKind::CopyNearestVelocity: {
             const Agent& n = w.Agents[NearestNeighbour(w, i)];
             a.DX = n.DX;
             a.DY = n.DY;
             break;
         }
-        case 2:
+        case RuleKind::AverageInSight:
             SumInSight(w, i);
             BlendVelocity(w);
             SteerAgent(w);
             break;
-        case 3:
+        case RuleKind::SeekCursor:
             SeekPoint(w, w.CursorX, w.CursorY);
             break;
-        case 4:
+        case RuleKind::FleeCursor:
             FleePoint(w, w.CursorX, w.CursorY);
             break;
-        case 5:
+        case RuleKind::CopyNearestColor:
             a.Color = w.Agents[NearestNeighbour(w, i)].Color;
             break;
-        case 6:
+        case RuleKind::SeekAssigned:
             SeekAssignedTarget(w);
             break;
-        case 7:
+        case RuleKind::SeekAssignedBySpacing:
             SeekAssignedTarget(w);
             ScaleBySpacing(w, i);
             break;
-        case 8:
+        case RuleKind::SeekNearest:
             SeekAgent(w, NearestNeighbour(w, i));
             break;
-        case 9:
+        case RuleKind::FleeNearest:
             FleeAgent(w, NearestNeighbour(w, i));
             break;
-        case 10:
+        case RuleKind::TrafficWaves:
             SeekAssignedTarget(w);
             AdjustHeadway(w, i);
             break;
-        case 11:
+        case RuleKind::SeekFourPoints:
             SeekQuadrantPoint(w, i);
             break;
-        case 12:
+        case RuleKind::SeekOrFleeByRadius:
             SeekOrFleeByRadius(w, i);
             break;
-        case 13:
+        case RuleKind::SeekLissajous:
             PlaceNextOnCurve(w, i);
             break;
-        case 14: {
+        case RuleKind::SeekSlowerFleeFaster: {
             const int n = NearestNeighbour(w, i);
             if (AgentSpeed(w.Agents[n]) > AgentSpeed(a)) {
                 FleeAgent(w, n);
@@ -149,7 +149,7 @@ void ApplySteeringRule(World& w, int i) {
             }
             break;
         }
-        default:  // 0: the agent keeps its velocity
+        default:  // IgnoreEveryone: the agent keeps its velocity
             break;
     }
 }

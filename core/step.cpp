@@ -29,13 +29,13 @@ void ReenterBelowCentre(World& w, Agent& a) {
 void ApplySpaceMode(World& w, Agent& a) {
     const int W = w.WorldWidth;
     const int H = w.WorldHeight;
-    switch (w.SpaceMode) {
-        case 0:  // Bounded: reverse the component; the position is not pulled back
+    switch (SpaceOf(w)) {
+        case SpaceKind::Bounded:  // the position is not pulled back
             if (a.X > W || a.X < 0) a.DX = -a.DX;
             if (a.Y > H || a.Y < 0) a.DY = -a.DY;
             if (w.Stereo3D && (a.Z > H || a.Z < 0)) a.DZ = -a.DZ;
             break;
-        case 1:  // Toroidal: the overshoot is dropped
+        case SpaceKind::Toroidal:  // the overshoot is dropped
             if (a.X > W) a.X = 0;
             if (a.X < 0) a.X = W;
             if (a.Y > H) a.Y = 0;
@@ -45,19 +45,19 @@ void ApplySpaceMode(World& w, Agent& a) {
                 if (a.Z < 0) a.Z = H;
             }
             break;
-        case 3:
-        case 4:
-        case 5: {
+        case SpaceKind::EvolveRandom:
+        case SpaceKind::EvolveClockwise:
+        case SpaceKind::EvolveLaunchVelocity: {
             if (!(a.X < 0 || a.X > W || a.Y < 0 || a.Y > H)) break;
             ++w.EvolvedCount;
-            if (w.SpaceMode == 3) {
+            if (SpaceOf(w) == SpaceKind::EvolveRandom) {
                 a.X = Random(w, W) - 1;
                 a.Y = Random(w, H) - 1;
                 a.PrevX = a.X;
                 a.PrevY = a.Y;
                 a.DY = (Random(w, 1000) - 500) * 0.005L;
                 a.DX = (Random(w, 1000) - 500) * 0.005L;
-            } else if (w.SpaceMode == 4) {
+            } else if (SpaceOf(w) == SpaceKind::EvolveClockwise) {
                 ReenterBelowCentre(w, a);
                 // In whole numbers, so the still case is a plain 0 rather than -0.
                 const int steps = static_cast<int>((Random(w, 1000) - 500) * 0.005L);
@@ -68,7 +68,7 @@ void ApplySpaceMode(World& w, Agent& a) {
             }
             break;
         }
-        default:  // 2 Infinite: agents may leave for good
+        default:  // Infinite: agents may leave for good
             break;
     }
 }
@@ -192,7 +192,7 @@ void StepWorld(World& w, Drawer& d) {
         struct ScanScope {
             World& w;
             explicit ScanScope(World& world) : w(world) {
-                if (!w.ReferenceScan && ScansNeighbours(w.Rule)) BeginNeighbourScans(w);
+                if (!w.ReferenceScan && ScansNeighbours(RuleOf(w))) BeginNeighbourScans(w);
             }
             ~ScanScope() { EndNeighbourScans(w); }
         } scans(w);

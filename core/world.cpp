@@ -14,7 +14,7 @@ std::int32_t ToInt32(std::int64_t v) {
 
 }  // namespace
 
-int WrapIndex(const World& w, int i) {
+int WrapIndex(const WorldSettings& w, int i) {
     // A size outside the table would give a successor outside it, or divide by zero.
     const int n = ClampPopulation(w.PopulationSize);
     return (i + n) % n;

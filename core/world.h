@@ -1,14 +1,18 @@
 #pragma once
 
-// The whole state of one simulated world: the agent table, every setting with
-// its built-in default, the counters, the steering registers, the orbit bodies
-// and the obstacle rectangles. The application owns exactly one World; tests
-// make as many as they like. Nothing here is allocated per agent or per step.
+// The whole state of one simulated world, in three parts: the user's settings
+// with their built-in defaults; the running state (the agent table, the
+// counters, the steering registers, the orbit bodies, the obstacle rectangles
+// and the random source); and the working copies of the neighbour scans. The
+// application owns exactly one World; tests make as many as they like.
+// Nothing here is allocated per agent or per step.
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "core/modes.h"
 
 namespace swarm {
 
@@ -111,79 +115,89 @@ struct ObstacleRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-struct World {
+/// What the user chooses, each at its built-in default: the panel's controls,
+/// the pointer's cursor point and musicians, and the world's size and centre.
+/// Functions that only read settings take a `const WorldSettings&`.
+struct WorldSettings {
+    int PopulationSize = 300;  ///< active agents, indices 0..PopulationSize - 1; the panel offers 3..700
+    int Rule = 2;              ///< rule of the step, 0..22 (RuleKind; RuleOf)
+    int SightRadius = 200;     ///< half-width of the sight box, px; 1..800
+    int Independence = 300;    ///< weight of an agent's own velocity in the steering blend; 1..2000
+    Real Gravitation = 0;      ///< force factor of rules 16 to 22, px^3 per step^2
+    int Variance = 0;          ///< spread of the steering jitter, thousandths of a radian; 0..200
+    int SpaceMode = 1;         ///< behaviour at the world's edges, 0..5 (SpaceKind; SpaceOf)
+    int WorldWidth = 900;      ///< px; the monitor's width once the main window opens
+    int WorldHeight = 900;     ///< px; also the depth range of Z
+    Real SunX = 0, SunY = 0;   ///< world centre, px: WorldWidth / 2, WorldHeight / 2 in whole pixels
+    int CursorX = 0, CursorY = 0;      ///< cursor point of the cursor rules, px
+    bool CursorFixed = false;          ///< the cursor point stays where it was clicked
+    bool Agent0FollowsCursor = false;  ///< agent 0 seeks the cursor point in rules 6, 7 and 10
+    bool ObstaclesOn = false;          ///< the step turns agents back at the obstacle rectangles
+    bool TrailsOn = false;             ///< agents are not painted over before they move
+    int StepDelayMs = 0;               ///< pause after each step, ms; 0..50
+    int RenderInterval = 1;            ///< the picture is shown every N-th step: 1, 10, 100 or 1000
+    int LaunchVelocityMilli = 1500;    ///< launch speed, thousandths of a px per step; 1..5000
+    Real LaunchVelocity = 1.5L;        ///< LaunchVelocityMilli / 1000, px per step
+    int ColorMode = 1;                 ///< how agents are coloured, 0..13 (ColorKind; ColorModeOf)
+    bool Stereo3D = false;             ///< set exactly while ColorMode is the anaglyph: depth moves and counts
+    int ShapeMode = 0;                 ///< figure of an agent, 0..3 (ShapeKind; ShapeOf)
+    int AgentSize = 10;                ///< size of the figures, px; 1..80
+    int ColorRange = 500;              ///< value range of the speed and time colour modes; 0..10000
+    int SpectrumBand = 0;              ///< part of the spectrum the colour modes use, 0 full, 1..7 one segment
+    std::uint8_t PenMode = 0;          ///< outline colour: 0 black, 1 the fill, 2 the previous agent's fill
+    int StereoDepth = 40;              ///< depth divisor of the anaglyph; -100..100 except -1, 0 and 1
+    TColor CyanEyeColor = 0xD3D300;    ///< outline colour of the anaglyph's right-eye triangle
+    TColor SelectedColor = clWhite;    ///< colour the colour commands give agents
+    bool TrackOn = false;              ///< only the tracked agent stays drawn
+    int TrackedAgent = 0;              ///< Tag of the tracked agent
+    bool MusicOn = false;              ///< the musicians play
+    bool TwoPlayers = true;            ///< two players instead of one
+    int KeysMode = 1;                  ///< 0: seven keys, 1: 47 keys
+    int Musician1 = 0, Musician2 = 15;  ///< Tags of the agents that play
+    int PickedAgent = 0;  ///< agent found by the last alt-left-click or shift-wheel-click
+    int Instrument1 = 10, Instrument2 = 4;  ///< MIDI program numbers of the two players
+    int PenWidth = 1;       ///< outline and line width, px; 1..4, from the pen-width radio group
+    int MeasureRadius = 0;  ///< distance of the two measure lines from the middle, px; 0 draws none
+};
+
+/// What the world's running produces: the agents, the counters, the steering
+/// registers, the bodies and obstacles, and the random source.
+struct WorldState {
     std::array<Agent, MaxAgents> Agents{};
 
-    // Settings, each at its built-in default.
-    int PopulationSize = 300;
-    int PreviousPopulation = 100;
-    int Rule = 2;
-    int SightRadius = 200;
-    int Independence = 300;
-    Real Gravitation = 0;
-    int Variance = 0;  ///< jitter spread, thousandths of a radian
-    int SpaceMode = 1;
-    int WorldWidth = 900, WorldHeight = 900;
-    Real SunX = 0, SunY = 0;
-    int CursorX = 0, CursorY = 0;
-    bool CursorFixed = false;
-    bool Agent0FollowsCursor = false;
-    bool ObstaclesOn = false;
-    bool TrailsOn = false;
-    int StepDelayMs = 0;
-    int RenderInterval = 1;
-    bool Stopped = true;
-    int LaunchVelocityMilli = 1500;
-    Real LaunchVelocity = 1.5L;
-    int ColorMode = 1;
-    bool Stereo3D = false;
-    int ShapeMode = 0;
-    int AgentSize = 10;
-    int ColorRange = 500;
-    int SpectrumBand = 0;
-    std::uint8_t PenMode = 0;
-    int StereoDepth = 40;
-    TColor CyanEyeColor = 0xD3D300;
-    TColor SelectedColor = clWhite;
-    TColor CurrentColor = clWhite;
-    TColor PreviousColor = clWhite;
-    bool TrackOn = false;
-    int TrackedAgent = 0;
-    bool MusicOn = false;
-    bool TwoPlayers = true;
-    int KeysMode = 1;
-    int Musician1 = 0, Musician2 = 15;
-    int PickedAgent = 0;  ///< agent found by the last alt-left-click or shift-wheel-click
-    int Instrument1 = 10, Instrument2 = 4;
-    bool PanelDragging = false;
+    int PreviousPopulation = 100;  ///< PopulationSize before its last change
+    bool Stopped = true;           ///< the run loop ends when it is set
+    TColor CurrentColor = clWhite;   ///< fill colour of the agent being drawn; kept between drawings
+    TColor PreviousColor = clWhite;  ///< fill colour of the agent drawn before it
+    /// Ctrl-left clicks since the last population reset, 0..3: the next one
+    /// places obstacle 1, 2 or 3, or hides all three.
     int ObstacleClickCount = 0;
-    int DirectionResetCount = 0;
-    int VelocityResetCount = 0;
+    int DirectionResetCount = 0;  ///< direction resets so far
+    int VelocityResetCount = 0;   ///< velocity resets so far
 
-    // Control values the step reads; the panel keeps them in line with its
-    // pen-width radio group and measure-radius track bar.
-    int PenWidth = 1;
-    int MeasureRadius = 0;
-
-    // Counters.
-    std::int32_t IterationCount = 0;
-    std::int32_t EvolvedCount = 0;
-    std::int32_t ColorClock = 0;
-    std::int32_t CurrentAgent = 0;
+    std::int32_t IterationCount = 0;  ///< steps: 1 per step, 2 per step of a run; wraps round
+    std::int32_t EvolvedCount = 0;    ///< agents re-seeded by the Evolve space modes
+    std::int32_t ColorClock = 0;      ///< clock of the time colour modes; 1 per step
+    std::int32_t CurrentAgent = 0;    ///< index of the agent taking its turn
 
     // Steering registers, kept from one agent's turn to the next.
-    double SteerSumX = 0, SteerSumY = 0;
-    std::int32_t NeighbourCount = 0;
-    double BlendX = 0, BlendY = 0;
-    std::int32_t NearestIndex = 0;
-    double NearestDistance = 0;
-    std::int32_t MaxNeighbourCount = 0;
+    double SteerSumX = 0, SteerSumY = 0;  ///< sum of velocities in sight, or offset to or from a point, px
+    std::int32_t NeighbourCount = 0;      ///< agents in sight; 1 for the seek and flee rules
+    double BlendX = 0, BlendY = 0;        ///< own velocity blended with the steering sum
+    std::int32_t NearestIndex = 0;        ///< agent found by the last nearest-neighbour search
+    double NearestDistance = 0;           ///< its distance, px
+    std::int32_t MaxNeighbourCount = 0;   ///< largest NeighbourCount so far in this step
 
     // Orbit bodies (only X and Y are used) and the repulsors of rule 17.
-    Agent OneSun{}, TwinSunA{}, TwinSunB{}, SystemSun{}, MarsBody{}, JupiterBody{};
-    std::array<Point, 4> Repulsors{};
+    Agent OneSun{};     ///< the sun of rule 18
+    Agent TwinSunA{};   ///< the suns of rule 19
+    Agent TwinSunB{};
+    Agent SystemSun{};  ///< the sun of rules 20 and 21
+    Agent MarsBody{};   ///< reference positions of the planets; no rule reads them
+    Agent JupiterBody{};
+    std::array<Point, 4> Repulsors{};  ///< the four corner repulsors, px
 
-    // Shape1, Shape2, Shape3: hidden, with their designed sizes.
+    /// Shape1, Shape2, Shape3: hidden, with their designed sizes, px.
     std::array<ObstacleRect, 3> Obstacles{{
         {false, 0, 0, 188, 170},
         {false, 0, 0, 60, 329},
@@ -192,15 +206,24 @@ struct World {
 
     /// State of the one random source (see random.h).
     std::uint64_t RandomState = 0;
+};
 
+/// One world: the settings, the running state and the neighbour scans'
+/// working copies, which the step rebuilds from the state.
+struct World : WorldSettings, WorldState {
     /// Neighbour scans walk the whole table instead of using the mirror; both
     /// give the same agents and sums to the bit.
     bool ReferenceScan = false;
-    PositionMirror Mirror{};
+    PositionMirror Mirror{};  ///< live only during a step
 };
 
+inline RuleKind RuleOf(const WorldSettings& s) { return static_cast<RuleKind>(s.Rule); }
+inline SpaceKind SpaceOf(const WorldSettings& s) { return static_cast<SpaceKind>(s.SpaceMode); }
+inline ColorKind ColorModeOf(const WorldSettings& s) { return static_cast<ColorKind>(s.ColorMode); }
+inline ShapeKind ShapeOf(const WorldSettings& s) { return static_cast<ShapeKind>(s.ShapeMode); }
+
 /// (i + PopulationSize) remainder PopulationSize, truncating division.
-int WrapIndex(const World& w, int i);
+int WrapIndex(const WorldSettings& w, int i);
 
 /// Planar speed; squares of the double-rounded components, extended sum and root.
 Real AgentSpeed(const Agent& a);
@@ -276,7 +299,7 @@ int ClampPopulation(int n);
 
 /// How many table entries the agent loops visit: PopulationSize kept within
 /// 0..MaxAgents, so a bad size never runs a loop off the table.
-inline int ActiveCount(const World& w) {
+inline int ActiveCount(const WorldSettings& w) {
     return w.PopulationSize < 0 ? 0 : (w.PopulationSize > MaxAgents ? MaxAgents : w.PopulationSize);
 }
 

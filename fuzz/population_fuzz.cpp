@@ -54,7 +54,7 @@ void Check(std::string_view text, const AgentsHeldBy& held) {
         return;
     }
     Require(file->PopulationSize >= 1 && file->PopulationSize <= MaxAgents);
-    Require(file->Rule >= 0 && file->Rule <= 22);
+    Require(file->Rule >= 0 && file->Rule < RuleCount);
     Require(file->AgentsHeld >= 1 && file->AgentsHeld <= MaxAgents);
     for (Real b : file->Bodies) Require(std::isfinite(b));
     for (int i = 0; i < MaxAgents; ++i) {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const World& w = setup->world;
     Require(w.PopulationSize >= 1 && w.PopulationSize <= MaxAgents);
-    Require(w.Rule >= 0 && w.Rule <= 22);
+    Require(w.Rule >= 0 && w.Rule < RuleCount);
     Require(w.NearestIndex >= 0 && w.NearestIndex < MaxAgents);
     Require(w.PickedAgent >= 0 && w.PickedAgent < MaxAgents);
     for (const SetupSetting& s : SetupSettings()) {

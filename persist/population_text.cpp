@@ -12,8 +12,9 @@ namespace swarm {
 
 namespace {
 
-constexpr int kLastRule = 22;
-constexpr int kRuleWithBodies = 19;
+constexpr int kLastRule = RuleCount - 1;
+// The one rule after whose counters the file carries the planetary system's bodies.
+constexpr RuleKind kRuleWithBodies = RuleKind::OrbitTwoSuns;
 
 void AppendInt(std::string& out, long long value) {
     char buffer[24];
@@ -206,7 +207,7 @@ std::string FormatPopulation(const World& w) {
     line({w.Rule}, {});
     line({w.IterationCount}, {});
     line({w.EvolvedCount}, {});
-    if (w.Rule == kRuleWithBodies) {
+    if (RuleOf(w) == kRuleWithBodies) {
         for (const Agent* body : {&w.SystemSun, &w.MarsBody, &w.JupiterBody}) line({}, {body->X, body->Y});
     }
     for (int i = 0; i < count; ++i) {
@@ -244,7 +245,7 @@ bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, Popul
     out.PopulationSize = size;
     out.Rule = rule;
 
-    out.HasBodies = rule == kRuleWithBodies;
+    out.HasBodies = static_cast<RuleKind>(rule) == kRuleWithBodies;
     if (out.HasBodies) {
         for (int v = 0; v < 6; ++v) {
             if (!read.Number({kBodyFields[v]}, out.Bodies[v])) return false;

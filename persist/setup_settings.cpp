@@ -17,7 +17,7 @@ constexpr int kPlayers[] = {1, 2};
 constexpr int kKeys[] = {7, 47};
 constexpr int kAutoRun[] = {0, 1, 2};
 
-constexpr int kLastRule = 22;
+constexpr int kLastRule = RuleCount - 1;
 constexpr int kStereoDepthOffset = 100;
 constexpr int kTopCyan = 255;
 constexpr int kSlowest = 50;
@@ -157,11 +157,10 @@ std::unique_ptr<Setup> SetupOf(const World& w, const SetupPanel& panel, std::str
 
 void StoreSetupWorld(World& w, const Setup& s) {
     if (&w == &s.world) return;
-    const bool stopped = w.Stopped, referenceScan = w.ReferenceScan, dragging = w.PanelDragging;
+    const bool stopped = w.Stopped, referenceScan = w.ReferenceScan;
     w = s.world;
     w.Stopped = stopped;
     w.ReferenceScan = referenceScan;
-    w.PanelDragging = dragging;
     w.Mirror.Live = false;
 }
 

@@ -177,17 +177,17 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
     if (w.MusicOn && (a.Tag == w.Musician1 || a.Tag == w.Musician2)) canvas.SetBrushColor(clWhite);
     if (w.TrackOn && a.Tag != w.TrackedAgent) a.NotDrawn = true;
 
-    switch (w.ShapeMode) {
-        case 0:
+    switch (ShapeOf(w)) {
+        case ShapeKind::FixedTriangle:
             a.DrawScale = FixedTriangleScale(w, a);
             TrianglePoints(a, a.DrawScale, a.Triangle);
             canvas.Polygon(a.Triangle, 3);
             break;
-        case 1:
+        case ShapeKind::VariableTriangle:
             TrianglePoints(a, w.AgentSize, a.Triangle);
             canvas.Polygon(a.Triangle, 3);
             break;
-        case 2: {
+        case ShapeKind::FixedSquare: {
             const int size = w.AgentSize;
             a.Square[0] = {Coord(a.X + size), Coord(a.Y + size)};
             a.Square[1] = {Coord(a.X - size), Coord(a.Y + size)};
@@ -196,7 +196,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             canvas.Polygon(a.Square, 4);
             break;
         }
-        case 3: {
+        case ShapeKind::ThinLine: {
             // All four first: the pen position then goes from MoveTo to LineTo
             // in registers, not through memory.
             const Point from{StoredCoord(a.PrevX), StoredCoord(a.PrevY)};
@@ -224,12 +224,12 @@ void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas) {
         canvas.Polygon(a.Triangle, 3);
         canvas.Polygon(a.CyanTriangle, 3);
     }
-    if (w.ShapeMode == 0 || w.ShapeMode == 1) {
+    if (IsTriangleShape(ShapeOf(w))) {
         canvas.SetPenColor(clBlack);
         canvas.SetBrushColor(clBlack);
         canvas.Polygon(a.Triangle, 3);
     }
-    if (w.ShapeMode == 2) {
+    if (ShapeOf(w) == ShapeKind::FixedSquare) {
         canvas.SetPenColor(clBlack);
         canvas.SetBrushColor(clBlack);
         canvas.Polygon(a.Square, 4);

@@ -37,7 +37,7 @@ void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas);
 /// True where EraseAgent paints nothing: the thin line (never erased) and
 /// shapes without a figure.
 inline bool NothingToErase(const World& w) {
-    return !w.Stereo3D && (w.ShapeMode < 0 || w.ShapeMode > 2);
+    return !w.Stereo3D && !HasErasableFigure(ShapeOf(w));
 }
 
 /// A body's disc: Ellipse(x1, y1, x2, y2) with pen and brush `color`.

@@ -9,25 +9,25 @@ TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed
     const auto headingValue = [&] { return static_cast<float>((AgentHeading(a) + 3) * 100); };
     const auto range = static_cast<float>(w.ColorRange);
     const int band = w.SpectrumBand;
-    switch (w.ColorMode) {
-        case 0: return a.Color;
-        case 1: return SpectrumColor(speedValue(), range, band);
-        case 2: return GrayColor(speedValue(), range);
-        case 3: return SpectrumColor(static_cast<float>(w.ColorClock), range, band);
-        case 4: return GrayColor(static_cast<float>(w.ColorClock), range);
-        case 5: return SpectrumColor(static_cast<float>(a.Tag * 5LL + w.ColorClock), range, band);
-        case 6: return GrayColor(static_cast<float>(a.Tag * 5LL + w.ColorClock), range);
-        case 7: return SpectrumColor(headingValue(), 628, band);
-        case 8: return GrayColor(headingValue(), 628);
-        case 9:
+    switch (ColorModeOf(w)) {
+        case ColorKind::Assigned: return a.Color;
+        case ColorKind::SpeedSpectrum: return SpectrumColor(speedValue(), range, band);
+        case ColorKind::SpeedGray: return GrayColor(speedValue(), range);
+        case ColorKind::TimeSpectrumSync: return SpectrumColor(static_cast<float>(w.ColorClock), range, band);
+        case ColorKind::TimeGraySync: return GrayColor(static_cast<float>(w.ColorClock), range);
+        case ColorKind::TimeSpectrumAsync: return SpectrumColor(static_cast<float>(a.Tag * 5LL + w.ColorClock), range, band);
+        case ColorKind::TimeGrayAsync: return GrayColor(static_cast<float>(a.Tag * 5LL + w.ColorClock), range);
+        case ColorKind::DirectionSpectrum: return SpectrumColor(headingValue(), 628, band);
+        case ColorKind::DirectionGray: return GrayColor(headingValue(), 628);
+        case ColorKind::NeighboursSpectrum:
             return SpectrumColor(static_cast<float>(w.NeighbourCount),
                                  static_cast<float>(w.MaxNeighbourCount), band);
-        case 10:
+        case ColorKind::NeighboursGray:
             return GrayColor(static_cast<float>(w.NeighbourCount),
                              static_cast<float>(w.MaxNeighbourCount));
-        case 12:
+        case ColorKind::TagSpectrum:
             return SpectrumColor(static_cast<float>(a.Tag), static_cast<float>(w.PopulationSize), band);
-        case 13: return GrayColor(static_cast<float>(a.Tag), static_cast<float>(w.PopulationSize));
+        case ColorKind::TagGray: return GrayColor(static_cast<float>(a.Tag), static_cast<float>(w.PopulationSize));
         default: return current;
     }
 }

@@ -15,8 +15,9 @@ TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed
 
 /// The same, working out the speed where the mode needs it.
 inline TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
-    if (w.ColorMode == 1) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
-    return AgentFillColor(w, a, current, w.ColorMode == 2 ? AgentSpeed(a) : Real{0});
+    const ColorKind mode = ColorModeOf(w);
+    if (mode == ColorKind::SpeedSpectrum) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
+    return AgentFillColor(w, a, current, mode == ColorKind::SpeedGray ? AgentSpeed(a) : Real{0});
 }
 
 }  // namespace swarm

@@ -427,13 +427,13 @@ TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
         // in its own coordinates as they are when each event arrives.
         const auto inPanel = [&](QPoint formPos) { return panel->mapFrom(form.get(), formPos); };
         QTest::mousePress(panel, c.button, {}, c.grab);
-        EXPECT_TRUE(w().PanelDragging) << c.what;
+        EXPECT_TRUE(form->PanelDragging) << c.what;
         QTest::mouseMove(panel, inPanel(grabInForm + c.moveBy / 2));
         EXPECT_EQ(panel->pos(), start + c.moveBy / 2) << c.what;
         QTest::mouseMove(panel, inPanel(grabInForm + c.moveBy));
         EXPECT_EQ(panel->pos(), start + c.moveBy) << c.what;
         QTest::mouseRelease(panel, c.button, {}, inPanel(grabInForm + c.moveBy));
-        EXPECT_FALSE(w().PanelDragging) << c.what;
+        EXPECT_FALSE(form->PanelDragging) << c.what;
         EXPECT_EQ(form->PopupMenu1->isVisible(), c.popupAfter) << c.what;
         form->PopupMenu1->hide();
         // A move with no button held does not drag.
@@ -448,7 +448,7 @@ TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
 TEST_F(PanelDrag, PressesOnAGroupInsideThePanelDoNotDrag) {
     const QPoint start = form->GroupBoxControls->pos();
     QTest::mousePress(form->GroupBox8, Qt::LeftButton, {}, {400, 100});
-    EXPECT_FALSE(w().PanelDragging);
+    EXPECT_FALSE(form->PanelDragging);
     QTest::mouseMove(form->GroupBox8, {450, 150});
     QTest::mouseRelease(form->GroupBox8, Qt::LeftButton, {}, {450, 150});
     EXPECT_EQ(form->GroupBoxControls->pos(), start);

@@ -462,18 +462,18 @@ void TForm1::ButtonSaveImageClick() {
 // --- Panel drag
 
 void TForm1::GroupBoxControlsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    world_->PanelDragging = true;
+    PanelDragging = true;
     panelGrabX_ = x;
     panelGrabY_ = y;
 }
 
 void TForm1::GroupBoxControlsMouseMove(Qt::KeyboardModifiers, int x, int y) {
-    if (!world_->PanelDragging) return;
+    if (!PanelDragging) return;
     GroupBoxControls->move(GroupBoxControls->x() + x - panelGrabX_, GroupBoxControls->y() + y - panelGrabY_);
 }
 
 void TForm1::GroupBoxControlsMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    world_->PanelDragging = false;
+    PanelDragging = false;
 }
 
 }  // namespace swarm

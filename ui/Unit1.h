@@ -45,6 +45,8 @@ public:
     /// another one, up to kMaxRunNesting.
     int RunDepth() const { return runDepth_; }
     static constexpr int kMaxRunNesting = 64;
+    /// The control panel is being dragged by its frame.
+    bool PanelDragging = false;
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;

@@ -50,8 +50,8 @@ void Enable(QTimer* timer, bool on) {
     }
 }
 
-bool StartsOrbitalAutoRun(int rule) {
-    return rule == 6 || (rule >= 18 && rule <= 21);
+bool StartsOrbitalAutoRun(RuleKind rule) {
+    return rule == RuleKind::SeekAssigned || HasSuns(rule);
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ void TForm1::RadioGroupAutoClick() {
     if (RadioGroupAuto->ItemIndex() == 0) {
         GroupBoxControls->show();
         EnableAutoRunTimers(false);
-    } else if (StartsOrbitalAutoRun(w.Rule)) {
-        RadioGroupSpace->SetItemIndex(2);
+    } else if (StartsOrbitalAutoRun(RuleOf(w))) {
+        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Infinite));
         Enable(TimerOrbits, true);
     } else {
         w.CursorX = Random(w, w.WorldWidth - 10);

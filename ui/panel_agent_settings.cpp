@@ -73,25 +73,25 @@ void TForm1::ConnectAgentSettings() {
 // Each control moved here runs its own handler when its value changes, in this order.
 void TForm1::RadioGroupRulesClick() {
     World& w = *world_;
-    const int rule = RadioGroupRules->ItemIndex();
-    w.Rule = rule;
-    if (rule == 22) {
+    w.Rule = RadioGroupRules->ItemIndex();
+    const RuleKind rule = RuleOf(w);
+    if (rule == RuleKind::FallToEarth) {
         TrackBarLaunchVelocity->SetPosition(100);
-        RadioGroupSpace->SetItemIndex(0);
+        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Bounded));
         TrackBarColorRange->SetPosition(3000);
         TrackBarIndependence->SetPosition(1000);
     }
-    if (rule >= 16 && rule <= 21) {
+    if (IsOrbitRule(rule)) {
         Label5->setText(QStringLiteral("Gravitation"));
-        RadioGroupAgentViz->SetItemIndex(3);
+        RadioGroupAgentViz->SetItemIndex(ToInt(ShapeKind::ThinLine));
         TrackBarSize->SetPosition(1);
         RadioGroupTrail->SetItemIndex(1);
         TrackBarIndependence->SetPosition(1000);
         RadioGroupOutline->SetItemIndex(1);
         TrackBarColorRange->SetPosition(3000);
-        RadioGroupSpace->SetItemIndex(3);
-        if (rule == 20 || rule == 21) PlacePlanets(w);
-    } else if (rule == 10) {
+        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::EvolveRandom));
+        if (HasPlanets(rule)) PlacePlanets(w);
+    } else if (rule == RuleKind::TrafficWaves) {
         TrackBarSize->SetPosition(20);
     } else {
         Label5->setText(QStringLiteral("Independence"));

@@ -165,8 +165,8 @@ void TForm1::EditSetVelocityClick() {
 }
 
 void TForm1::ButtonEqualizeVelocityClick() {
-    // Rule 7 keeps its agents' speeds.
-    if (world_->Rule == 7) return;
+    // This rule keeps its agents' speeds.
+    if (RuleOf(*world_) == RuleKind::SeekAssignedBySpacing) return;
     EqualizeVelocity(*world_, drawer_);
 }
 
@@ -222,7 +222,7 @@ void TForm1::EditLaunchVelocityChange() {
 
 void TForm1::TimerOrbitsTimer() {
     World& w = *world_;
-    RadioGroupSpace->SetItemIndex(2);
+    RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Infinite));
     TrackBarPopulation->SetPosition(700);
     FollowNext(w);
     const OrbitPlan plan = PlanOrbitsTimer(w);

@@ -13,9 +13,6 @@ using namespace panel;
 
 namespace {
 
-constexpr int kStereoColorMode = 11;
-constexpr int kThinLineShape = 3;
-
 // The colours of " CMYG to all", by agent index mod 4.
 constexpr TColor kCmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
 
@@ -113,7 +110,7 @@ void TForm1::RadioGroupColorClick() {
     drawer_.RefreshForm();
     w.ColorMode = RadioGroupColor->ItemIndex();
     // The anaglyph's outlines are drawn two pixels wide.
-    if (w.ColorMode == kStereoColorMode) {
+    if (ColorModeOf(w) == ColorKind::StereoAnaglyph) {
         w.Stereo3D = true;
         RadioGroupPenWidth->SetItemIndex(1);
     } else {
@@ -147,8 +144,8 @@ void TForm1::ColorAllAgents(TColor (*colorOf)(int index, TColor selected)) {
     World& w = *world_;
     for (int i = 0; i < ActiveCount(w); ++i) {
         w.Agents[i].Color = colorOf(i, w.SelectedColor);
-        RadioGroupColor->SetItemIndex(0);
-        w.ColorMode = 0;
+        RadioGroupColor->SetItemIndex(ToInt(ColorKind::Assigned));
+        w.ColorMode = ToInt(ColorKind::Assigned);
         drawer_.DrawAgent(w, w.Agents[i]);
     }
     if (!closing_) StepWorld(w, drawer_);
@@ -177,7 +174,7 @@ void TForm1::RadioGroupAgentVizClick() {
     DispatchEvents();
     w.ShapeMode = RadioGroupAgentViz->ItemIndex();
     // Thin lines are drawn in the pen colour: black lines would not show.
-    RadioGroupOutline->SetItemIndex(w.ShapeMode == kThinLineShape ? 1 : 0);
+    RadioGroupOutline->SetItemIndex(ShapeOf(w) == ShapeKind::ThinLine ? 1 : 0);
     Redraw();
     DrawAllAgents();
 }

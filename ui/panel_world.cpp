@@ -73,7 +73,7 @@ void TForm1::RadioGroupSpaceClick() {
     World& w = *world_;
     w.SpaceMode = RadioGroupSpace->ItemIndex();
     // "Evolve Ran" goes on counting from where it was.
-    if (w.SpaceMode != 3) {
+    if (SpaceOf(w) != SpaceKind::EvolveRandom) {
         w.EvolvedCount = 0;
         EditEvolvedNewAgents->SetText(CountToStr(w.EvolvedCount));
     }
