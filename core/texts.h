@@ -6,9 +6,11 @@
 #include <array>
 #include <string_view>
 
+#include "core/modes.h"
+
 namespace swarm {
 
-inline constexpr std::array<std::string_view, 23> RuleTexts{
+inline constexpr std::array<std::string_view, RuleCount> RuleTexts{
     "0 Ignore everyone",
     "1 Copy nearest neighbor",
     "2 Average agents in sight",
@@ -34,11 +36,11 @@ inline constexpr std::array<std::string_view, 23> RuleTexts{
     "22 Fall to Earth",
 };
 
-inline constexpr std::array<std::string_view, 6> SpaceModeTexts{
+inline constexpr std::array<std::string_view, SpaceKindCount> SpaceModeTexts{
     "Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV",
 };
 
-inline constexpr std::array<std::string_view, 14> ColorModeTexts{
+inline constexpr std::array<std::string_view, ColorKindCount> ColorModeTexts{
     "0 Assigned by User",
     "1 Speed:Colors",
     "2 Speed: Grays",
@@ -55,7 +57,7 @@ inline constexpr std::array<std::string_view, 14> ColorModeTexts{
     "13 Agent Tag: Grays",
 };
 
-inline constexpr std::array<std::string_view, 4> ShapeTexts{
+inline constexpr std::array<std::string_view, ShapeKindCount> ShapeTexts{
     "Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line",
 };
 

@@ -27,9 +27,10 @@ inline constexpr TColor clWhite = 0x00FFFFFF;
 inline constexpr TColor clRed = 0x000000FF;
 inline constexpr TColor clYellow = 0x0000FFFF;
 
+/// A pixel position on the back buffer.
 struct Point {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
+    std::int32_t x = 0;  ///< px, right
+    std::int32_t y = 0;  ///< px, down
     friend bool operator==(const Point&, const Point&) = default;
 };
 
@@ -51,9 +52,11 @@ struct Agent {
     std::int32_t NN = 0;          ///< shown by the probe; never written
     std::int32_t NNR = 0;         ///< rule 10: index of the next agent
     double Headway = 0, PrevHeadway = 0;  ///< rule 10: gap to agent NNR, px
+    /// Seeded to 0, Random(2), 0, 0 and 1; no rule reads them, the probe shows them.
     std::int32_t Age = 0, Sex = 0, Hunger = 0, Wealth = 0, Alive = 0;
 };
 
+/// Records in the agent table, active or not.
 inline constexpr int MaxAgents = 1000;
 
 /// Population sizes the panel offers; the world accepts 1..MaxAgents.
@@ -65,10 +68,10 @@ inline constexpr int MaxPopulation = 700;
 /// and keeps it current as each agent finishes its turn; outside a step it is
 /// not live and the scans read the table.
 struct PositionMirror {
-    bool Live = false;
-    int Count = 0;
+    bool Live = false;  ///< filled by this step; the scans read it instead of the table
+    int Count = 0;      ///< agents mirrored: the active ones
     double Magnitude = 0;  ///< upper bound of every mirrored |X|, |Y|, |Z|
-    std::array<double, MaxAgents> X{}, Y{}, Z{};
+    std::array<double, MaxAgents> X{}, Y{}, Z{};  ///< positions rounded to double, px
     std::array<Real, MaxAgents> DX{}, DY{};  ///< exact velocities, for the sight sums
     std::array<double, MaxAgents> Scratch{};  ///< per-query working space
 
@@ -77,10 +80,12 @@ struct PositionMirror {
     // list Head[MaxCells].
     static constexpr int MaxCells = 4096;
     static constexpr int OffGrid = MaxCells;
-    double CellSize = 0, OriginX = 0, OriginY = 0;
-    int Columns = 0, Rows = 0;
-    std::array<std::int32_t, MaxCells + 1> Head{};
-    std::array<std::int32_t, MaxAgents> Next{}, Prev{}, CellOf{};
+    double CellSize = 0;              ///< side of a cell, px
+    double OriginX = 0, OriginY = 0;  ///< top left corner of cell 0, px
+    int Columns = 0, Rows = 0;        ///< cells across and down
+    std::array<std::int32_t, MaxCells + 1> Head{};  ///< first agent of each cell's list, -1 for none
+    std::array<std::int32_t, MaxAgents> Next{}, Prev{};  ///< neighbours in the agent's cell list, -1 at the ends
+    std::array<std::int32_t, MaxAgents> CellOf{};       ///< the cell whose list holds the agent
     std::array<std::int32_t, MaxAgents> Found{};  ///< agents a query examined
     std::array<std::uint64_t, (MaxAgents + 63) / 64> Marks{};  ///< candidates, by index
     /// Candidates of one sight query, and those of them surely in sight; empty between queries.
@@ -95,24 +100,26 @@ struct PositionMirror {
     // and joins the strays, which every query examines, as are the agents
     // off the grid.
     static constexpr int MaxBuckets = 8192;
-    bool BucketsLive = false;
-    double BucketWidth = 0, BucketHeight = 0, BucketOriginX = 0, BucketOriginY = 0, Slack = 0;
-    int BucketColumns = 0, BucketRows = 0;
+    bool BucketsLive = false;  ///< the buckets are filled for this step
+    double BucketWidth = 0, BucketHeight = 0;        ///< px
+    double BucketOriginX = 0, BucketOriginY = 0;     ///< top left corner of bucket 0, px
+    double Slack = 0;  ///< how far an agent may stray from its bucket and keep its slot, px
+    int BucketColumns = 0, BucketRows = 0;           ///< buckets across and down
     std::array<std::int32_t, MaxBuckets + 1> BucketStart{};  ///< first slot of each bucket
-    std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};
-    std::array<std::int32_t, MaxAgents> SlotAgent{};
-    std::array<std::int32_t, MaxAgents> SlotOf{};     ///< -1 for a stray
+    std::array<double, MaxAgents> SlotX{}, SlotY{}, SlotZ{};  ///< the position of each slot's agent, px
+    std::array<std::int32_t, MaxAgents> SlotAgent{};          ///< the agent in each slot
+    std::array<std::int32_t, MaxAgents> SlotOf{};     ///< the agent's slot; -1 for a stray
     std::array<std::int32_t, MaxAgents> BucketColumnOf{}, BucketRowOf{};  ///< the bucket of the agent's slot
-    std::array<std::int32_t, MaxAgents> Strays{};
-    int StrayCount = 0;
+    std::array<std::int32_t, MaxAgents> Strays{};  ///< agents without a slot
+    int StrayCount = 0;                            ///< how many of Strays are in use
     std::array<std::int32_t, MaxAgents + 1> Hits{};  ///< candidates of one sight query
     std::array<std::int32_t, MaxAgents + 1> Ordered{};  ///< the same, in index order
 };
 
 /// One of the three obstacle rectangles, in world coordinates.
 struct ObstacleRect {
-    bool Visible = false;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = false;  ///< hidden obstacles turn no agent back
+    int Left = 0, Top = 0, Width = 0, Height = 0;  ///< px
 };
 
 /// What the user chooses, each at its built-in default: the panel's controls,
@@ -163,7 +170,7 @@ struct WorldSettings {
 /// What the world's running produces: the agents, the counters, the steering
 /// registers, the bodies and obstacles, and the random source.
 struct WorldState {
-    std::array<Agent, MaxAgents> Agents{};
+    std::array<Agent, MaxAgents> Agents{};  ///< the agent table; indices 0..PopulationSize - 1 are active
 
     int PreviousPopulation = 100;  ///< PopulationSize before its last change
     bool Stopped = true;           ///< the run loop ends when it is set
@@ -190,11 +197,11 @@ struct WorldState {
 
     // Orbit bodies (only X and Y are used) and the repulsors of rule 17.
     Agent OneSun{};     ///< the sun of rule 18
-    Agent TwinSunA{};   ///< the suns of rule 19
-    Agent TwinSunB{};
+    Agent TwinSunA{};   ///< the first sun of rule 19
+    Agent TwinSunB{};   ///< the second sun of rule 19
     Agent SystemSun{};  ///< the sun of rules 20 and 21
     Agent MarsBody{};   ///< reference positions of the planets; no rule reads them
-    Agent JupiterBody{};
+    Agent JupiterBody{};  ///< see MarsBody
     std::array<Point, 4> Repulsors{};  ///< the four corner repulsors, px
 
     /// Shape1, Shape2, Shape3: hidden, with their designed sizes, px.
@@ -217,6 +224,7 @@ struct World : WorldSettings, WorldState {
     PositionMirror Mirror{};  ///< live only during a step
 };
 
+/// The numbered settings under their names (core/modes.h).
 inline RuleKind RuleOf(const WorldSettings& s) { return static_cast<RuleKind>(s.Rule); }
 inline SpaceKind SpaceOf(const WorldSettings& s) { return static_cast<SpaceKind>(s.SpaceMode); }
 inline ColorKind ColorModeOf(const WorldSettings& s) { return static_cast<ColorKind>(s.ColorMode); }

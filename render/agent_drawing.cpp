@@ -143,7 +143,7 @@ void TrianglePoints(const Agent& a, Real s, Point out[3]) {
 // place of the extended chain's, so away from a point halfway between two
 // floats both round to the same float. Elsewhere, and for speeds whose squares
 // leave double's normal range, the extended chain itself.
-float FixedTriangleScale(const World& w, const Agent& a) {
+float FixedTriangleScale(const WorldSettings& w, const Agent& a) {
     double dx, dy;
     if (StoredToDouble(a.DX, dx) && StoredToDouble(a.DY, dy)) {
         const double squares = dx * dx + dy * dy;
@@ -155,7 +155,7 @@ float FixedTriangleScale(const World& w, const Agent& a) {
     return FixedTriangleScale(w, AgentSpeed(a));
 }
 
-float FixedTriangleScale(const World& w, Real speed) {
+float FixedTriangleScale(const WorldSettings& w, Real speed) {
     if (!(speed > 0)) return 0;
     const Real scale = w.AgentSize / speed;
     // Converting a value beyond float's range is undefined, not infinity.
@@ -244,7 +244,7 @@ void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2)
     canvas.Ellipse(x1, y1, x2, y2);
 }
 
-void ClearBackBuffer(BackBuffer& canvas, const World& w) {
+void ClearBackBuffer(BackBuffer& canvas, const WorldSettings& w) {
     canvas.SetBrushColor(clBlack);
     canvas.SetPenColor(clBlack);
     canvas.Rectangle(0, 0, w.WorldWidth, w.WorldHeight);

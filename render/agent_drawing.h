@@ -24,9 +24,9 @@ void TrianglePoints(const Agent& a, Real s, Point out[3]);
 
 /// AgentSize / speed as a 32-bit float; 0 for an agent at rest or when the
 /// quotient has no finite value, so its triangle collapses onto its position.
-float FixedTriangleScale(const World& w, const Agent& a);
+float FixedTriangleScale(const WorldSettings& w, const Agent& a);
 /// The same from the agent's AgentSpeed(a).
-float FixedTriangleScale(const World& w, Real speed);
+float FixedTriangleScale(const WorldSettings& w, Real speed);
 
 /// Draws the agent (colour step, pen mode, musician fill, tracking mark) and
 /// stores the points drawn.
@@ -36,7 +36,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas);
 void EraseAgent(const World& w, const Agent& a, BackBuffer& canvas);
 /// True where EraseAgent paints nothing: the thin line (never erased) and
 /// shapes without a figure.
-inline bool NothingToErase(const World& w) {
+inline bool NothingToErase(const WorldSettings& w) {
     return !w.Stereo3D && !HasErasableFigure(ShapeOf(w));
 }
 
@@ -44,6 +44,6 @@ inline bool NothingToErase(const World& w) {
 void PaintDisc(BackBuffer& canvas, TColor color, int x1, int y1, int x2, int y2);
 
 /// Pen and brush black, then Rectangle(0, 0, WorldWidth, WorldHeight).
-void ClearBackBuffer(BackBuffer& canvas, const World& w);
+void ClearBackBuffer(BackBuffer& canvas, const WorldSettings& w);
 
 }  // namespace swarm

@@ -58,7 +58,7 @@ struct Panel : FormControlsTest {
 };
 
 using PanelLayout = Panel;
-using WorldSettings = Panel;
+using WorldSettingControls = Panel;
 using PopulationEdit = Panel;
 using RulePresets = Panel;
 using DrawingControls = Panel;
@@ -308,7 +308,7 @@ TEST_F(PanelLayout, SettingsStartAtTheirDefaultsWhateverTheControlsShow) {
 
 // --- World and agent settings
 
-TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
+TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
     struct Case {
         const char* what;
         TTrackBar* TForm1::*bar;
@@ -352,7 +352,7 @@ TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(WorldSettings, RadioGroupsStoreTheirItem) {
+TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
     struct Case {
         const char* what;
         TRadioGroup* TForm1::*group;
@@ -378,7 +378,7 @@ TEST_F(WorldSettings, RadioGroupsStoreTheirItem) {
     }
 }
 
-TEST_F(WorldSettings, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
+TEST_F(WorldSettingControls, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
     w().EvolvedCount = 1234;
     form->EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
     Pick(form->RadioGroupSpace, 3);
@@ -391,7 +391,7 @@ TEST_F(WorldSettings, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
     EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
 }
 
-TEST_F(WorldSettings, ObstaclesNHidesTheRectanglesAndYShowsNone) {
+TEST_F(WorldSettingControls, ObstaclesNHidesTheRectanglesAndYShowsNone) {
     w().Obstacles[0].Visible = true;
     w().Obstacles[2].Visible = true;
     Pick(form->RadioGroupObstacles, 1);
@@ -404,7 +404,7 @@ TEST_F(WorldSettings, ObstaclesNHidesTheRectanglesAndYShowsNone) {
     for (const ObstacleRect& o : w().Obstacles) EXPECT_FALSE(o.Visible);
 }
 
-TEST_F(WorldSettings, PopulationTrackBarReseedsEveryChange) {
+TEST_F(WorldSettingControls, PopulationTrackBarReseedsEveryChange) {
     Click(form->ButtonStep);
     const Real x5 = w().Agents[5].X;
     SlideTo(form->TrackBarPopulation, 299);
