@@ -468,8 +468,8 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         // Most of a step's figures: a small triangle on the picture, whose
         // strokes need no check against it.
         const PointBounds b = BoundsOf(points, 3);
-        if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right - b.left <= kSpanLimit &&
-            b.bottom - b.top <= kSpanLimit) {
+        if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right <= kCoordLimit &&
+            b.bottom <= kCoordLimit && b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit) {
             if (paint.brushSolid) FillTriangle(t, points, paint.brush);
             LongLineInside(t.bits, t.stride, points[0], points[1], paint.pen);
             LongLineInside(t.bits, t.stride, points[1], points[2], paint.pen);

@@ -319,6 +319,33 @@ TEST_F(TwoCanvases, FarAndHugeFiguresMatch) {
     }
 }
 
+// One-pixel triangles with corners on the picture's first and last rows and
+// columns, one pixel in from them and one pixel out: those wholly on the
+// picture take the unchecked strokes, the others the clipped ones. Every such
+// triangle, filled in another colour and as an erase, on a fresh picture.
+TEST_F(TwoCanvases, TrianglesAtThePicturesEdgesMatch) {
+    const int xs[] = {-1, 0, 1, kWidth / 2, kWidth - 2, kWidth - 1, kWidth};
+    const int ys[] = {-1, 0, 1, kHeight / 3, kHeight - 2, kHeight - 1, kHeight};
+    std::vector<Point> corners;
+    for (const int x : xs) {
+        for (const int y : ys) corners.push_back({x, y});
+    }
+    std::mt19937 rng(5);
+    const auto pick = [&] { return corners[std::uniform_int_distribution<std::size_t>(0, corners.size() - 1)(rng)]; };
+    for (int i = 0; i < 6000; ++i) {
+        const Point tri[3] = {pick(), pick(), pick()};
+        const bool erase = i % 2 == 0;
+        Both([&](BackBuffer& c) {
+            c.Resize(kWidth, kHeight);
+            c.SetPenColor(erase ? clWhite : clRed);
+            c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
+            c.Polygon(tri, 3);
+        });
+        ASSERT_EQ(fast.Image(), reference.Image())
+            << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+    }
+}
+
 // Whole steps of a flock on a small world, agents crossing every edge: each
 // shape, pen mode, pen width and the anaglyph, with trails and musicians.
 TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
