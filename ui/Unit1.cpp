@@ -191,16 +191,12 @@ void TForm1::BuildWorldGroup() {
 void TForm1::BuildDisplayGroup() {
     QWidget* g = GroupBox6;
     ButtonClear = Button("ButtonClear", QStringLiteral("Clear Now"), g, {6, 24, 72, 26});
-    RadioGroupClearScreenTimer = RadioGroup("RadioGroupClearScreenTimer", QStringLiteral(" Clear Interval (seconds) "),
-                                            {QStringLiteral("Off"), QStringLiteral("3"), QStringLiteral("10"),
-                                             QStringLiteral("60")},
-                                            4, 0, kSmallRadioColor, g);
+    RadioGroupClearScreenTimer =
+        SettingRadioGroup(Setting("clearInterval"), Items({"Off", "3", "10", "60"}), 4, kSmallRadioColor, g);
     RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
     ButtonRenderNow = Button("ButtonRenderNow", QStringLiteral("Render Now"), g, {6, 68, 72, 26});
-    RadioGroupRenderInterval = RadioGroup("RadioGroupRenderInterval", QStringLiteral(" Render Interval "),
-                                          {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
-                                           QStringLiteral("1k")},
-                                          4, 0, kSmallRadioColor, g);
+    RadioGroupRenderInterval =
+        SettingRadioGroup(Setting("renderInterval"), Items({"1", "10", "100", "1k"}), 4, kSmallRadioColor, g);
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 

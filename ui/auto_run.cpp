@@ -50,6 +50,11 @@ void Enable(QTimer* timer, bool on) {
     }
 }
 
+// A draw over the whole of the control's range, both ends included.
+int DrawIn(World& w, const SettingRange& range) {
+    return Random(w, range.Max - range.Min + 1) + range.Min;
+}
+
 bool StartsOrbitalAutoRun(int rule) {
     return rule == 6 || (rule >= 18 && rule <= 21);
 }
@@ -57,8 +62,7 @@ bool StartsOrbitalAutoRun(int rule) {
 }  // namespace
 
 void TForm1::BuildAutoRunGroup() {
-    RadioGroupAuto = RadioGroup("RadioGroupAuto", QStringLiteral(" Auto Run "), Items({"Off", "On"}), 2, 0,
-                                kRadioColor, GroupBox11);
+    RadioGroupAuto = SettingRadioGroup(Setting("autoRun"), Items({"Off", "On"}), 2, kRadioColor, GroupBox11);
     RadioGroupAuto->setGeometry(192, 286, 95, 38);
 }
 
@@ -111,6 +115,8 @@ void TForm1::RadioGroupAutoClick() {
     RunWorld();
 }
 
+// The other draws keep to ranges of their own, narrower than their controls'.
+
 void TForm1::TimerColorTimer() {
     RadioGroupColor->SetItemIndex(Random(*world_, 10) + 1);
 }
@@ -124,7 +130,7 @@ void TForm1::TimerRadiusTimer() {
 }
 
 void TForm1::TimerIndependenceTimer() {
-    TrackBarIndependence->SetPosition(Random(*world_, 2000) + 1);
+    TrackBarIndependence->SetPosition(DrawIn(*world_, Setting("independence").ControlRange));
 }
 
 void TForm1::TimerVarianceTimer() {

@@ -21,8 +21,8 @@ void TForm1::BuildSeekGroup() {
     ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
     ButtonFollow139Hierarchy = button("ButtonFollow139Hierarchy", "1:3:9", 108, 46);
     ButtonFollowThree = button("ButtonFollowThree", "3", 158, 32);
-    RadioGroupAgent0Follows = RadioGroup("RadioGroupAgent0Follows", QStringLiteral(" Cursor "), Items({"Y", "N"}), 2,
-                                         1, kSmallRadioColor, g);
+    RadioGroupAgent0Follows =
+        SettingRadioGroup(Setting("agent0FollowsCursor"), Items({"Y", "N"}), 2, kSmallRadioColor, g);
     RadioGroupAgent0Follows->setGeometry(198, 14, 94, 46);
 }
 
@@ -33,18 +33,22 @@ void TForm1::BuildResetsGroup() {
         e->setGeometry(x, y, width, 20);
         return e;
     };
-    TrackBarSetDirection = TrackBar("TrackBarSetDirection", g, -31400, 31400, 0, 10000);
+    const SetupSetting& direction = Setting("directionReset");
+    TrackBarSetDirection = SettingTrackBar(direction, g, 10000);
     TrackBarSetDirection->setGeometry(4, 16, 170, 26);
-    EditSetDirection = mirror("EditSetDirection", "0", 176, 18, 54);
+    EditSetDirection = SettingMirror(direction, g, true);
+    EditSetDirection->setGeometry(176, 18, 54, 20);
     EditDirX = mirror("EditDirX", "EditDirX", 234, 18, 60);
-    Label14 = Named(new TLabel(QStringLiteral("Direction: -π to +π"), g), "Label14");
+    Label14 = SettingLabel(direction, g);
     Label14->setGeometry(8, 44, 200, 16);
 
-    TrackBarSetVelocity = TrackBar("TrackBarSetVelocity", g, 700, 7000, 700, 1000);
+    const SetupSetting& velocity = Setting("velocityReset");
+    TrackBarSetVelocity = SettingTrackBar(velocity, g, 1000);
     TrackBarSetVelocity->setGeometry(4, 62, 170, 26);
-    EditSetVelocity = mirror("EditSetVelocity", "0.7", 176, 64, 54);
+    EditSetVelocity = SettingMirror(velocity, g, true);
+    EditSetVelocity->setGeometry(176, 64, 54, 20);
     EditVelX = mirror("EditVelX", "EditVelX", 234, 64, 60);
-    Label15 = Named(new TLabel(QStringLiteral("Velocity: 0.7 to 7.0"), g), "Label15");
+    Label15 = SettingLabel(velocity, g);
     Label15->setGeometry(8, 90, 200, 16);
 
     const auto button = [g](const char* name, const char* caption, int x) {
@@ -77,12 +81,13 @@ void TForm1::BuildLaunchGroup() {
 
     GroupBox14 = Named(new TGroupBox(QStringLiteral(" Velocity "), kLaunchInnerColor, g), "GroupBox14");
     GroupBox14->setGeometry(6, 98, 290, 54);
-    TrackBarLaunchVelocity = TrackBar("TrackBarLaunchVelocity", GroupBox14, 1, 5000, 1500, 1000);
+    const SetupSetting& speed = Setting("launchVelocity");
+    TrackBarLaunchVelocity = SettingTrackBar(speed, GroupBox14, 1000);
     TrackBarLaunchVelocity->setGeometry(4, 20, 140, 26);
-    EditLaunchVelocity = Named(SettingEdit(QStringLiteral("1500"), GroupBox14, false), "EditLaunchVelocity");
+    EditLaunchVelocity = SettingMirror(speed, GroupBox14, false);
     EditLaunchVelocity->SetNumbersOnly(true);
     EditLaunchVelocity->setGeometry(146, 22, 48, 20);
-    Label22 = Named(new TLabel(QStringLiteral("in thousandths"), GroupBox14), "Label22");
+    Label22 = SettingLabel(speed, GroupBox14);
     Label22->setGeometry(198, 24, 88, 16);
 }
 

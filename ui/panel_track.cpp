@@ -22,10 +22,10 @@ constexpr TColor kProbeColor = 0xC0C0C0;        // silver
 
 void TForm1::BuildTrackProbeGroup() {
     QWidget* g = GroupBox7;
-    RadioGroupTrack = RadioGroup("RadioGroupTrack", QStringLiteral(" Track "), Items({"No", "Yes"}), 1, 0,
-                                 kRadioColor, g);
+    RadioGroupTrack = SettingRadioGroup(Setting("track"), Items({"No", "Yes"}), 1, kRadioColor, g);
     RadioGroupTrack->setGeometry(10, 18, 56, 62);
-    TrackBarTrackAgent = TrackBar("TrackBarTrackAgent", g, 0, 699, 0, 50);
+    const SetupSetting& tracked = Setting("trackedAgent");
+    TrackBarTrackAgent = SettingTrackBar(tracked, g, 50);
     TrackBarTrackAgent->setGeometry(72, 23, 251, 26);
 
     const auto nudge = [g](const char* name, const char* caption, int x) {
@@ -35,7 +35,7 @@ void TForm1::BuildTrackProbeGroup() {
         return p;
     };
     PanelNudgeLeft = nudge("PanelNudgeLeft", "<<<", 164);
-    EditAgentToTrack = Named(SettingEdit(QStringLiteral("0"), g, false), "EditAgentToTrack");
+    EditAgentToTrack = SettingMirror(tracked, g, false);
     EditAgentToTrack->SetNumbersOnly(true);
     EditAgentToTrack->setGeometry(210, 54, 36, 20);
     PanelNudgeRight = nudge("PanelNudgeRight", ">>>", 249);

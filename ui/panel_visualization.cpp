@@ -24,49 +24,41 @@ constexpr TColor kCmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
 void TForm1::BuildVisualizationGroup() {
     QWidget* g = GroupBox1;
     // A track bar with its mirror edit and bold label, in one of two columns.
-    const auto row = [g](const char* trackName, int min, int max, int position, int frequency, const char* editName,
-                         const char* text, const char* labelName, const char* caption, int x, int y,
-                         TTrackBar*& track, TEdit*& edit, TLabel*& label) {
-        track = TrackBar(trackName, g, min, max, position, frequency);
+    const auto row = [g](const char* setting, int frequency, int x, int y, TTrackBar*& track, TEdit*& edit,
+                         TLabel*& label) {
+        const SetupSetting& s = Setting(setting);
+        track = SettingTrackBar(s, g, frequency);
         track->setGeometry(x, y, 150, 26);
-        edit = Named(SettingEdit(QString::fromUtf8(text), g, true), editName);
+        edit = SettingMirror(s, g, true);
         edit->setGeometry(x + 152, y + 2, 44, 20);
-        label = BoldLabel(labelName, QString::fromUtf8(caption), g);
+        label = SettingBoldLabel(s, g);
         label->setGeometry(x + 200, y + 4, 100, 16);
     };
+    const auto radio = [g](const char* setting, const QStringList& items, int columns) {
+        return SettingRadioGroup(Setting(setting), items, columns, kRadioColor, g);
+    };
 
-    row("TrackBarSize", 1, 80, 10, 5, "EditSize", "10", "Label11", "Size", 4, 20, TrackBarSize, EditSize, Label11);
+    row("agentSize", 5, 4, 20, TrackBarSize, EditSize, Label11);
     Label11->setGeometry(204, 24, 40, 16);
-    RadioGroupAgentViz = RadioGroup("RadioGroupAgentViz", QStringLiteral(" Shape "), ItemsOf(ShapeTexts), 4, 0,
-                                    kRadioColor, g);
+    RadioGroupAgentViz = radio("shape", ItemsOf(ShapeTexts), 4);
     RadioGroupAgentViz->setGeometry(248, 14, 368, 38);
 
-    RadioGroupColor = RadioGroup("RadioGroupColor", QStringLiteral(" Color "), ItemsOf(ColorModeTexts), 4, 1,
-                                 kRadioColor, g);
+    RadioGroupColor = radio("colorMode", ItemsOf(ColorModeTexts), 4);
     RadioGroupColor->setGeometry(8, 56, 608, 88);
-    RadioGroupSpectrum = RadioGroup("RadioGroupSpectrum", QStringLiteral(" Color Spectrum "),
-                                    ItemsOf(SpectrumBandTexts), 8, 0, kRadioColor, g);
+    RadioGroupSpectrum = radio("spectrum", ItemsOf(SpectrumBandTexts), 8);
     RadioGroupSpectrum->setGeometry(8, 148, 608, 38);
 
-    RadioGroupTrail = RadioGroup("RadioGroupTrail", QStringLiteral(" Trail "), Items({"No", "Yes"}), 2, 0,
-                                 kRadioColor, g);
+    RadioGroupTrail = radio("trails", Items({"No", "Yes"}), 2);
     RadioGroupTrail->setGeometry(8, 190, 140, 38);
-    RadioGroupOutline = RadioGroup("RadioGroupOutline", QStringLiteral(" Pen "), ItemsOf(PenModeTexts), 3, 0,
-                                   kRadioColor, g);
+    RadioGroupOutline = radio("pen", ItemsOf(PenModeTexts), 3);
     RadioGroupOutline->setGeometry(154, 190, 224, 38);
-    RadioGroupPenWidth = RadioGroup("RadioGroupPenWidth", QStringLiteral(" Pen Width "),
-                                    Items({"1", "2", "3", "4"}), 4, 0, kRadioColor, g);
+    RadioGroupPenWidth = radio("penWidth", Items({"1", "2", "3", "4"}), 4);
     RadioGroupPenWidth->setGeometry(384, 190, 232, 38);
 
-    row("TrackBarColorRange", 0, 10000, 500, 500, "EditColorRange", "500", "Label10", "Color Range", 4, 240,
-        TrackBarColorRange, EditColorRange, Label10);
-    row("TrackBarDepth", 0, 200, 40, 10, "EditDepth", "40", "Label8", "3D Depth", 312, 240, TrackBarDepth, EditDepth,
-        Label8);
-    row("TrackBarCyan", 0, 255, 44, 25, "EditCyan", "211", "Label13", "3D R/C Ratio", 4, 280, TrackBarCyan,
-        EditCyan, Label13);
-    // The measure radius's maximum follows the world's height once it is known.
-    row("TrackBarMeasureRadius", 0, 750, 0, 100, "EditMeasureRadius", "0", "Label7", "Measure Radius", 312, 280,
-        TrackBarMeasureRadius, EditMeasureRadius, Label7);
+    row("colorRange", 500, 4, 240, TrackBarColorRange, EditColorRange, Label10);
+    row("stereoDepth", 10, 312, 240, TrackBarDepth, EditDepth, Label8);
+    row("cyanLevel", 25, 4, 280, TrackBarCyan, EditCyan, Label13);
+    row("measureRadius", 100, 312, 280, TrackBarMeasureRadius, EditMeasureRadius, Label7);
 }
 
 void TForm1::BuildColorGroup() {
