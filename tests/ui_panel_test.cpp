@@ -33,6 +33,14 @@ QColor Q(TColor c) {
     return ToQColor(c);
 }
 
+// The ends of a setting's control, as the table of settings declares them.
+int Bottom(const char* setting) {
+    return Setting(setting).ControlRange.Min;
+}
+int Top(const char* setting) {
+    return Setting(setting).ControlRange.Max;
+}
+
 struct Panel : FormControlsTest {
     std::vector<int> pauses;  // the drawer's pauses, taken at once
 
@@ -73,47 +81,49 @@ using RunningWorld = Panel;
 
 // --- Layout
 
+// Each row shows its setting as the table declares it: the bar's range and
+// first position, the mirror's first text, the label's caption.
 TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     struct Case {
         TTrackBar* bar;
         QWidget* parent;
-        int min, max, position, frequency;
+        const char* setting;
+        int frequency;
         TEdit* edit;
-        const char* text;
         TLabel* label;
-        const char* caption;
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.TrackBarSimSpeed, f.GroupBox11, 0, 50, 50, 2, f.EditDelay, "0", f.Label2, "Slow <-> Fast"},
-        {f.TrackBarPopulation, f.GroupBox11, 3, 700, 300, 50, f.EditPop, "300", f.Label3, "Population"},
-        {f.TrackBarSize, f.GroupBox1, 1, 80, 10, 5, f.EditSize, "10", f.Label11, "Size"},
-        {f.TrackBarColorRange, f.GroupBox1, 0, 10000, 500, 500, f.EditColorRange, "500", f.Label10, "Color Range"},
-        {f.TrackBarDepth, f.GroupBox1, 0, 200, 40, 10, f.EditDepth, "40", f.Label8, "3D Depth"},
-        {f.TrackBarCyan, f.GroupBox1, 0, 255, 44, 25, f.EditCyan, "211", f.Label13, "3D R/C Ratio"},
-        {f.TrackBarRadius, f.GroupBox8, 1, 800, 200, 50, f.EditRadius, "200", f.Label4, "Sight Radius"},
-        {f.TrackBarIndependence, f.GroupBox8, 1, 2000, 300, 200, f.EditStubbornness, "300", f.Label5, "Independence"},
-        {f.TrackBarVariance, f.GroupBox8, 0, 200, 0, 10, f.EditVariance, " 0", f.Label6, "Variation"},
-        {f.TrackBarSetDirection, f.GroupBox9, -31400, 31400, 0, 10000, f.EditSetDirection, "0", f.Label14,
-         "Direction: -π to +π"},
-        {f.TrackBarSetVelocity, f.GroupBox9, 700, 7000, 700, 1000, f.EditSetVelocity, "0.7", f.Label15,
-         "Velocity: 0.7 to 7.0"},
-        {f.TrackBarLaunchVelocity, f.GroupBox14, 1, 5000, 1500, 1000, f.EditLaunchVelocity, "1500", f.Label22,
-         "in thousandths"},
+        {f.TrackBarSimSpeed, f.GroupBox11, "stepDelay", 2, f.EditDelay, f.Label2},
+        {f.TrackBarPopulation, f.GroupBox11, "population", 50, f.EditPop, f.Label3},
+        {f.TrackBarSize, f.GroupBox1, "agentSize", 5, f.EditSize, f.Label11},
+        {f.TrackBarColorRange, f.GroupBox1, "colorRange", 500, f.EditColorRange, f.Label10},
+        {f.TrackBarDepth, f.GroupBox1, "stereoDepth", 10, f.EditDepth, f.Label8},
+        {f.TrackBarCyan, f.GroupBox1, "cyanLevel", 25, f.EditCyan, f.Label13},
+        {f.TrackBarRadius, f.GroupBox8, "sightRadius", 50, f.EditRadius, f.Label4},
+        {f.TrackBarIndependence, f.GroupBox8, "independence", 200, f.EditStubbornness, f.Label5},
+        {f.TrackBarVariance, f.GroupBox8, "variance", 10, f.EditVariance, f.Label6},
+        {f.TrackBarSetDirection, f.GroupBox9, "directionReset", 10000, f.EditSetDirection, f.Label14},
+        {f.TrackBarSetVelocity, f.GroupBox9, "velocityReset", 1000, f.EditSetVelocity, f.Label15},
+        {f.TrackBarLaunchVelocity, f.GroupBox14, "launchVelocity", 1000, f.EditLaunchVelocity, f.Label22},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.setting);
+        const SetupSetting& s = Setting(c.setting);
         ASSERT_NE(c.bar, nullptr);
+        EXPECT_EQ(c.bar->objectName(), QLatin1String(s.Control));
         EXPECT_EQ(c.bar->parentWidget(), c.parent);
-        EXPECT_EQ(c.bar->Min(), c.min);
-        EXPECT_EQ(c.bar->Max(), c.max);
-        EXPECT_EQ(c.bar->Position(), c.position);
+        EXPECT_EQ(c.bar->Min(), s.ControlRange.Min);
+        EXPECT_EQ(c.bar->Max(), s.ControlRange.Max);
+        EXPECT_EQ(c.bar->Position(), s.ControlStart);
         EXPECT_EQ(c.bar->Frequency(), c.frequency);
+        EXPECT_EQ(c.edit->objectName(), QLatin1String(s.Mirror));
         EXPECT_EQ(c.edit->parentWidget(), c.parent);
-        EXPECT_EQ(c.edit->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.edit->Text(), QString::fromStdString(s.StartText));
         EXPECT_EQ(c.edit->palette().color(QPalette::Base), Q(0xD8EBF1));
+        EXPECT_EQ(c.label->objectName(), QLatin1String(s.Label));
         EXPECT_EQ(c.label->parentWidget(), c.parent);
-        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(s.Caption));
     }
     for (TEdit* digitsOnly : {f.EditDelay, f.EditPop, f.EditLaunchVelocity}) {
         EXPECT_TRUE(digitsOnly->NumbersOnly()) << digitsOnly->objectName().toStdString();
@@ -314,25 +324,26 @@ TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
         TTrackBar* TForm1::*bar;
         Qt::Key key;
         TEdit* TForm1::*edit;
-        const char* text;
+        QString text;
         std::function<void(const World&)> check;
     };
     const Case cases[] = {
         {"slowest", &TForm1::TrackBarSimSpeed, Qt::Key_Home, &TForm1::EditDelay, "50",
          [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
-        {"sight radius", &TForm1::TrackBarRadius, Qt::Key_End, &TForm1::EditRadius, "800",
-         [](const World& w) { EXPECT_EQ(w.SightRadius, 800); }},
-        {"independence", &TForm1::TrackBarIndependence, Qt::Key_Home, &TForm1::EditStubbornness, "1",
+        {"sight radius", &TForm1::TrackBarRadius, Qt::Key_End, &TForm1::EditRadius,
+         QString::number(Top("sightRadius")), [](const World& w) { EXPECT_EQ(w.SightRadius, Top("sightRadius")); }},
+        {"independence", &TForm1::TrackBarIndependence, Qt::Key_Home, &TForm1::EditStubbornness,
+         QString::number(Bottom("independence")),
          [](const World& w) {
-             EXPECT_EQ(w.Independence, 1);
-             EXPECT_EQ(w.Gravitation, 1);
+             EXPECT_EQ(w.Independence, Bottom("independence"));
+             EXPECT_EQ(w.Gravitation, Bottom("independence"));
          }},
-        {"variation", &TForm1::TrackBarVariance, Qt::Key_End, &TForm1::EditVariance, "200",
-         [](const World& w) { EXPECT_EQ(w.Variance, 200); }},
-        {"size", &TForm1::TrackBarSize, Qt::Key_End, &TForm1::EditSize, "80",
-         [](const World& w) { EXPECT_EQ(w.AgentSize, 80); }},
-        {"colour range", &TForm1::TrackBarColorRange, Qt::Key_End, &TForm1::EditColorRange, "10000",
-         [](const World& w) { EXPECT_EQ(w.ColorRange, 10000); }},
+        {"variation", &TForm1::TrackBarVariance, Qt::Key_End, &TForm1::EditVariance, QString::number(Top("variance")),
+         [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
+        {"size", &TForm1::TrackBarSize, Qt::Key_End, &TForm1::EditSize, QString::number(Top("agentSize")),
+         [](const World& w) { EXPECT_EQ(w.AgentSize, Top("agentSize")); }},
+        {"colour range", &TForm1::TrackBarColorRange, Qt::Key_End, &TForm1::EditColorRange,
+         QString::number(Top("colorRange")), [](const World& w) { EXPECT_EQ(w.ColorRange, Top("colorRange")); }},
         {"3D R/C ratio", &TForm1::TrackBarCyan, Qt::Key_Home, &TForm1::EditCyan, "255",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
         {"3D R/C ratio, far end", &TForm1::TrackBarCyan, Qt::Key_End, &TForm1::EditCyan, "0",
@@ -346,7 +357,7 @@ TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTest::keyClick(form.get()->*c.bar, c.key);
-        EXPECT_EQ((form.get()->*c.edit)->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ((form.get()->*c.edit)->Text(), c.text);
         c.check(w());
     }
     EXPECT_TRUE(dialogs.errors.empty());
@@ -968,7 +979,7 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
             EXPECT_EQ(form->drawer().Buffer().PenWidth(), 3);
             EXPECT_EQ(w().Rule, 18);
             EXPECT_EQ(w().SpaceMode, 3) << "the orbit preset chose Evolve Ran";
-            EXPECT_EQ(w().SightRadius, 1);
+            EXPECT_EQ(w().SightRadius, Bottom("sightRadius"));
             EXPECT_EQ(w().Variance, 200);
             EXPECT_EQ(w().Gravitation, 1000);
             EXPECT_EQ(w().ColorMode, 7);

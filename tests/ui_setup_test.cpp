@@ -30,6 +30,7 @@
 #include "persist/setup.h"
 #include "persist/world_file.h"
 #include "render/screen_drawer.h"
+#include "setting_rows.h"
 #include "setup_compare.h"
 #include "ui/Unit1.h"
 
@@ -273,13 +274,13 @@ TEST_F(SetupWindow, RefusedSetupChangesNothing) {
     struct Case {
         const char* what;
         std::string text;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases{
         {"wrong type", edited([](QJsonObject& r) { r.insert("colorRange", "wide"); }),
          "colorRange: \"wide\" is not a whole number"},
         {"out of range", edited([](QJsonObject& r) { r.insert("sightRadius", 5000); }),
-         "sightRadius: 5000 is outside 1..800"},
+         OutsideRange("sightRadius", 5000)},
         {"missing", edited([](QJsonObject& r) { r.remove("population"); }), "population: missing"},
         {"wrong format", edited([](QJsonObject& r) { r.insert("format", "other"); }), "format: \"other\" is not"},
         {"newer version", edited([](QJsonObject& r) { r.insert("version", 7); }), "made by a newer Swarmlab"},
@@ -298,7 +299,7 @@ TEST_F(SetupWindow, RefusedSetupChangesNothing) {
         ASSERT_EQ(dialogs.errors.size(), 1u) << c.what;
         EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")))
             << dialogs.errors[0].toStdString();
-        EXPECT_TRUE(dialogs.errors[0].contains(QString::fromUtf8(c.message)))
+        EXPECT_TRUE(dialogs.errors[0].contains(QString::fromStdString(c.message)))
             << c.what << ": " << dialogs.errors[0].toStdString();
         EXPECT_EQ(WorldDifference(w(), *before), "") << c.what;
         EXPECT_EQ(PanelOf(*form), panel) << c.what;
