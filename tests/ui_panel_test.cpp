@@ -96,10 +96,10 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     const Case cases[] = {
         {f.TrackBarSimSpeed, f.GroupBox11, "stepDelay", 2, f.EditDelay, f.Label2},
         {f.TrackBarPopulation, f.GroupBox11, "population", 50, f.EditPop, f.Label3},
-        {f.TrackBarSize, f.GroupBox1, "agentSize", 5, f.EditSize, f.Label11},
-        {f.TrackBarColorRange, f.GroupBox1, "colorRange", 500, f.EditColorRange, f.Label10},
-        {f.TrackBarDepth, f.GroupBox1, "stereoDepth", 10, f.EditDepth, f.Label8},
-        {f.TrackBarCyan, f.GroupBox1, "cyanLevel", 25, f.EditCyan, f.Label13},
+        {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize, f.Visualization.Label11},
+        {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500, f.Visualization.EditColorRange, f.Visualization.Label10},
+        {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth, f.Visualization.Label8},
+        {f.Visualization.TrackBarCyan, f.Visualization.GroupBox1, "cyanLevel", 25, f.Visualization.EditCyan, f.Visualization.Label13},
         {f.TrackBarRadius, f.GroupBox8, "sightRadius", 50, f.EditRadius, f.Label4},
         {f.TrackBarIndependence, f.GroupBox8, "independence", 200, f.EditStubbornness, f.Label5},
         {f.TrackBarVariance, f.GroupBox8, "variance", 10, f.EditVariance, f.Label6},
@@ -146,19 +146,19 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
     const Case cases[] = {
         {f.RadioGroupSpace, f.GroupBox11, " Space ",
          L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
-        {f.RadioGroupAgentViz, f.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
+        {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
          4, 0, 0x655E4B},
-        {f.RadioGroupColor, f.GroupBox1, " Color ",
+        {f.Visualization.RadioGroupColor, f.Visualization.GroupBox1, " Color ",
          L({"0 Assigned by User", "1 Speed:Colors", "2 Speed: Grays", "3 Time: Colors Sync", "4 Time: Grays Sync",
             "5 Time: Colors Async", "6 Time: Grays Async", "7 Direction: Colors", "8 Direction: Grays",
             "9 Neighbors: Colors", "10 Neighbors: Grays", "11 3D Stereo Anaglyph", "12 Agent Tag: Colors",
             "13 Agent Tag: Grays"}),
          4, 1, 0x655E4B},
-        {f.RadioGroupSpectrum, f.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
+        {f.Visualization.RadioGroupSpectrum, f.Visualization.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
          8, 0, 0x655E4B},
-        {f.RadioGroupTrail, f.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
-        {f.RadioGroupOutline, f.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
-        {f.RadioGroupPenWidth, f.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
+        {f.Visualization.RadioGroupTrail, f.Visualization.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
+        {f.Visualization.RadioGroupOutline, f.Visualization.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
+        {f.Visualization.RadioGroupPenWidth, f.Visualization.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
         {f.RadioGroupRules, f.GroupBox8, " Agent Behavioral Rules ",
          L({"0 Ignore everyone", "1 Copy nearest neighbor", "2 Average agents in sight",
             "3 Seek cursor (left-click fix/free)", "4 Flee cursor (left-click fix/free)",
@@ -293,7 +293,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             }
         }
     };
-    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->GroupBox1),
+    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
                          static_cast<QWidget*>(form->GroupBox8)}) {
         check(box);
     }
@@ -321,34 +321,35 @@ TEST_F(PanelLayout, SettingsStartAtTheirDefaultsWhateverTheControlsShow) {
 TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
     struct Case {
         const char* what;
-        TTrackBar* TForm1::*bar;
+        TTrackBar* bar;
         Qt::Key key;
-        TEdit* TForm1::*edit;
+        TEdit* edit;
         QString text;
         std::function<void(const World&)> check;
     };
+    TForm1& f = *form;
     const Case cases[] = {
-        {"slowest", &TForm1::TrackBarSimSpeed, Qt::Key_Home, &TForm1::EditDelay, "50",
+        {"slowest", f.TrackBarSimSpeed, Qt::Key_Home, f.EditDelay, "50",
          [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
-        {"sight radius", &TForm1::TrackBarRadius, Qt::Key_End, &TForm1::EditRadius,
+        {"sight radius", f.TrackBarRadius, Qt::Key_End, f.EditRadius,
          QString::number(Top("sightRadius")), [](const World& w) { EXPECT_EQ(w.SightRadius, Top("sightRadius")); }},
-        {"independence", &TForm1::TrackBarIndependence, Qt::Key_Home, &TForm1::EditStubbornness,
+        {"independence", f.TrackBarIndependence, Qt::Key_Home, f.EditStubbornness,
          QString::number(Bottom("independence")),
          [](const World& w) {
              EXPECT_EQ(w.Independence, Bottom("independence"));
              EXPECT_EQ(w.Gravitation, Bottom("independence"));
          }},
-        {"variation", &TForm1::TrackBarVariance, Qt::Key_End, &TForm1::EditVariance, QString::number(Top("variance")),
+        {"variation", f.TrackBarVariance, Qt::Key_End, f.EditVariance, QString::number(Top("variance")),
          [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
-        {"size", &TForm1::TrackBarSize, Qt::Key_End, &TForm1::EditSize, QString::number(Top("agentSize")),
+        {"size", f.Visualization.TrackBarSize, Qt::Key_End, f.Visualization.EditSize, QString::number(Top("agentSize")),
          [](const World& w) { EXPECT_EQ(w.AgentSize, Top("agentSize")); }},
-        {"colour range", &TForm1::TrackBarColorRange, Qt::Key_End, &TForm1::EditColorRange,
+        {"colour range", f.Visualization.TrackBarColorRange, Qt::Key_End, f.Visualization.EditColorRange,
          QString::number(Top("colorRange")), [](const World& w) { EXPECT_EQ(w.ColorRange, Top("colorRange")); }},
-        {"3D R/C ratio", &TForm1::TrackBarCyan, Qt::Key_Home, &TForm1::EditCyan, "255",
+        {"3D R/C ratio", f.Visualization.TrackBarCyan, Qt::Key_Home, f.Visualization.EditCyan, "255",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
-        {"3D R/C ratio, far end", &TForm1::TrackBarCyan, Qt::Key_End, &TForm1::EditCyan, "0",
+        {"3D R/C ratio, far end", f.Visualization.TrackBarCyan, Qt::Key_End, f.Visualization.EditCyan, "0",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0u); }},
-        {"launch velocity", &TForm1::TrackBarLaunchVelocity, Qt::Key_Home, &TForm1::EditLaunchVelocity, "1",
+        {"launch velocity", f.TrackBarLaunchVelocity, Qt::Key_Home, f.EditLaunchVelocity, "1",
          [](const World& w) {
              EXPECT_EQ(w.LaunchVelocityMilli, 1);
              EXPECT_EQ(w.LaunchVelocity, 1 * 0.001L);
@@ -356,8 +357,8 @@ TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTest::keyClick(form.get()->*c.bar, c.key);
-        EXPECT_EQ((form.get()->*c.edit)->Text(), c.text);
+        QTest::keyClick(c.bar, c.key);
+        EXPECT_EQ(c.edit->Text(), c.text);
         c.check(w());
     }
     EXPECT_TRUE(dialogs.errors.empty());
@@ -366,25 +367,26 @@ TEST_F(WorldSettings, EachTrackBarStoresItsSettingAndMirrorsIt) {
 TEST_F(WorldSettings, RadioGroupsStoreTheirItem) {
     struct Case {
         const char* what;
-        TRadioGroup* TForm1::*group;
+        TRadioGroup* group;
         int item;
         std::function<void(const World&)> check;
     };
+    TForm1& f = *form;
     const Case cases[] = {
-        {"spectrum M-W", &TForm1::RadioGroupSpectrum, 7, [](const World& w) { EXPECT_EQ(w.SpectrumBand, 7); }},
-        {"pen ...", &TForm1::RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
-        {"trail yes", &TForm1::RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
-        {"trail no", &TForm1::RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
-        {"space bounded", &TForm1::RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
-        {"cursor Y", &TForm1::RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
-        {"cursor N", &TForm1::RadioGroupAgent0Follows, 1,
+        {"spectrum M-W", f.Visualization.RadioGroupSpectrum, 7, [](const World& w) { EXPECT_EQ(w.SpectrumBand, 7); }},
+        {"pen ...", f.Visualization.RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
+        {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
+        {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
+        {"space bounded", f.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
+        {"cursor Y", f.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
+        {"cursor N", f.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
-        {"rule 5", &TForm1::RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
+        {"rule 5", f.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Pick(form.get()->*c.group, c.item);
-        EXPECT_EQ((form.get()->*c.group)->ItemIndex(), c.item);
+        Pick(c.group, c.item);
+        EXPECT_EQ(c.group->ItemIndex(), c.item);
         c.check(w());
     }
 }
@@ -531,13 +533,13 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
         EXPECT_EQ(w().SpaceMode, 3);
         EXPECT_EQ(form->Label5->text(), QStringLiteral("Gravitation"));
         // The controls show what the chain set.
-        EXPECT_EQ(form->RadioGroupAgentViz->ItemIndex(), 3);
-        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), 1);
-        EXPECT_EQ(form->RadioGroupTrail->ItemIndex(), 1);
+        EXPECT_EQ(form->Visualization.RadioGroupAgentViz->ItemIndex(), 3);
+        EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), 1);
+        EXPECT_EQ(form->Visualization.RadioGroupTrail->ItemIndex(), 1);
         EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 3);
-        EXPECT_EQ(form->EditSize->Text(), QStringLiteral("1"));
+        EXPECT_EQ(form->Visualization.EditSize->Text(), QStringLiteral("1"));
         EXPECT_EQ(form->EditStubbornness->Text(), QStringLiteral("1000"));
-        EXPECT_EQ(form->EditColorRange->Text(), QStringLiteral("3000"));
+        EXPECT_EQ(form->Visualization.EditColorRange->Text(), QStringLiteral("3000"));
 
         const Agent& mars = w().Agents[0];
         const Agent& jupiter = w().Agents[1];
@@ -604,7 +606,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          [](Panel& p) {
              EXPECT_EQ(p.w().Rule, 10);
              EXPECT_EQ(p.w().AgentSize, 20);
-             EXPECT_EQ(p.form->EditSize->Text(), QStringLiteral("20"));
+             EXPECT_EQ(p.form->Visualization.EditSize->Text(), QStringLiteral("20"));
              EXPECT_EQ(p.w().Independence, 300);
              EXPECT_EQ(p.w().Gravitation, 0);
              EXPECT_EQ(p.w().SpaceMode, 1);
@@ -622,7 +624,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          11,
          {5},
          [](Panel& p) {
-             EXPECT_EQ(p.form->RadioGroupPenWidth->ItemIndex(), 0);
+             EXPECT_EQ(p.form->Visualization.RadioGroupPenWidth->ItemIndex(), 0);
              EXPECT_EQ(p.w().PenWidth, 1);
              EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
          }},
@@ -630,7 +632,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open();
-        if (c.colorFirst >= 0) Pick(form->RadioGroupColor, c.colorFirst);
+        if (c.colorFirst >= 0) Pick(form->Visualization.RadioGroupColor, c.colorFirst);
         for (int rule : c.rules) Pick(form->RadioGroupRules, rule);
         c.check(*this);
         EXPECT_TRUE(dialogs.errors.empty());
@@ -640,18 +642,18 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
 // --- Colour and drawing
 
 TEST_F(ColorControls, AnaglyphModeWidensThePenAndLeavingItNarrowsIt) {
-    Pick(form->RadioGroupColor, 11);
+    Pick(form->Visualization.RadioGroupColor, 11);
     EXPECT_EQ(w().ColorMode, 11);
     EXPECT_TRUE(w().Stereo3D);
-    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 1);
+    EXPECT_EQ(form->Visualization.RadioGroupPenWidth->ItemIndex(), 1);
     EXPECT_EQ(w().PenWidth, 2);
     EXPECT_EQ(form->drawer().Buffer().PenWidth(), 2);
     EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image()) << "RenderAll presented";
 
-    Pick(form->RadioGroupColor, 3);
+    Pick(form->Visualization.RadioGroupColor, 3);
     EXPECT_EQ(w().ColorMode, 3);
     EXPECT_FALSE(w().Stereo3D);
-    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 0);
+    EXPECT_EQ(form->Visualization.RadioGroupPenWidth->ItemIndex(), 0);
     EXPECT_EQ(w().PenWidth, 1);
     EXPECT_EQ(form->drawer().Buffer().PenWidth(), 1);
 }
@@ -688,7 +690,7 @@ TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
         for (int i = 0; i < 300; ++i) ASSERT_EQ(w().Agents[i].Color, c.want(i)) << i;
         EXPECT_EQ(w().Agents[300].Color, 0x00010203u) << "beyond the population";
         EXPECT_EQ(w().ColorMode, 0);
-        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), 0);
+        EXPECT_EQ(form->Visualization.RadioGroupColor->ItemIndex(), 0);
         EXPECT_EQ(w().ColorClock, clock + 1) << "one step";
     }
 }
@@ -699,9 +701,9 @@ TEST_F(DrawingControls, ShapeChoosesThePen) {
         int pen;
     };
     for (const Case& c : {Case{3, 1}, Case{1, 0}, Case{3, 1}, Case{2, 0}, Case{0, 0}}) {
-        Pick(form->RadioGroupAgentViz, c.shape);
+        Pick(form->Visualization.RadioGroupAgentViz, c.shape);
         EXPECT_EQ(w().ShapeMode, c.shape);
-        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), c.pen) << c.shape;
+        EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), c.pen) << c.shape;
         EXPECT_EQ(w().PenMode, c.pen) << c.shape;
     }
 }
@@ -714,15 +716,15 @@ TEST_F(DrawingControls, DepthSkipsMinusOneZeroAndOne) {
     };
     for (const Case& c : {Case{98, -2}, Case{99, -2}, Case{100, -2}, Case{101, -2}, Case{102, 2}, Case{103, 3},
                           Case{0, -100}, Case{200, 100}}) {
-        SlideTo(form->TrackBarDepth, c.position);
+        SlideTo(form->Visualization.TrackBarDepth, c.position);
         EXPECT_EQ(w().StereoDepth, c.depth) << c.position;
-        EXPECT_EQ(form->EditDepth->Text(), QString::number(c.depth)) << c.position;
+        EXPECT_EQ(form->Visualization.EditDepth->Text(), QString::number(c.depth)) << c.position;
     }
 }
 
 TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
     for (int item : {3, 0, 2}) {
-        Pick(form->RadioGroupPenWidth, item);
+        Pick(form->Visualization.RadioGroupPenWidth, item);
         EXPECT_EQ(w().PenWidth, item + 1);
         EXPECT_EQ(form->drawer().Buffer().PenWidth(), item + 1);
         EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image());
@@ -730,10 +732,10 @@ TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
 }
 
 TEST_F(DrawingControls, TrailNoWipesTheTrails) {
-    Pick(form->RadioGroupTrail, 1);
+    Pick(form->Visualization.RadioGroupTrail, 1);
     for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
     const QImage withTrails = form->drawer().Buffer().Image();
-    Pick(form->RadioGroupTrail, 0);
+    Pick(form->Visualization.RadioGroupTrail, 0);
     QImage fresh = form->drawer().Buffer().Image();
     EXPECT_NE(fresh, withTrails);
     RenderAll(w(), form->drawer());
@@ -771,7 +773,7 @@ TEST_F(AgentResets, RightLaneAndDepth) {
     EXPECT_EQ(w().Agents[4].Y, w().WorldHeight / 2);
 
     Click(form->Button1);
-    EXPECT_EQ(form->TrackBarDepth->Position(), 95);
+    EXPECT_EQ(form->Visualization.TrackBarDepth->Position(), 95);
     EXPECT_EQ(w().StereoDepth, -5);
     for (int i = 0; i < w().PopulationSize; ++i) {
         ASSERT_EQ(w().Agents[i].Z, w().WorldHeight / 2) << i;
@@ -925,7 +927,7 @@ TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
         const OrbitPlan plan = PlanOrbitsTimer(*copy);
         form->TimerOrbitsTimer();
 
-        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), plan.colorItem);
+        EXPECT_EQ(form->Visualization.RadioGroupColor->ItemIndex(), plan.colorItem);
         EXPECT_EQ(w().ColorMode, plan.colorItem);
         int rule = -1, launchSpeed = -1, independence = -1;
         for (const OrbitAction& a : plan.actions) {
@@ -962,8 +964,8 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
         ASSERT_FALSE(w().Stopped);
         QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
         QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);
-        Pick(form->RadioGroupColor, 7);  // before the pen width: it selects width 1
-        Pick(form->RadioGroupPenWidth, 2);
+        Pick(form->Visualization.RadioGroupColor, 7);  // before the pen width: it selects width 1
+        Pick(form->Visualization.RadioGroupPenWidth, 2);
         Pick(form->RadioGroupSpace, 0);
         QTest::keyClick(form->TrackBarRadius, Qt::Key_Home);
         QTest::keyClick(form->TrackBarVariance, Qt::Key_End);

@@ -206,7 +206,7 @@ TEST_F(SetupWindow, TableCoversEveryControlOfThePanel) {
 
 TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     Pick(form->RadioGroupRules, 9);
-    Pick(form->RadioGroupColor, 7);
+    Pick(form->Visualization.RadioGroupColor, 7);
     Pick(form->RadioGroupClearScreenTimer, 2);
     Pick(form->RadioGroupBeatsPerSecond, 2);
     form->TrackBarRadius->SetPosition(123);

@@ -90,7 +90,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     setGeometry(area);
     PaintBox1->setGeometry(0, 0, world_->WorldWidth, world_->WorldHeight);
     drawer_.Resize(world_->WorldWidth, world_->WorldHeight);
-    TrackBarMeasureRadius->SetMax(world_->WorldHeight / 2);
+    Visualization.SetMeasureRadiusLimit(world_->WorldHeight);
     // The panel where it was left, if its title bar is still on this screen.
     if (const std::optional<QPoint> at = preferences::PanelPosition()) {
         const QRect title(*at, QSize(GroupBoxControls->width(), 24));
@@ -122,9 +122,6 @@ void TForm1::BuildPanel() {
     GroupBox11 = Named(new TGroupBox(QStringLiteral(" World  Time && Space "), kGroupColor, GroupBoxControls),
                        "GroupBox11");
     GroupBox11->setGeometry(13, 25, 295, 330);
-    GroupBox1 = Named(new TGroupBox(QStringLiteral(" Agent Visualization "), kGroupColor, GroupBoxControls),
-                      "GroupBox1");
-    GroupBox1->setGeometry(320, 25, 624, 330);
     GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
                       "GroupBox8");
     GroupBox8->setGeometry(14, 370, 930, 420);
@@ -138,7 +135,7 @@ void TForm1::BuildPanel() {
     GroupBox4->setGeometry(864, 800, 80, 87);
 
     BuildWorldGroup();
-    BuildVisualizationGroup();
+    Visualization.Build(GroupBoxControls);
     BuildAgentSettingsGroup();
     BuildTrackProbeGroup();
     BuildAgentsGroup();
@@ -244,11 +241,10 @@ void TForm1::ConnectHandlers() {
     ButtonRenderNow->OnClick = Handler(&TForm1::ButtonRenderNowClick);
     RadioGroupClearScreenTimer->OnClick = Handler(&TForm1::RadioGroupClearScreenTimerClick);
     RadioGroupRenderInterval->OnClick = Handler(&TForm1::RadioGroupRenderIntervalClick);
-    TrackBarMeasureRadius->OnChange = Handler(&TForm1::TrackBarMeasureRadiusChange);
     ButtonSaveImage->OnClick = Handler(&TForm1::ButtonSaveImageClick);
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
     ConnectWorldSettings();
-    ConnectVisualization();
+    Visualization.Connect();
     ConnectAgentSettings();
     ConnectCommands();
     ConnectAutoRun();
@@ -436,11 +432,6 @@ void TForm1::TimerClearScreenTimer() {
 void TForm1::RadioGroupRenderIntervalClick() {
     const int i = RadioGroupRenderInterval->ItemIndex();
     if (i >= 0) world_->RenderInterval = kRenderIntervals[i];
-}
-
-void TForm1::TrackBarMeasureRadiusChange() {
-    world_->MeasureRadius = TrackBarMeasureRadius->Position();
-    EditMeasureRadius->SetText(QString::number(world_->MeasureRadius));
 }
 
 void TForm1::ButtonSaveImageClick() {

@@ -18,6 +18,8 @@
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
 #include "ui/paintbox.h"
+#include "ui/panel_host.h"
+#include "ui/panel_visualization.h"
 
 class QAction;
 class QActionGroup;
@@ -29,7 +31,7 @@ namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public PanelHost {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -37,20 +39,24 @@ public:
     explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    swarm::World& world() { return *world_; }
-    FormDrawer& drawer() { return drawer_; }
+    swarm::World& world() override { return *world_; }
+    FormDrawer& drawer() override { return drawer_; }
+    Dialogs& dialogs() override { return *dialogs_; }
+    QWidget* Window() override { return this; }
     /// True once the window has closed and released the back buffer.
-    bool Closing() const { return closing_; }
+    bool Closing() const override { return closing_; }
     /// How many run loops are on the stack: a Run pressed while running nests
     /// another one, up to kMaxRunNesting.
     int RunDepth() const { return runDepth_; }
     static constexpr int kMaxRunNesting = 64;
 
+    // The panel's groups, each with its controls and their handlers.
+    VisualizationGroup Visualization{*this};
+
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
     TGroupBox* GroupBox11 = nullptr;  // world
-    TGroupBox* GroupBox1 = nullptr;   // visualization
     TGroupBox* GroupBox8 = nullptr;   // agent settings
     TGroupBox* GroupBox7 = nullptr;   // track and probe
     TGroupBox* GroupBox5 = nullptr;   // agents file
@@ -79,29 +85,6 @@ public:
     TEdit* EditPop = nullptr;
     TLabel* Label3 = nullptr;
     TRadioGroup* RadioGroupSpace = nullptr;
-
-    // Visualization group.
-    TTrackBar* TrackBarSize = nullptr;
-    TEdit* EditSize = nullptr;
-    TLabel* Label11 = nullptr;
-    TRadioGroup* RadioGroupAgentViz = nullptr;
-    TRadioGroup* RadioGroupColor = nullptr;
-    TRadioGroup* RadioGroupSpectrum = nullptr;
-    TRadioGroup* RadioGroupTrail = nullptr;
-    TRadioGroup* RadioGroupOutline = nullptr;
-    TRadioGroup* RadioGroupPenWidth = nullptr;
-    TTrackBar* TrackBarColorRange = nullptr;
-    TEdit* EditColorRange = nullptr;
-    TLabel* Label10 = nullptr;
-    TTrackBar* TrackBarDepth = nullptr;
-    TEdit* EditDepth = nullptr;
-    TLabel* Label8 = nullptr;
-    TTrackBar* TrackBarCyan = nullptr;
-    TEdit* EditCyan = nullptr;
-    TLabel* Label13 = nullptr;
-    TTrackBar* TrackBarMeasureRadius = nullptr;
-    TEdit* EditMeasureRadius = nullptr;
-    TLabel* Label7 = nullptr;
 
     // Agent settings group.
     TRadioGroup* RadioGroupRules = nullptr;
@@ -259,7 +242,6 @@ public:
     void RadioGroupClearScreenTimerClick();
     void TimerClearScreenTimer();
     void RadioGroupRenderIntervalClick();
-    void TrackBarMeasureRadiusChange();
     void ButtonSaveImageClick();
 
     // The population file (ui/panel_population_file.cpp).
@@ -278,20 +260,10 @@ public:
     void EditPopChange();
     void RadioGroupSpaceClick();
 
-    // Colour and drawing (ui/panel_visualization.cpp).
-    void RadioGroupColorClick();
-    void RadioGroupSpectrumClick();
-    void TrackBarColorRangeChange();
+    // The colour assignments (ui/panel_seek_color.cpp).
     void ButtonSelectColorClick();
     void ButtonSetAllToCMYGClick();
     void ButtonAllSelectedColorClick();
-    void TrackBarCyanChange();
-    void RadioGroupAgentVizClick();
-    void TrackBarSizeChange();
-    void TrackBarDepthChange();
-    void RadioGroupPenWidthClick();
-    void RadioGroupTrailClick();
-    void RadioGroupOutlineClick();
 
     // Agent settings (ui/panel_agent_settings.cpp).
     void RadioGroupRulesClick();
@@ -415,7 +387,6 @@ private:
     void BuildWorldSettings();
     void BuildSpaceGroup();
     void BuildDisplayGroup();
-    void BuildVisualizationGroup();
     void BuildAgentSettingsGroup();
     void BuildSeekGroup();
     void BuildColorGroup();
@@ -443,7 +414,6 @@ private:
     void TimerRecordTimer();
     void ConnectHandlers();
     void ConnectWorldSettings();
-    void ConnectVisualization();
     void ConnectAgentSettings();
     void ConnectCommands();
     void BuildAutoRunGroup();
@@ -462,9 +432,6 @@ private:
     /// The ctrl-left-click's step of the obstacle cycle.
     void NextObstacle(int x, int y);
 
-    /// Paints every active agent over, or draws every one, into the back buffer.
-    void EraseAllAgents();
-    void DrawAllAgents();
     /// Gives every active agent its colour from `colorOf`, selecting colour
     /// mode 0 and drawing each, then steps once.
     void ColorAllAgents(TColor (*colorOf)(int index, TColor selected));
@@ -472,10 +439,10 @@ private:
     void Demonstrate(void (*demonstration)(World&, Drawer&));
 
     /// The run loop's event dispatch: false once the window is closing.
-    bool DispatchEvents();
+    bool DispatchEvents() override;
     void RunWorld();
     void StepOnce();
-    void Redraw();
+    void Redraw() override;
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();
     swarm::Music music_;

@@ -118,7 +118,7 @@ void TForm1::RadioGroupAutoClick() {
 // The other draws keep to ranges of their own, narrower than their controls'.
 
 void TForm1::TimerColorTimer() {
-    RadioGroupColor->SetItemIndex(Random(*world_, 10) + 1);
+    Visualization.SelectColorMode(Random(*world_, 10) + 1);
 }
 
 void TForm1::TimerRulesTimer() {
@@ -142,7 +142,7 @@ void TForm1::TimerResetTimer() {
 }
 
 void TForm1::TimerTrailsTimer() {
-    RadioGroupTrail->SetItemIndex(Random(*world_, 4));
+    Visualization.SelectTrail(Random(*world_, 4));
 }
 
 void TForm1::TimerCursorTimer() {
@@ -160,7 +160,7 @@ void TForm1::TimerRefreshTimer() {
 }
 
 void TForm1::TimerSizeTimer() {
-    TrackBarSize->SetPosition(Random(*world_, 47) + 2);
+    Visualization.SetAgentSize(Random(*world_, 47) + 2);
 }
 
 }  // namespace swarm

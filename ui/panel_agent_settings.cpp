@@ -72,24 +72,24 @@ void TForm1::RadioGroupRulesClick() {
     if (rule == 22) {
         TrackBarLaunchVelocity->SetPosition(100);
         RadioGroupSpace->SetItemIndex(0);
-        TrackBarColorRange->SetPosition(3000);
+        Visualization.SetColorRange(3000);
         TrackBarIndependence->SetPosition(1000);
     }
     if (rule >= 16 && rule <= 21) {
         Label5->setText(QStringLiteral("Gravitation"));
-        RadioGroupAgentViz->SetItemIndex(3);
-        TrackBarSize->SetPosition(1);
-        RadioGroupTrail->SetItemIndex(1);
+        Visualization.SelectShape(3);
+        Visualization.SetAgentSize(1);
+        Visualization.SelectTrail(1);
         TrackBarIndependence->SetPosition(1000);
-        RadioGroupOutline->SetItemIndex(1);
-        TrackBarColorRange->SetPosition(3000);
+        Visualization.SelectPen(1);
+        Visualization.SetColorRange(3000);
         RadioGroupSpace->SetItemIndex(3);
         if (rule == 20 || rule == 21) PlacePlanets(w);
     } else if (rule == 10) {
-        TrackBarSize->SetPosition(20);
+        Visualization.SetAgentSize(20);
     } else {
         Label5->setText(QStringLiteral("Independence"));
-        RadioGroupPenWidth->SetItemIndex(0);
+        Visualization.SelectPenWidthItem(0);
     }
 }
 

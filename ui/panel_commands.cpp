@@ -92,6 +92,9 @@ void TForm1::BuildLaunchGroup() {
 }
 
 void TForm1::ConnectCommands() {
+    ButtonSelectColor->OnClick = Handler(&TForm1::ButtonSelectColorClick);
+    ButtonSetAllToCMYG->OnClick = Handler(&TForm1::ButtonSetAllToCMYGClick);
+    ButtonAllSelectedColor->OnClick = Handler(&TForm1::ButtonAllSelectedColorClick);
     ButtonFollowRandomAgent->OnClick = Handler(&TForm1::ButtonFollowRandomAgentClick);
     ButtonFollowNext->OnClick = Handler(&TForm1::ButtonFollowNextClick);
     ButtonFollow139Hierarchy->OnClick = Handler(&TForm1::ButtonFollow139HierarchyClick);
@@ -180,7 +183,7 @@ void TForm1::ButtonFormRightLaneClick() {
 }
 
 void TForm1::Button1Click() {
-    TrackBarDepth->SetPosition(95);
+    Visualization.SetDepthBar(95);
     EqualizeDepth(*world_);
 }
 
@@ -231,7 +234,7 @@ void TForm1::TimerOrbitsTimer() {
     TrackBarPopulation->SetPosition(700);
     FollowNext(w);
     const OrbitPlan plan = PlanOrbitsTimer(w);
-    RadioGroupColor->SetItemIndex(plan.colorItem);
+    Visualization.SelectColorMode(plan.colorItem);
     for (const OrbitAction& action : plan.actions) {
         switch (action.kind) {
             case OrbitAction::Kind::Launch:
