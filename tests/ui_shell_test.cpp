@@ -103,7 +103,7 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
         {form->GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
         {form->Visualization.GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
         {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
-        {form->GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
+        {form->TrackProbe.GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
         {form->GroupBox5, " Agents ", {777, 800, 81, 87}},
         {form->GroupBox4, " Image ", {864, 800, 80, 87}},
     };

@@ -125,10 +125,6 @@ void TForm1::BuildPanel() {
     GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
                       "GroupBox8");
     GroupBox8->setGeometry(14, 370, 930, 420);
-    GroupBox7 = Named(new TGroupBox(QStringLiteral(" Track && Probe Agent (shift-wheel-click)"), kGroupColor,
-                                    GroupBoxControls),
-                      "GroupBox7");
-    GroupBox7->setGeometry(17, 800, 754, 87);
     GroupBox5 = Named(new TGroupBox(QStringLiteral(" Agents "), kGroupColor, GroupBoxControls), "GroupBox5");
     GroupBox5->setGeometry(777, 800, 81, 87);
     GroupBox4 = Named(new TGroupBox(QStringLiteral(" Image "), kGroupColor, GroupBoxControls), "GroupBox4");
@@ -137,7 +133,7 @@ void TForm1::BuildPanel() {
     BuildWorldGroup();
     Visualization.Build(GroupBoxControls);
     BuildAgentSettingsGroup();
-    BuildTrackProbeGroup();
+    TrackProbe.Build(GroupBoxControls);
     BuildAgentsGroup();
     BuildImageGroup();
 }
@@ -250,7 +246,7 @@ void TForm1::ConnectHandlers() {
     ConnectAutoRun();
     ConnectPopulationFile();
     ConnectSetupMenu();
-    ConnectTrackProbe();
+    TrackProbe.Connect();
     ConnectRecording();
 
     onAction(Exit1, &TForm1::Exit1Click);

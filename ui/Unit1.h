@@ -19,6 +19,7 @@
 #include "ui/handler.h"
 #include "ui/paintbox.h"
 #include "ui/panel_host.h"
+#include "ui/panel_track.h"
 #include "ui/panel_visualization.h"
 
 class QAction;
@@ -52,13 +53,13 @@ public:
 
     // The panel's groups, each with its controls and their handlers.
     VisualizationGroup Visualization{*this};
+    TrackProbeGroup TrackProbe{*this};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
     TGroupBox* GroupBox11 = nullptr;  // world
     TGroupBox* GroupBox8 = nullptr;   // agent settings
-    TGroupBox* GroupBox7 = nullptr;   // track and probe
     TGroupBox* GroupBox5 = nullptr;   // agents file
     TGroupBox* GroupBox4 = nullptr;   // image
     TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
@@ -154,27 +155,6 @@ public:
 
     // Image group.
     TButton* ButtonSaveImage = nullptr;
-
-    // Track and probe group.
-    TRadioGroup* RadioGroupTrack = nullptr;
-    TTrackBar* TrackBarTrackAgent = nullptr;
-    TPanel* PanelNudgeLeft = nullptr;
-    TEdit* EditAgentToTrack = nullptr;
-    TPanel* PanelNudgeRight = nullptr;
-    TEdit* EditWho = nullptr;
-    TEdit* EditX = nullptr;
-    TEdit* EditY = nullptr;
-    TEdit* EditDX = nullptr;
-    TEdit* EditDY = nullptr;
-    TEdit* EditDir = nullptr;
-    TEdit* EditVel = nullptr;
-    TEdit* EditAlive = nullptr;
-    TEdit* EditNN = nullptr;
-    TEdit* EditNNR = nullptr;
-    TEdit* EditAge = nullptr;
-    TEdit* EditSex = nullptr;
-    TEdit* EditHunger = nullptr;
-    TEdit* EditWealth = nullptr;
 
     // The obstacles over the display, below the panel.
     TShape* Shape1 = nullptr;
@@ -360,14 +340,7 @@ public:
     /// Seen before the focused control, which gets the key afterwards as well.
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
 
-    // Track and probe (ui/panel_track.cpp).
-    void TrackBarTrackAgentChange();
-    void EditAgentToTrackChange();
-    void PanelNudgeLeftClick();
-    void PanelNudgeRightClick();
-    void RadioGroupTrackClick();
-    /// Writes the probe edits from the agent PickedAgent.
-    void ProbeFill();
+    // The display's obstacles (ui/pointer.cpp).
     /// Makes the obstacle shapes show the world's obstacle rectangles.
     void ShowObstacles();
 
@@ -392,7 +365,6 @@ private:
     void BuildColorGroup();
     void BuildResetsGroup();
     void BuildLaunchGroup();
-    void BuildTrackProbeGroup();
     void BuildAgentsGroup();
     void BuildImageGroup();
     void BuildMusicGroup();
@@ -425,7 +397,6 @@ private:
     void BuildSetupMenu();
     void ConnectSetupMenu();
     void ShowSetupName();
-    void ConnectTrackProbe();
     void ConnectPointer();
     /// The obstacle shapes and the window's key preview.
     void BuildDisplayInput();
