@@ -170,7 +170,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
             "22 Fall to Earth"}),
          5, 2, 0x655E4B},
         {f.RadioGroupObstacles, f.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
-        {f.RadioGroupAgent0Follows, f.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
+        {f.SeekColor.RadioGroupAgent0Follows, f.SeekColor.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -195,8 +195,8 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         TColor color;
     };
     const Box boxes[] = {
-        {f.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
-        {f.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
+        {f.SeekColor.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
+        {f.SeekColor.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
         {f.GroupBox9, f.GroupBox8, " Agent Resets ", 0x988D74},
         {f.GroupBox13, f.GroupBox8, " Launch Agents or Asteroids from: ", 0x783836},
         {f.GroupBox12, f.GroupBox13, "", 0xB45A58},
@@ -209,7 +209,7 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b.box->title(), QString::fromUtf8(b.title));
         EXPECT_EQ(b.box->palette().color(QPalette::Window), Q(b.color));
     }
-    EXPECT_EQ(f.GroupBox10->height(), 45);
+    EXPECT_EQ(f.SeekColor.GroupBox10->height(), 45);
 
     struct Button {
         TButton* button;
@@ -217,13 +217,13 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         const char* caption;
     };
     const Button buttons[] = {
-        {f.ButtonFollowRandomAgent, f.GroupBox3, "Rand"},
-        {f.ButtonFollowNext, f.GroupBox3, "Next"},
-        {f.ButtonFollow139Hierarchy, f.GroupBox3, "1:3:9"},
-        {f.ButtonFollowThree, f.GroupBox3, "3"},
-        {f.ButtonSelectColor, f.GroupBox10, "Select "},
-        {f.ButtonSetAllToCMYG, f.GroupBox10, " CMYG to all"},
-        {f.ButtonAllSelectedColor, f.GroupBox10, "to all"},
+        {f.SeekColor.ButtonFollowRandomAgent, f.SeekColor.GroupBox3, "Rand"},
+        {f.SeekColor.ButtonFollowNext, f.SeekColor.GroupBox3, "Next"},
+        {f.SeekColor.ButtonFollow139Hierarchy, f.SeekColor.GroupBox3, "1:3:9"},
+        {f.SeekColor.ButtonFollowThree, f.SeekColor.GroupBox3, "3"},
+        {f.SeekColor.ButtonSelectColor, f.SeekColor.GroupBox10, "Select "},
+        {f.SeekColor.ButtonSetAllToCMYG, f.SeekColor.GroupBox10, " CMYG to all"},
+        {f.SeekColor.ButtonAllSelectedColor, f.SeekColor.GroupBox10, "to all"},
         {f.ButtonEqualizeVelocity, f.GroupBox9, "Equalize Velocity"},
         {f.ButtonFormRightLane, f.GroupBox9, "Form Right Lane"},
         {f.Button1, f.GroupBox9, "Equalize 3D Depth"},
@@ -244,12 +244,12 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b->font().pixelSize(), 19);
     }
     // "to all" lies below the colour group's lower edge: it never shows.
-    EXPECT_EQ(f.ButtonAllSelectedColor->pos(), QPoint(100, 90));
-    EXPECT_FALSE(f.GroupBox10->rect().intersects(f.ButtonAllSelectedColor->geometry()));
+    EXPECT_EQ(f.SeekColor.ButtonAllSelectedColor->pos(), QPoint(100, 90));
+    EXPECT_FALSE(f.SeekColor.GroupBox10->rect().intersects(f.SeekColor.ButtonAllSelectedColor->geometry()));
 
     EXPECT_EQ(f.Label12->text(), QStringLiteral("Ctrl-left-click to add 3 obstacles."));
     EXPECT_EQ(f.Label32->text(), QStringLiteral("Cursor: ctrl-wheel-click"));
-    EXPECT_EQ(f.ShapeColor->BrushColor(), clWhite);
+    EXPECT_EQ(f.SeekColor.ShapeColor->BrushColor(), clWhite);
     EXPECT_FALSE(f.TimerOrbits->isActive());
     EXPECT_EQ(f.TimerOrbits->interval(), 45000);
 }
@@ -262,7 +262,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
         for (QObject* o : box->children()) {
             auto* child = qobject_cast<QWidget*>(o);
             // EditFocus is designed 15 pixels wide, its text hidden on purpose.
-            if (child == nullptr || child->isHidden() || child == form->ButtonAllSelectedColor ||
+            if (child == nullptr || child->isHidden() || child == form->SeekColor.ButtonAllSelectedColor ||
                 child == form->EditFocus) {
                 continue;
             }
@@ -378,8 +378,8 @@ TEST_F(WorldSettings, RadioGroupsStoreTheirItem) {
         {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
         {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
         {"space bounded", f.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
-        {"cursor Y", f.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
-        {"cursor N", f.RadioGroupAgent0Follows, 1,
+        {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
+        {"cursor N", f.SeekColor.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
         {"rule 5", f.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
     };
@@ -660,25 +660,25 @@ TEST_F(ColorControls, AnaglyphModeWidensThePenAndLeavingItNarrowsIt) {
 
 TEST_F(ColorControls, SelectedColourFillsTheSwatchUnlessCancelled) {
     dialogs.colorAnswer = std::nullopt;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     EXPECT_EQ(w().SelectedColor, clWhite);
-    EXPECT_EQ(form->ShapeColor->BrushColor(), clWhite);
+    EXPECT_EQ(form->SeekColor.ShapeColor->BrushColor(), clWhite);
     dialogs.colorAnswer = 0x00123456;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     EXPECT_EQ(w().SelectedColor, 0x00123456u);
-    EXPECT_EQ(form->ShapeColor->BrushColor(), 0x00123456u);
+    EXPECT_EQ(form->SeekColor.ShapeColor->BrushColor(), 0x00123456u);
 }
 
 TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
     struct Case {
         const char* what;
-        TButton* TForm1::*button;
+        TButton* SeekColorGroup::*button;
         std::function<TColor(int)> want;
     };
     static constexpr TColor cmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
     const Case cases[] = {
-        {"CMYG", &TForm1::ButtonSetAllToCMYG, [](int i) { return cmyg[i % 4]; }},
-        {"to all", &TForm1::ButtonAllSelectedColor, [](int) { return TColor{0x00ABCDEF}; }},
+        {"CMYG", &SeekColorGroup::ButtonSetAllToCMYG, [](int i) { return cmyg[i % 4]; }},
+        {"to all", &SeekColorGroup::ButtonAllSelectedColor, [](int) { return TColor{0x00ABCDEF}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -686,7 +686,7 @@ TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
         w().SelectedColor = 0x00ABCDEF;
         w().Agents[300].Color = 0x00010203;
         const int clock = w().ColorClock;
-        Click(form.get()->*c.button);
+        Click(form->SeekColor.*c.button);
         for (int i = 0; i < 300; ++i) ASSERT_EQ(w().Agents[i].Color, c.want(i)) << i;
         EXPECT_EQ(w().Agents[300].Color, 0x00010203u) << "beyond the population";
         EXPECT_EQ(w().ColorMode, 0);
@@ -900,13 +900,13 @@ TEST_F(Launches, ButtonsThrowTheAgentsFromTheirPlaces) {
 
 TEST_F(SeekAssignments, ButtonsAssignTargets) {
     const int n = w().PopulationSize;
-    Click(form->ButtonFollowNext);
+    Click(form->SeekColor.ButtonFollowNext);
     for (int i = 0; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i + 1) % n) << i;
-    Click(form->ButtonFollow139Hierarchy);
+    Click(form->SeekColor.ButtonFollow139Hierarchy);
     for (int i = 1; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i - 1) / 3) << i;
-    Click(form->ButtonFollowThree);
+    Click(form->SeekColor.ButtonFollowThree);
     for (int i = 0; i < n; ++i) ASSERT_TRUE(w().Agents[i].SeekTarget >= 0 && w().Agents[i].SeekTarget < 3) << i;
-    Click(form->ButtonFollowRandomAgent);
+    Click(form->SeekColor.ButtonFollowRandomAgent);
     std::set<int> targets;
     for (int i = 0; i < n; ++i) targets.insert(w().Agents[i].SeekTarget);
     EXPECT_GT(targets.size(), 3u);

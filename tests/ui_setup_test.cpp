@@ -54,7 +54,7 @@ std::map<QString, QString> PanelOf(TForm1& f) {
     }
     for (auto* radio : f.findChildren<TRadioGroup*>()) out[radio->objectName()] = QString::number(radio->ItemIndex());
     for (auto* edit : f.findChildren<TEdit*>()) out[edit->objectName()] = edit->Text();
-    out[QStringLiteral("ShapeColor")] = QString::number(f.ShapeColor->BrushColor());
+    out[QStringLiteral("ShapeColor")] = QString::number(f.SeekColor.ShapeColor->BrushColor());
     out[QStringLiteral("title")] = f.windowTitle();
     return out;
 }
@@ -213,7 +213,7 @@ TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     form->TrackBarSetDirection->SetPosition(-5000);
     TypeOver(form->EditLaunchVelocity, QStringLiteral("2500"));
     dialogs.colorAnswer = 0x3366CC;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     StepForm(20);
     const auto panel = PanelOf(*form);
     form->CopySetup1->trigger();

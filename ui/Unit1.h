@@ -19,6 +19,7 @@
 #include "ui/handler.h"
 #include "ui/paintbox.h"
 #include "ui/panel_host.h"
+#include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
 #include "ui/panel_visualization.h"
 
@@ -54,6 +55,7 @@ public:
     // The panel's groups, each with its controls and their handlers.
     VisualizationGroup Visualization{*this};
     TrackProbeGroup TrackProbe{*this};
+    SeekColorGroup SeekColor{*this, Visualization};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
@@ -100,17 +102,6 @@ public:
     TLabel* Label6 = nullptr;
     TRadioGroup* RadioGroupObstacles = nullptr;
     TLabel* Label12 = nullptr;
-    TGroupBox* GroupBox3 = nullptr;  // seek assignments
-    TButton* ButtonFollowRandomAgent = nullptr;
-    TButton* ButtonFollowNext = nullptr;
-    TButton* ButtonFollow139Hierarchy = nullptr;
-    TButton* ButtonFollowThree = nullptr;
-    TRadioGroup* RadioGroupAgent0Follows = nullptr;
-    TGroupBox* GroupBox10 = nullptr;  // colour
-    TButton* ButtonSelectColor = nullptr;
-    TShape* ShapeColor = nullptr;
-    TButton* ButtonSetAllToCMYG = nullptr;
-    TButton* ButtonAllSelectedColor = nullptr;
     TGroupBox* GroupBox9 = nullptr;  // resets
     TTrackBar* TrackBarSetDirection = nullptr;
     TEdit* EditSetDirection = nullptr;
@@ -240,11 +231,6 @@ public:
     void EditPopChange();
     void RadioGroupSpaceClick();
 
-    // The colour assignments (ui/panel_seek_color.cpp).
-    void ButtonSelectColorClick();
-    void ButtonSetAllToCMYGClick();
-    void ButtonAllSelectedColorClick();
-
     // Agent settings (ui/panel_agent_settings.cpp).
     void RadioGroupRulesClick();
     void TrackBarRadiusChange();
@@ -252,12 +238,7 @@ public:
     void TrackBarVarianceChange();
     void RadioGroupObstaclesClick();
 
-    // Resets, launches and seek assignments (ui/panel_commands.cpp).
-    void ButtonFollowRandomAgentClick();
-    void ButtonFollowNextClick();
-    void ButtonFollow139HierarchyClick();
-    void ButtonFollowThreeClick();
-    void RadioGroupAgent0FollowsClick();
+    // Resets and launches (ui/panel_commands.cpp).
     void TrackBarSetDirectionChange();
     void EditSetDirectionClick();
     void TrackBarSetVelocityChange();
@@ -361,8 +342,6 @@ private:
     void BuildSpaceGroup();
     void BuildDisplayGroup();
     void BuildAgentSettingsGroup();
-    void BuildSeekGroup();
-    void BuildColorGroup();
     void BuildResetsGroup();
     void BuildLaunchGroup();
     void BuildAgentsGroup();
@@ -403,9 +382,6 @@ private:
     /// The ctrl-left-click's step of the obstacle cycle.
     void NextObstacle(int x, int y);
 
-    /// Gives every active agent its colour from `colorOf`, selecting colour
-    /// mode 0 and drawing each, then steps once.
-    void ColorAllAgents(TColor (*colorOf)(int index, TColor selected));
     /// Runs a demonstration that steps and pauses by itself, showing each step.
     void Demonstrate(void (*demonstration)(World&, Drawer&));
 

@@ -33,15 +33,7 @@ void TForm1::BuildAgentSettingsGroup() {
     Label12 = Named(new TLabel(QStringLiteral("Ctrl-left-click to add 3 obstacles."), g), "Label12");
     Label12->setGeometry(104, 230, 200, 16);
 
-    GroupBox3 = Named(new TGroupBox(QStringLiteral(" Assign an Agent an Agent to Seek "), kGroupColor, g),
-                      "GroupBox3");
-    GroupBox3->setGeometry(8, 258, 300, 72);
-    BuildSeekGroup();
-
-    GroupBox10 = Named(new TGroupBox(QStringLiteral(" Assign a Color to alt-left-clicked  "), kGroupColor, g),
-                       "GroupBox10");
-    GroupBox10->setGeometry(8, 338, 300, 45);
-    BuildColorGroup();
+    SeekColor.Build(g);
 
     GroupBox9 = Named(new TGroupBox(QStringLiteral(" Agent Resets "), kGroupColor, g), "GroupBox9");
     GroupBox9->setGeometry(314, 118, 300, 158);
@@ -61,6 +53,7 @@ void TForm1::ConnectAgentSettings() {
     TrackBarIndependence->OnChange = Handler(&TForm1::TrackBarIndependenceChange);
     TrackBarVariance->OnChange = Handler(&TForm1::TrackBarVarianceChange);
     RadioGroupObstacles->OnClick = Handler(&TForm1::RadioGroupObstaclesClick);
+    SeekColor.Connect();
     ConnectMusic();
 }
 

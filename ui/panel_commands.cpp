@@ -1,5 +1,5 @@
-// The seek assignments, the agent resets, the launches with their speed, and
-// the orbital auto run's timer.
+// The agent resets, the launches with their speed, and the orbital auto
+// run's timer.
 
 #include <QTimer>
 
@@ -11,20 +11,6 @@
 namespace swarm {
 
 using namespace panel;
-
-void TForm1::BuildSeekGroup() {
-    QWidget* g = GroupBox3;
-    const auto button = [g](const char* name, const char* caption, int x, int width) {
-        return Button(name, QString::fromUtf8(caption), g, {x, 24, width, 26});
-    };
-    ButtonFollowRandomAgent = button("ButtonFollowRandomAgent", "Rand", 8, 46);
-    ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
-    ButtonFollow139Hierarchy = button("ButtonFollow139Hierarchy", "1:3:9", 108, 46);
-    ButtonFollowThree = button("ButtonFollowThree", "3", 158, 32);
-    RadioGroupAgent0Follows =
-        SettingRadioGroup(Setting("agent0FollowsCursor"), Items({"Y", "N"}), 2, kSmallRadioColor, g);
-    RadioGroupAgent0Follows->setGeometry(198, 14, 94, 46);
-}
 
 void TForm1::BuildResetsGroup() {
     QWidget* g = GroupBox9;
@@ -92,14 +78,6 @@ void TForm1::BuildLaunchGroup() {
 }
 
 void TForm1::ConnectCommands() {
-    ButtonSelectColor->OnClick = Handler(&TForm1::ButtonSelectColorClick);
-    ButtonSetAllToCMYG->OnClick = Handler(&TForm1::ButtonSetAllToCMYGClick);
-    ButtonAllSelectedColor->OnClick = Handler(&TForm1::ButtonAllSelectedColorClick);
-    ButtonFollowRandomAgent->OnClick = Handler(&TForm1::ButtonFollowRandomAgentClick);
-    ButtonFollowNext->OnClick = Handler(&TForm1::ButtonFollowNextClick);
-    ButtonFollow139Hierarchy->OnClick = Handler(&TForm1::ButtonFollow139HierarchyClick);
-    ButtonFollowThree->OnClick = Handler(&TForm1::ButtonFollowThreeClick);
-    RadioGroupAgent0Follows->OnClick = Handler(&TForm1::RadioGroupAgent0FollowsClick);
     TrackBarSetDirection->OnChange = Handler(&TForm1::TrackBarSetDirectionChange);
     EditSetDirection->OnClick = Handler(&TForm1::EditSetDirectionClick);
     TrackBarSetVelocity->OnChange = Handler(&TForm1::TrackBarSetVelocityChange);
@@ -114,28 +92,6 @@ void TForm1::ConnectCommands() {
     TrackBarLaunchVelocity->OnChange = Handler(&TForm1::TrackBarLaunchVelocityChange);
     EditLaunchVelocity->OnChange = Handler(&TForm1::EditLaunchVelocityChange);
     connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
-}
-
-// --- Seek assignments
-
-void TForm1::ButtonFollowRandomAgentClick() {
-    FollowRandom(*world_);
-}
-
-void TForm1::ButtonFollowNextClick() {
-    FollowNext(*world_);
-}
-
-void TForm1::ButtonFollow139HierarchyClick() {
-    Follow139Hierarchy(*world_);
-}
-
-void TForm1::ButtonFollowThreeClick() {
-    FollowThree(*world_);
-}
-
-void TForm1::RadioGroupAgent0FollowsClick() {
-    world_->Agent0FollowsCursor = RadioGroupAgent0Follows->ItemIndex() == 0;
 }
 
 // --- Resets
