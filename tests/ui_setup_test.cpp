@@ -345,7 +345,7 @@ TEST_F(SetupWindow, PopulationFileOpensByContentAsTheAgentsOpenDoes) {
     };
     prepare();
     dialogs.openAnswer = path;
-    Click(form->ButtonOpenPopulation);
+    Click(form->Files.ButtonOpenPopulation);
     const auto viaButton = std::make_unique<World>(w());
 
     OpenForm();

@@ -104,8 +104,8 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
         {form->Visualization.GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
         {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
         {form->TrackProbe.GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
-        {form->GroupBox5, " Agents ", {777, 800, 81, 87}},
-        {form->GroupBox4, " Image ", {864, 800, 80, 87}},
+        {form->Files.GroupBox5, " Agents ", {777, 800, 81, 87}},
+        {form->Files.GroupBox4, " Image ", {864, 800, 80, 87}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.box->title(), QString::fromLatin1(c.title));
@@ -498,7 +498,7 @@ TEST_F(ImageSave, SavesTheBackBufferOrReportsWhyNot) {
         dialogs.saveAnswer = c.answer;
         Click(form->ButtonStep);
         const int iterations = w().IterationCount;
-        Click(form->ButtonSaveImage);
+        Click(form->Files.ButtonSaveImage);
 
         ASSERT_EQ(dialogs.saveAsked.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.saveAsked[0].DefaultExt, QStringLiteral(".bmp"));
@@ -773,7 +773,7 @@ TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
         {
             FileSizeLimit limit(12288);
             ASSERT_TRUE(limit.Set());
-            Click(form->ButtonSaveImage);
+            Click(form->Files.ButtonSaveImage);
         }
         ASSERT_EQ(dialogs.errors.size(), 1u);
         EXPECT_TRUE(dialogs.errors[0].contains(path)) << dialogs.errors[0].toStdString();
@@ -784,7 +784,7 @@ TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
 
         if (locked) {
             dialogs.errors.clear();
-            Click(form->ButtonSaveImage);
+            Click(form->Files.ButtonSaveImage);
             EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
             const QImage saved(path, "BMP");
             EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->drawer().Buffer().Image());

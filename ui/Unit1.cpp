@@ -125,17 +125,12 @@ void TForm1::BuildPanel() {
     GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
                       "GroupBox8");
     GroupBox8->setGeometry(14, 370, 930, 420);
-    GroupBox5 = Named(new TGroupBox(QStringLiteral(" Agents "), kGroupColor, GroupBoxControls), "GroupBox5");
-    GroupBox5->setGeometry(777, 800, 81, 87);
-    GroupBox4 = Named(new TGroupBox(QStringLiteral(" Image "), kGroupColor, GroupBoxControls), "GroupBox4");
-    GroupBox4->setGeometry(864, 800, 80, 87);
 
     BuildWorldGroup();
     Visualization.Build(GroupBoxControls);
     BuildAgentSettingsGroup();
     TrackProbe.Build(GroupBoxControls);
-    BuildAgentsGroup();
-    BuildImageGroup();
+    Files.Build(GroupBoxControls);
 }
 
 void TForm1::BuildWorldGroup() {
@@ -193,11 +188,6 @@ void TForm1::BuildDisplayGroup() {
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 
-void TForm1::BuildImageGroup() {
-    ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
-    ButtonSaveImage->setFont(PanelFont(11, true));
-}
-
 void TForm1::BuildPopupMenu() {
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     PopupMenu1->addAction(QString());
@@ -237,14 +227,13 @@ void TForm1::ConnectHandlers() {
     ButtonRenderNow->OnClick = Handler(&TForm1::ButtonRenderNowClick);
     RadioGroupClearScreenTimer->OnClick = Handler(&TForm1::RadioGroupClearScreenTimerClick);
     RadioGroupRenderInterval->OnClick = Handler(&TForm1::RadioGroupRenderIntervalClick);
-    ButtonSaveImage->OnClick = Handler(&TForm1::ButtonSaveImageClick);
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
     ConnectWorldSettings();
     Visualization.Connect();
     ConnectAgentSettings();
     ConnectCommands();
     ConnectAutoRun();
-    ConnectPopulationFile();
+    Files.Connect();
     ConnectSetupMenu();
     TrackProbe.Connect();
     ConnectRecording();
@@ -428,18 +417,6 @@ void TForm1::TimerClearScreenTimer() {
 void TForm1::RadioGroupRenderIntervalClick() {
     const int i = RadioGroupRenderInterval->ItemIndex();
     if (i >= 0) world_->RenderInterval = kRenderIntervals[i];
-}
-
-void TForm1::ButtonSaveImageClick() {
-    const std::optional<QString> path = dialogs_->SaveFileName(
-        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
-                     QStringLiteral("image")});
-    if (!path) return;
-    QByteArray bmp;
-    const PictureSaveResult encoded = EncodePicture(drawer_.Buffer(), bmp);
-    if (!encoded) throw std::runtime_error(encoded.Error.toStdString());
-    const FileResult saved = WriteFileSafely(*path, std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
-    if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 
 // --- Panel drag

@@ -18,6 +18,7 @@
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
 #include "ui/paintbox.h"
+#include "ui/panel_files.h"
 #include "ui/panel_host.h"
 #include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
@@ -33,7 +34,7 @@ namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget, public PanelHost {
+class TForm1 : public QWidget, public PanelHost, public PopulationControl {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -56,14 +57,13 @@ public:
     VisualizationGroup Visualization{*this};
     TrackProbeGroup TrackProbe{*this};
     SeekColorGroup SeekColor{*this, Visualization};
+    FilesGroup Files{*this, *this};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
     TGroupBox* GroupBox11 = nullptr;  // world
     TGroupBox* GroupBox8 = nullptr;   // agent settings
-    TGroupBox* GroupBox5 = nullptr;   // agents file
-    TGroupBox* GroupBox4 = nullptr;   // image
     TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
 
     // World group.
@@ -140,13 +140,6 @@ public:
     QTimer* TimerBeatsPerSecond = nullptr;
     QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
     swarm::Music& music() { return music_; }
-    // Agents group: the population file.
-    TButton* ButtonSavePopulation = nullptr;
-    TButton* ButtonOpenPopulation = nullptr;
-
-    // Image group.
-    TButton* ButtonSaveImage = nullptr;
-
     // The obstacles over the display, below the panel.
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
@@ -213,17 +206,10 @@ public:
     void RadioGroupClearScreenTimerClick();
     void TimerClearScreenTimer();
     void RadioGroupRenderIntervalClick();
-    void ButtonSaveImageClick();
 
-    // The population file (ui/panel_population_file.cpp).
-    void ButtonSavePopulationClick();
-    void ButtonOpenPopulationClick();
-    void SavePopulation();
-    void OpenPopulation();
-    /// What the population bar makes of a file's population size (see ReadPopulation).
-    AgentsHeldBy PopulationAgentsHeld();
-    /// The part of OpenPopulation after the file is read and checked, before its step.
-    void ApplyPopulation(const PopulationText& file);
+    // The population bar's part in opening a population (ui/panel_world.cpp).
+    AgentsHeldBy PopulationAgentsHeld() override;
+    void ApplyPopulation(const PopulationText& file) override;
 
     // World time and space (ui/panel_world.cpp).
     void TrackBarSimSpeedChange();
@@ -344,8 +330,6 @@ private:
     void BuildAgentSettingsGroup();
     void BuildResetsGroup();
     void BuildLaunchGroup();
-    void BuildAgentsGroup();
-    void BuildImageGroup();
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
@@ -372,7 +356,6 @@ private:
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
-    void ConnectPopulationFile();
     void BuildSetupMenu();
     void ConnectSetupMenu();
     void ShowSetupName();

@@ -4,6 +4,7 @@
 #include "core/drawer.h"
 #include "core/population.h"
 #include "core/texts.h"
+#include "persist/population_text.h"
 #include "ui/Unit1.h"
 #include "ui/conversions.h"
 #include "ui/panel_build.h"
@@ -78,6 +79,22 @@ void TForm1::RadioGroupSpaceClick() {
         w.EvolvedCount = 0;
         EditEvolvedNewAgents->SetText(CountToStr(w.EvolvedCount));
     }
+}
+
+AgentsHeldBy TForm1::PopulationAgentsHeld() {
+    return [this](int sizeInFile) {
+        const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
+        return position != TrackBarPopulation->Position() ? position : sizeInFile;
+    };
+}
+
+void TForm1::ApplyPopulation(const PopulationText& file) {
+    Redraw();
+    StorePopulationHeader(*world_, file);
+    // A size the bar changes runs its handler: the population is re-seeded
+    // at the bar's size and the file's counters are lost.
+    TrackBarPopulation->SetPosition(file.PopulationSize);
+    StoreAgentLines(*world_, file);
 }
 
 }  // namespace swarm
