@@ -50,24 +50,45 @@ enum class SettingKind {
     Color,   ///< "#rrggbb"
 };
 
-/// One setting: its name in the file, where it lives, its range and default.
+/// A range of whole values, both ends included; empty when Max < Min.
+struct SettingRange {
+    int Min = 0, Max = -1;
+    bool Empty() const { return Max < Min; }
+};
+
+/// One setting: its name in the file, where it lives, its range, and the panel
+/// control that shows it as designed. The default is not declared here: it is
+/// what a new `World` (or `SetupPanel`) holds, read once when the table loads.
 struct SetupSetting {
     const char* Name;
-    SettingKind Kind;
-    int Min, Max;              ///< the values the file may hold (Whole)
-    std::span<const int> Values;  ///< when not empty, the only values allowed; the control's item is the index
-    int Default;               ///< the value a new world has
-    const char* Field;         ///< the World member (or panel state) it is, for readers of the code and tests
-    const char* Control;       ///< the panel control that shows it (object name), or nullptr
-    const char* Mirror;        ///< the edit that mirrors that control, or nullptr
-    int (*Get)(const Setup&);
-    void (*Set)(Setup&, int);
+    SettingKind Kind = SettingKind::Whole;
+    int Min = 0, Max = 0;         ///< the values the file may hold (Whole)
+    std::span<const int> Values{};///< when not empty, the only values allowed; the control's item is the index
+    const char* Field = nullptr;  ///< the World member (or panel state) it is, for readers of the code and tests
+    const char* Control = nullptr;  ///< the panel control that shows it (object name), or nullptr
+    const char* Mirror = nullptr;   ///< the edit that mirrors that control, or nullptr
+    const char* Label = nullptr;    ///< the label beside a track bar (object name), or nullptr
+    const char* Caption = nullptr;  ///< that label's text, or the radio group's title
+    /// A track bar's own range where it is not the file's (when loaded: always set for a track bar).
+    SettingRange ControlRange{};
+    /// The position or item the control is designed to show at first, where
+    /// that is not what the default shows; -1: what the default shows.
+    int DesignedStart = -1;
+    /// The mirror's designed first text, where it is not the default's digits.
+    const char* MirrorText = nullptr;
+    int (*Get)(const Setup&) = nullptr;
+    void (*Set)(Setup&, int) = nullptr;
     /// The position or item index the control shows for a value; null: the
     /// value itself, or its index in Values, or 1/0 for a switch.
-    int (*ControlValue)(int value);
+    int (*ControlValue)(int value) = nullptr;
     /// The control is set without running its handler, which would start
     /// what opening a set-up must not (a run); the panel does its part itself.
     bool Quiet = false;
+    /// Filled when the table loads: the value a new world has, the control's
+    /// first position or item, and the mirror's first text.
+    int Default = 0;
+    int ControlStart = 0;
+    std::string StartText{};
 };
 
 /// Every setting, in the order they are written and applied to the panel:
@@ -77,6 +98,9 @@ std::span<const SetupSetting> SetupSettings();
 
 /// The setting of the given name, or nullptr.
 const SetupSetting* FindSetupSetting(std::string_view name);
+
+/// The setting of the given name; the name must be in the table.
+const SetupSetting& Setting(std::string_view name);
 
 /// The position or item the setting's control shows for `value`.
 int ControlValueOf(const SetupSetting& s, int value);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 
 #include "persist/setup.h"
 
@@ -25,114 +27,166 @@ constexpr int kSlowest = 50;
 using S = SetupSetting;
 using K = SettingKind;
 
-#define WORLD_INT(member) \
-    [](const Setup& s) { return static_cast<int>(s.world.member); }, [](Setup& s, int v) { s.world.member = v; }
-#define WORLD_BOOL(member) \
-    [](const Setup& s) { return s.world.member ? 1 : 0; }, [](Setup& s, int v) { s.world.member = v != 0; }
+#define WORLD_INT(member)                                                  \
+    .Get = [](const Setup& s) { return static_cast<int>(s.world.member); }, \
+    .Set = [](Setup& s, int v) { s.world.member = v; }
+#define WORLD_BOOL(member)                                         \
+    .Get = [](const Setup& s) { return s.world.member ? 1 : 0; }, \
+    .Set = [](Setup& s, int v) { s.world.member = v != 0; }
 #define PANEL_INT(member) \
-    [](const Setup& s) { return s.Panel.member; }, [](Setup& s, int v) { s.Panel.member = v; }
+    .Get = [](const Setup& s) { return s.Panel.member; }, .Set = [](Setup& s, int v) { s.Panel.member = v; }
 
-const std::array kSettings{
-    // The agent settings' rule and the drawing it presets.
-    S{"rule", K::Whole, 0, kLastRule, {}, 2, "World::Rule", "RadioGroupRules", nullptr, WORLD_INT(Rule), nullptr},
-    S{"shape", K::Whole, 0, 3, {}, 0, "World::ShapeMode", "RadioGroupAgentViz", nullptr, WORLD_INT(ShapeMode), nullptr},
-    S{"pen", K::Whole, 0, 2, {}, 0, "World::PenMode", "RadioGroupOutline", nullptr,
-      [](const Setup& s) { return static_cast<int>(s.world.PenMode); },
-      [](Setup& s, int v) { s.world.PenMode = static_cast<std::uint8_t>(v); }, nullptr},
-    S{"colorMode", K::Whole, 0, 13, {}, 1, "World::ColorMode", "RadioGroupColor", nullptr, WORLD_INT(ColorMode),
-      nullptr},
-    S{"penWidth", K::Whole, 1, 4, kPenWidths, 1, "World::PenWidth", "RadioGroupPenWidth", nullptr,
-      WORLD_INT(PenWidth), nullptr},
-    // The rest of the visualization.
-    S{"spectrum", K::Whole, 0, 7, {}, 0, "World::SpectrumBand", "RadioGroupSpectrum", nullptr,
-      WORLD_INT(SpectrumBand), nullptr},
-    S{"colorRange", K::Whole, 0, 10000, {}, 500, "World::ColorRange", "TrackBarColorRange", "EditColorRange",
-      WORLD_INT(ColorRange), nullptr},
-    S{"agentSize", K::Whole, 1, 80, {}, 10, "World::AgentSize", "TrackBarSize", "EditSize", WORLD_INT(AgentSize),
-      nullptr},
-    S{"trails", K::Switch, 0, 1, {}, 0, "World::TrailsOn", "RadioGroupTrail", nullptr, WORLD_BOOL(TrailsOn), nullptr},
-    S{"stereoDepth", K::Whole, -kStereoDepthOffset, kStereoDepthOffset, {}, 40, "World::StereoDepth", "TrackBarDepth",
-      "EditDepth", WORLD_INT(StereoDepth), [](int v) { return v + kStereoDepthOffset; }},
-    S{"cyanLevel", K::Whole, 0, kTopCyan, {}, 211, "World::CyanEyeColor (green and blue)", "TrackBarCyan", "EditCyan",
-      [](const Setup& s) { return static_cast<int>((s.world.CyanEyeColor >> 8) & 0xFF); },
-      [](Setup& s, int v) { s.world.CyanEyeColor = static_cast<TColor>(v * 256 + v * 65536); },
-      [](int v) { return kTopCyan - v; }},
-    S{"measureRadius", K::Whole, 0, 4096, {}, 0, "World::MeasureRadius", "TrackBarMeasureRadius", "EditMeasureRadius",
-      WORLD_INT(MeasureRadius), nullptr},
-    // World time and space.
-    S{"stepDelay", K::Whole, 0, kSlowest, {}, 0, "World::StepDelayMs", "TrackBarSimSpeed", "EditDelay",
-      WORLD_INT(StepDelayMs), [](int v) { return kSlowest - v; }},
-    S{"population", K::Whole, 1, MaxAgents, {}, 300, "World::PopulationSize", "TrackBarPopulation", "EditPop",
-      WORLD_INT(PopulationSize), nullptr},
-    S{"space", K::Whole, 0, 5, {}, 1, "World::SpaceMode", "RadioGroupSpace", nullptr, WORLD_INT(SpaceMode), nullptr},
-    S{"renderInterval", K::Whole, 1, 1000, kRenderIntervals, 1, "World::RenderInterval", "RadioGroupRenderInterval",
-      nullptr, WORLD_INT(RenderInterval), nullptr},
-    S{"clearInterval", K::Whole, 0, 60, kClearIntervals, 0, "clear-screen timer", "RadioGroupClearScreenTimer",
-      nullptr, PANEL_INT(ClearIntervalSeconds), nullptr},
-    // Agent settings.
-    S{"sightRadius", K::Whole, 1, 800, {}, 200, "World::SightRadius", "TrackBarRadius", "EditRadius",
-      WORLD_INT(SightRadius), nullptr},
-    S{"independence", K::Whole, 1, 2000, {}, 300, "World::Independence", "TrackBarIndependence", "EditStubbornness",
-      WORLD_INT(Independence), nullptr},
-    S{"variance", K::Whole, 0, 200, {}, 0, "World::Variance", "TrackBarVariance", "EditVariance", WORLD_INT(Variance),
-      nullptr},
-    S{"obstacles", K::Switch, 0, 1, {}, 0, "World::ObstaclesOn", "RadioGroupObstacles", nullptr,
-      WORLD_BOOL(ObstaclesOn), nullptr},
-    S{"agent0FollowsCursor", K::Switch, 0, 1, {}, 0, "World::Agent0FollowsCursor", "RadioGroupAgent0Follows",
-      nullptr, WORLD_BOOL(Agent0FollowsCursor), [](int v) { return v != 0 ? 0 : 1; }},
-    S{"selectedColor", K::Color, 0, 0xFFFFFF, {}, static_cast<int>(clWhite), "World::SelectedColor", "ShapeColor",
-      nullptr, [](const Setup& s) { return static_cast<int>(s.world.SelectedColor); },
-      [](Setup& s, int v) { s.world.SelectedColor = static_cast<TColor>(v); }, nullptr},
-    S{"directionReset", K::Whole, -31400, 31400, {}, 0, "direction reset bar", "TrackBarSetDirection",
-      "EditSetDirection", PANEL_INT(DirectionBar), nullptr},
-    S{"velocityReset", K::Whole, 700, 7000, {}, 700, "velocity reset bar", "TrackBarSetVelocity", "EditSetVelocity",
-      PANEL_INT(VelocityBar), nullptr},
-    S{"launchVelocity", K::Whole, 1, 5000, {}, 1500, "World::LaunchVelocityMilli", "TrackBarLaunchVelocity",
-      "EditLaunchVelocity", WORLD_INT(LaunchVelocityMilli), nullptr},
-    // The musicians.
-    S{"music", K::Switch, 0, 1, {}, 0, "World::MusicOn", "RadioGroupSound", nullptr, WORLD_BOOL(MusicOn), nullptr},
-    S{"players", K::Whole, 1, 2, kPlayers, 2, "World::TwoPlayers", "RadioGroupVoices", nullptr,
-      [](const Setup& s) { return s.world.TwoPlayers ? 2 : 1; }, [](Setup& s, int v) { s.world.TwoPlayers = v == 2; },
-      nullptr},
-    S{"keys", K::Whole, 7, 47, kKeys, 47, "World::KeysMode", "RadioGroupKeyboard", nullptr,
-      [](const Setup& s) { return s.world.KeysMode == 0 ? 7 : 47; },
-      [](Setup& s, int v) { s.world.KeysMode = v == 7 ? 0 : 1; }, nullptr},
-    S{"notesPerSecond", K::Whole, 1, 6, {}, 6, "sound timer", "RadioGroupBeatsPerSecond", nullptr,
-      PANEL_INT(NotesPerSecond), [](int v) { return v - 1; }},
-    S{"instrument1", K::Whole, 4, 121, kInstrumentPrograms, 10, "World::Instrument1", "RadioGroupInstrument1",
-      nullptr, WORLD_INT(Instrument1), nullptr},
-    S{"instrument2", K::Whole, 4, 121, kInstrumentPrograms, 4, "World::Instrument2", "RadioGroupInstrument2",
-      nullptr, WORLD_INT(Instrument2), nullptr},
-    S{"musician1", K::Whole, 0, MaxAgents - 1, {}, 0, "World::Musician1", nullptr, nullptr, WORLD_INT(Musician1),
-      nullptr},
-    S{"musician2", K::Whole, 0, MaxAgents - 1, {}, 15, "World::Musician2", nullptr, nullptr, WORLD_INT(Musician2),
-      nullptr},
-    // Track and probe.
-    S{"track", K::Switch, 0, 1, {}, 0, "World::TrackOn", "RadioGroupTrack", nullptr, WORLD_BOOL(TrackOn), nullptr},
-    S{"trackedAgent", K::Whole, 0, MaxAgents - 1, {}, 0, "World::TrackedAgent", "TrackBarTrackAgent",
-      "EditAgentToTrack", WORLD_INT(TrackedAgent), nullptr},
-    S{"probedAgent", K::Whole, 0, MaxAgents - 1, {}, 0, "World::PickedAgent", nullptr, nullptr,
-      WORLD_INT(PickedAgent), nullptr},
-    // Auto run, last: its timers start once everything else is in place.
-    S{"autoRun", K::Whole, 0, 2, kAutoRun, 0, "auto-run timers", "RadioGroupAuto", nullptr, PANEL_INT(AutoRun),
-      [](int v) { return std::min(v, 1); }, true},
-};
+auto DeclaredSettings() {
+    return std::array{
+        // The agent settings' rule and the drawing it presets.
+        S{.Name = "rule", .Max = kLastRule, .Field = "World::Rule", .Control = "RadioGroupRules",
+          .Caption = " Agent Behavioral Rules ", WORLD_INT(Rule)},
+        S{.Name = "shape", .Max = 3, .Field = "World::ShapeMode", .Control = "RadioGroupAgentViz", .Caption = " Shape ",
+          WORLD_INT(ShapeMode)},
+        S{.Name = "pen", .Max = 2, .Field = "World::PenMode", .Control = "RadioGroupOutline", .Caption = " Pen ",
+          .Get = [](const Setup& s) { return static_cast<int>(s.world.PenMode); },
+          .Set = [](Setup& s, int v) { s.world.PenMode = static_cast<std::uint8_t>(v); }},
+        S{.Name = "colorMode", .Max = 13, .Field = "World::ColorMode", .Control = "RadioGroupColor",
+          .Caption = " Color ", WORLD_INT(ColorMode)},
+        S{.Name = "penWidth", .Min = 1, .Max = 4, .Values = kPenWidths, .Field = "World::PenWidth",
+          .Control = "RadioGroupPenWidth", .Caption = " Pen Width ", WORLD_INT(PenWidth)},
+        // The rest of the visualization.
+        S{.Name = "spectrum", .Max = 7, .Field = "World::SpectrumBand", .Control = "RadioGroupSpectrum",
+          .Caption = " Color Spectrum ", WORLD_INT(SpectrumBand)},
+        S{.Name = "colorRange", .Max = 10000, .Field = "World::ColorRange", .Control = "TrackBarColorRange",
+          .Mirror = "EditColorRange", .Label = "Label10", .Caption = "Color Range", WORLD_INT(ColorRange)},
+        S{.Name = "agentSize", .Min = 1, .Max = 80, .Field = "World::AgentSize", .Control = "TrackBarSize",
+          .Mirror = "EditSize", .Label = "Label11", .Caption = "Size", WORLD_INT(AgentSize)},
+        S{.Name = "trails", .Kind = K::Switch, .Max = 1, .Field = "World::TrailsOn", .Control = "RadioGroupTrail",
+          .Caption = " Trail ", WORLD_BOOL(TrailsOn)},
+        // The bar is designed at 40 although the depth it stands for is 40 - 100.
+        S{.Name = "stereoDepth", .Min = -kStereoDepthOffset, .Max = kStereoDepthOffset, .Field = "World::StereoDepth",
+          .Control = "TrackBarDepth", .Mirror = "EditDepth", .Label = "Label8", .Caption = "3D Depth",
+          .ControlRange = {0, 2 * kStereoDepthOffset}, .DesignedStart = 40, WORLD_INT(StereoDepth),
+          .ControlValue = [](int v) { return v + kStereoDepthOffset; }},
+        S{.Name = "cyanLevel", .Max = kTopCyan, .Field = "World::CyanEyeColor (green and blue)",
+          .Control = "TrackBarCyan", .Mirror = "EditCyan", .Label = "Label13", .Caption = "3D R/C Ratio",
+          .Get = [](const Setup& s) { return static_cast<int>((s.world.CyanEyeColor >> 8) & 0xFF); },
+          .Set = [](Setup& s, int v) { s.world.CyanEyeColor = static_cast<TColor>(v * 256 + v * 65536); },
+          .ControlValue = [](int v) { return kTopCyan - v; }},
+        // The bar's maximum follows the world's height once it is known.
+        S{.Name = "measureRadius", .Max = 4096, .Field = "World::MeasureRadius", .Control = "TrackBarMeasureRadius",
+          .Mirror = "EditMeasureRadius", .Label = "Label7", .Caption = "Measure Radius", .ControlRange = {0, 750},
+          WORLD_INT(MeasureRadius)},
+        // World time and space.
+        S{.Name = "stepDelay", .Max = kSlowest, .Field = "World::StepDelayMs", .Control = "TrackBarSimSpeed",
+          .Mirror = "EditDelay", .Label = "Label2", .Caption = "Slow <-> Fast", WORLD_INT(StepDelayMs),
+          .ControlValue = [](int v) { return kSlowest - v; }},
+        // A file may hold any population the agent table holds; the bar offers fewer.
+        S{.Name = "population", .Min = 1, .Max = MaxAgents, .Field = "World::PopulationSize",
+          .Control = "TrackBarPopulation", .Mirror = "EditPop", .Label = "Label3", .Caption = "Population",
+          .ControlRange = {MinPopulation, MaxPopulation}, WORLD_INT(PopulationSize)},
+        S{.Name = "space", .Max = 5, .Field = "World::SpaceMode", .Control = "RadioGroupSpace", .Caption = " Space ",
+          WORLD_INT(SpaceMode)},
+        S{.Name = "renderInterval", .Min = 1, .Max = 1000, .Values = kRenderIntervals, .Field = "World::RenderInterval",
+          .Control = "RadioGroupRenderInterval", .Caption = " Render Interval ", WORLD_INT(RenderInterval)},
+        S{.Name = "clearInterval", .Max = 60, .Values = kClearIntervals, .Field = "clear-screen timer",
+          .Control = "RadioGroupClearScreenTimer", .Caption = " Clear Interval (seconds) ",
+          PANEL_INT(ClearIntervalSeconds)},
+        // Agent settings.
+        S{.Name = "sightRadius", .Min = 1, .Max = 800, .Field = "World::SightRadius", .Control = "TrackBarRadius",
+          .Mirror = "EditRadius", .Label = "Label4", .Caption = "Sight Radius", WORLD_INT(SightRadius)},
+        S{.Name = "independence", .Min = 1, .Max = 2000, .Field = "World::Independence",
+          .Control = "TrackBarIndependence", .Mirror = "EditStubbornness", .Label = "Label5",
+          .Caption = "Independence", WORLD_INT(Independence)},
+        S{.Name = "variance", .Max = 200, .Field = "World::Variance", .Control = "TrackBarVariance",
+          .Mirror = "EditVariance", .Label = "Label6", .Caption = "Variation", .MirrorText = " 0",
+          WORLD_INT(Variance)},
+        S{.Name = "obstacles", .Kind = K::Switch, .Max = 1, .Field = "World::ObstaclesOn",
+          .Control = "RadioGroupObstacles", .Caption = " Obstacles ", WORLD_BOOL(ObstaclesOn)},
+        S{.Name = "agent0FollowsCursor", .Kind = K::Switch, .Max = 1, .Field = "World::Agent0FollowsCursor",
+          .Control = "RadioGroupAgent0Follows", .Caption = " Cursor ", WORLD_BOOL(Agent0FollowsCursor),
+          .ControlValue = [](int v) { return v != 0 ? 0 : 1; }},
+        S{.Name = "selectedColor", .Kind = K::Color, .Max = 0xFFFFFF, .Field = "World::SelectedColor",
+          .Control = "ShapeColor", .Get = [](const Setup& s) { return static_cast<int>(s.world.SelectedColor); },
+          .Set = [](Setup& s, int v) { s.world.SelectedColor = static_cast<TColor>(v); }},
+        S{.Name = "directionReset", .Min = -31400, .Max = 31400, .Field = "direction reset bar",
+          .Control = "TrackBarSetDirection", .Mirror = "EditSetDirection", .Label = "Label14",
+          .Caption = "Direction: -π to +π", PANEL_INT(DirectionBar)},
+        S{.Name = "velocityReset", .Min = 700, .Max = 7000, .Field = "velocity reset bar",
+          .Control = "TrackBarSetVelocity", .Mirror = "EditSetVelocity", .Label = "Label15",
+          .Caption = "Velocity: 0.7 to 7.0", .MirrorText = "0.7", PANEL_INT(VelocityBar)},
+        S{.Name = "launchVelocity", .Min = 1, .Max = 5000, .Field = "World::LaunchVelocityMilli",
+          .Control = "TrackBarLaunchVelocity", .Mirror = "EditLaunchVelocity", .Label = "Label22",
+          .Caption = "in thousandths", WORLD_INT(LaunchVelocityMilli)},
+        // The musicians.
+        S{.Name = "music", .Kind = K::Switch, .Max = 1, .Field = "World::MusicOn", .Control = "RadioGroupSound",
+          .Caption = " Music ", WORLD_BOOL(MusicOn)},
+        S{.Name = "players", .Min = 1, .Max = 2, .Values = kPlayers, .Field = "World::TwoPlayers",
+          .Control = "RadioGroupVoices", .Caption = " Players ",
+          .Get = [](const Setup& s) { return s.world.TwoPlayers ? 2 : 1; },
+          .Set = [](Setup& s, int v) { s.world.TwoPlayers = v == 2; }},
+        S{.Name = "keys", .Min = 7, .Max = 47, .Values = kKeys, .Field = "World::KeysMode",
+          .Control = "RadioGroupKeyboard", .Caption = " Keys ",
+          .Get = [](const Setup& s) { return s.world.KeysMode == 0 ? 7 : 47; },
+          .Set = [](Setup& s, int v) { s.world.KeysMode = v == 7 ? 0 : 1; }},
+        S{.Name = "notesPerSecond", .Min = 1, .Max = 6, .Field = "sound timer", .Control = "RadioGroupBeatsPerSecond",
+          .Caption = " Notes per Second ", PANEL_INT(NotesPerSecond), .ControlValue = [](int v) { return v - 1; }},
+        // Player 1's item is designed on "Glock" while a new world plays the music box.
+        S{.Name = "instrument1", .Min = 4, .Max = 121, .Values = kInstrumentPrograms, .Field = "World::Instrument1",
+          .Control = "RadioGroupInstrument1", .Caption = " Player 1 Instrument ", .DesignedStart = 1,
+          WORLD_INT(Instrument1)},
+        S{.Name = "instrument2", .Min = 4, .Max = 121, .Values = kInstrumentPrograms, .Field = "World::Instrument2",
+          .Control = "RadioGroupInstrument2", .Caption = " Player 2 Instrument ", WORLD_INT(Instrument2)},
+        S{.Name = "musician1", .Max = MaxAgents - 1, .Field = "World::Musician1", WORLD_INT(Musician1)},
+        S{.Name = "musician2", .Max = MaxAgents - 1, .Field = "World::Musician2", WORLD_INT(Musician2)},
+        // Track and probe.
+        S{.Name = "track", .Kind = K::Switch, .Max = 1, .Field = "World::TrackOn", .Control = "RadioGroupTrack",
+          .Caption = " Track ", WORLD_BOOL(TrackOn)},
+        S{.Name = "trackedAgent", .Max = MaxAgents - 1, .Field = "World::TrackedAgent", .Control = "TrackBarTrackAgent",
+          .Mirror = "EditAgentToTrack", .ControlRange = {0, MaxPopulation - 1}, WORLD_INT(TrackedAgent)},
+        S{.Name = "probedAgent", .Max = MaxAgents - 1, .Field = "World::PickedAgent", WORLD_INT(PickedAgent)},
+        // Auto run, last: its timers start once everything else is in place.
+        S{.Name = "autoRun", .Max = 2, .Values = kAutoRun, .Field = "auto-run timers", .Control = "RadioGroupAuto",
+          .Caption = " Auto Run ", PANEL_INT(AutoRun), .ControlValue = [](int v) { return std::min(v, 1); },
+          .Quiet = true},
+    };
+}
 
 #undef WORLD_INT
 #undef WORLD_BOOL
 #undef PANEL_INT
 
+// What the table does not declare comes from a new world and the declared rows.
+auto LoadedSettings() {
+    auto table = DeclaredSettings();
+    const auto fresh = NewSetup();
+    for (SetupSetting& s : table) {
+        s.Default = s.Get(*fresh);
+        if (s.ControlRange.Empty()) s.ControlRange = {s.Min, s.Max};
+        s.ControlStart = s.DesignedStart >= 0 ? s.DesignedStart : ControlValueOf(s, s.Default);
+        if (s.Mirror != nullptr) s.StartText = s.MirrorText != nullptr ? s.MirrorText : std::to_string(s.Default);
+    }
+    return table;
+}
+
+const auto& Settings() {
+    static const auto table = LoadedSettings();
+    return table;
+}
+
 }  // namespace
 
 std::span<const SetupSetting> SetupSettings() {
-    return kSettings;
+    return Settings();
 }
 
 const SetupSetting* FindSetupSetting(std::string_view name) {
-    for (const SetupSetting& s : kSettings) {
+    for (const SetupSetting& s : Settings()) {
         if (name == s.Name) return &s;
     }
     return nullptr;
+}
+
+const SetupSetting& Setting(std::string_view name) {
+    const SetupSetting* s = FindSetupSetting(name);
+    if (s == nullptr) throw std::logic_error("no setting named " + std::string(name));
+    return *s;
 }
 
 int ControlValueOf(const SetupSetting& s, int value) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "core/step.h"
 #include "persist/setup.h"
 #include "persist/world_file.h"
+#include "setting_rows.h"
 #include "setup_compare.h"
 
 using namespace swarm;
@@ -111,6 +114,38 @@ TEST(SetupText, NewWorldHoldsEverySettingAtItsDeclaredDefault) {
     for (const SetupSetting& setting : SetupSettings()) {
         EXPECT_EQ(setting.Get(*s), setting.Default) << setting.Name;
     }
+}
+
+// A new world's value is one a file may hold, and the control shows it (or
+// its designed first value) inside the control's own range.
+TEST(SetupText, EveryDefaultIsAValueTheFileAndTheControlAccept) {
+    for (const SetupSetting& setting : SetupSettings()) {
+        SCOPED_TRACE(setting.Name);
+        EXPECT_GE(setting.Default, setting.Min);
+        EXPECT_LE(setting.Default, setting.Max);
+        if (!setting.Values.empty()) {
+            EXPECT_NE(std::find(setting.Values.begin(), setting.Values.end(), setting.Default), setting.Values.end());
+        }
+        EXPECT_FALSE(setting.ControlRange.Empty());
+        if (setting.Control != nullptr && setting.Kind == SettingKind::Whole && setting.Values.empty()) {
+            EXPECT_GE(setting.ControlStart, setting.ControlRange.Min);
+            EXPECT_LE(setting.ControlStart, setting.ControlRange.Max);
+        }
+        EXPECT_EQ(setting.Mirror != nullptr, !setting.StartText.empty());
+    }
+}
+
+TEST(SetupText, ATrackBarKeepsItsOwnRangeWhereItOffersLessThanAFileHolds) {
+    const SetupSetting& population = Setting("population");
+    EXPECT_EQ(population.Max, MaxAgents);
+    EXPECT_EQ(population.ControlRange.Min, MinPopulation);
+    EXPECT_EQ(population.ControlRange.Max, MaxPopulation);
+    const SetupSetting& radius = Setting("sightRadius");
+    EXPECT_EQ(radius.ControlRange.Min, radius.Min);
+    EXPECT_EQ(radius.ControlRange.Max, radius.Max);
+    EXPECT_EQ(radius.ControlStart, World{}.SightRadius);
+    EXPECT_EQ(radius.StartText, std::to_string(World{}.SightRadius));
+    EXPECT_THROW(Setting("noSuchSetting"), std::logic_error);
 }
 
 TEST(SetupText, SettingNamesAreUniqueAndEachSetterKeepsItsValue) {
@@ -250,7 +285,7 @@ std::vector<Breakage> Breakages() {
              r.insert("agents", agents);
          },
          "agents: 159 agents for a population of 160"},
-        {"sight radius", [](QJsonObject& r) { r.insert("sightRadius", 5000); }, "sightRadius: 5000 is outside 1..800"},
+        {"sight radius", [](QJsonObject& r) { r.insert("sightRadius", 5000); }, OutsideRange("sightRadius", 5000)},
         {"fraction", [](QJsonObject& r) { r.insert("agentSize", 2.5); }, "agentSize: 2.5 is not a whole number"},
         {"render interval", [](QJsonObject& r) { r.insert("renderInterval", 5); },
          "renderInterval: 5 is not one of 1, 10, 100, 1000"},
@@ -407,7 +442,8 @@ TEST(WorldFile, RefusalNamesTheFileAndTheFieldAndChangesNothing) {
     auto before = std::make_unique<World>(*w);
     const FileResult result = LoadWorldFile(path, *w);
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.Error, QStringLiteral("Cannot open %1: sightRadius: 5000 is outside 1..800").arg(path));
+    EXPECT_EQ(result.Error,
+              QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(OutsideRange("sightRadius", 5000))));
     EXPECT_EQ(WorldDifference(*w, *before), "");
 }
 

@@ -156,16 +156,16 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
     const auto sameAsDrawn = [](int v) { return v; };
     const auto noMore = [](TForm1&, int) {};
     const Case cases[] = {
-        {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.RadioGroupColor->ItemIndex(); }, sameAsDrawn,
+        {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.Visualization.RadioGroupColor->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.ColorMode; }, [](World& w, int v) { w.ColorMode = v; }, noMore},
         {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.Rule; }, [](World& w, int v) { w.Rule = v; },
          [](TForm1& f, int rule) {
              // The rule's preset runs too.
              if (rule == 10) {
-                 EXPECT_EQ(f.TrackBarSize->Position(), 20);
+                 EXPECT_EQ(f.Visualization.TrackBarSize->Position(), 20);
              } else {
-                 EXPECT_EQ(f.RadioGroupPenWidth->ItemIndex(), 0);
+                 EXPECT_EQ(f.Visualization.RadioGroupPenWidth->ItemIndex(), 0);
                  EXPECT_EQ(f.Label5->text(), QStringLiteral("Independence"));
              }
          }},
@@ -183,7 +183,7 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
         {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.TrackBarVariance->Position(); },
          sameAsDrawn, [](World& w) { return w.Variance; }, [](World& w, int v) { w.Variance = v; },
          [](TForm1& f, int v) { EXPECT_EQ(f.EditVariance->Text(), QString::number(v)); }},
-        {"trails", &TForm1::TimerTrails, 4, 0, [](TForm1& f) { return f.RadioGroupTrail->ItemIndex(); },
+        {"trails", &TForm1::TimerTrails, 4, 0, [](TForm1& f) { return f.Visualization.RadioGroupTrail->ItemIndex(); },
          [](int v) { return std::min(v, 1); }, [](World& w) { return w.TrailsOn ? 1 : 0; },
          [](World& w, int v) { w.TrailsOn = v != 0; }, noMore, true},
         {"population", &TForm1::TimerPopulation, 675, 20, [](TForm1& f) { return f.TrackBarPopulation->Position(); },
@@ -192,9 +192,9 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
              EXPECT_EQ(f.EditPop->Text(), QString::number(v));
              EXPECT_EQ(f.world().IterationCount, 0) << "re-seeded";
          }},
-        {"size", &TForm1::TimerSize, 47, 2, [](TForm1& f) { return f.TrackBarSize->Position(); }, sameAsDrawn,
+        {"size", &TForm1::TimerSize, 47, 2, [](TForm1& f) { return f.Visualization.TrackBarSize->Position(); }, sameAsDrawn,
          [](World& w) { return w.AgentSize; }, [](World& w, int v) { w.AgentSize = v; },
-         [](TForm1& f, int v) { EXPECT_EQ(f.EditSize->Text(), QString::number(v)); }},
+         [](TForm1& f, int v) { EXPECT_EQ(f.Visualization.EditSize->Text(), QString::number(v)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +266,7 @@ TEST_F(AutoRunTimers, DrawnRangesOfTrailRadiusAndPopulation) {
     for (int i = 0; i < kTicks; ++i) {
         form->TimerTrailsTimer();
         trailsOn += w().TrailsOn ? 1 : 0;
-        ASSERT_EQ(form->RadioGroupTrail->ItemIndex(), w().TrailsOn ? 1 : 0);
+        ASSERT_EQ(form->Visualization.RadioGroupTrail->ItemIndex(), w().TrailsOn ? 1 : 0);
         form->TimerRadiusTimer();
         minRadius = std::min(minRadius, w().SightRadius);
         maxRadius = std::max(maxRadius, w().SightRadius);
@@ -415,7 +415,7 @@ TEST_F(AutoRunSwitch, WithThePanelShownAgainTheTimersGoOnChangingTheControlsInVi
     std::vector<int> colours;
     QObject::connect(form->TimerColor, &QTimer::timeout, form.get(), [&] {
         EXPECT_FALSE(form->GroupBoxControls->isHidden());
-        EXPECT_EQ(w().ColorMode, form->RadioGroupColor->ItemIndex());
+        EXPECT_EQ(w().ColorMode, form->Visualization.RadioGroupColor->ItemIndex());
         colours.push_back(w().ColorMode);
         if (colours.size() == 30) form->ButtonStopClick();
     });

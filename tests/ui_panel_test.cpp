@@ -33,6 +33,14 @@ QColor Q(TColor c) {
     return ToQColor(c);
 }
 
+// The ends of a setting's control, as the table of settings declares them.
+int Bottom(const char* setting) {
+    return Setting(setting).ControlRange.Min;
+}
+int Top(const char* setting) {
+    return Setting(setting).ControlRange.Max;
+}
+
 struct Panel : FormControlsTest {
     std::vector<int> pauses;  // the drawer's pauses, taken at once
 
@@ -73,47 +81,49 @@ using RunningWorld = Panel;
 
 // --- Layout
 
+// Each row shows its setting as the table declares it: the bar's range and
+// first position, the mirror's first text, the label's caption.
 TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     struct Case {
         TTrackBar* bar;
         QWidget* parent;
-        int min, max, position, frequency;
+        const char* setting;
+        int frequency;
         TEdit* edit;
-        const char* text;
         TLabel* label;
-        const char* caption;
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.TrackBarSimSpeed, f.GroupBox11, 0, 50, 50, 2, f.EditDelay, "0", f.Label2, "Slow <-> Fast"},
-        {f.TrackBarPopulation, f.GroupBox11, 3, 700, 300, 50, f.EditPop, "300", f.Label3, "Population"},
-        {f.TrackBarSize, f.GroupBox1, 1, 80, 10, 5, f.EditSize, "10", f.Label11, "Size"},
-        {f.TrackBarColorRange, f.GroupBox1, 0, 10000, 500, 500, f.EditColorRange, "500", f.Label10, "Color Range"},
-        {f.TrackBarDepth, f.GroupBox1, 0, 200, 40, 10, f.EditDepth, "40", f.Label8, "3D Depth"},
-        {f.TrackBarCyan, f.GroupBox1, 0, 255, 44, 25, f.EditCyan, "211", f.Label13, "3D R/C Ratio"},
-        {f.TrackBarRadius, f.GroupBox8, 1, 800, 200, 50, f.EditRadius, "200", f.Label4, "Sight Radius"},
-        {f.TrackBarIndependence, f.GroupBox8, 1, 2000, 300, 200, f.EditStubbornness, "300", f.Label5, "Independence"},
-        {f.TrackBarVariance, f.GroupBox8, 0, 200, 0, 10, f.EditVariance, " 0", f.Label6, "Variation"},
-        {f.TrackBarSetDirection, f.GroupBox9, -31400, 31400, 0, 10000, f.EditSetDirection, "0", f.Label14,
-         "Direction: -π to +π"},
-        {f.TrackBarSetVelocity, f.GroupBox9, 700, 7000, 700, 1000, f.EditSetVelocity, "0.7", f.Label15,
-         "Velocity: 0.7 to 7.0"},
-        {f.TrackBarLaunchVelocity, f.GroupBox14, 1, 5000, 1500, 1000, f.EditLaunchVelocity, "1500", f.Label22,
-         "in thousandths"},
+        {f.TrackBarSimSpeed, f.GroupBox11, "stepDelay", 2, f.EditDelay, f.Label2},
+        {f.TrackBarPopulation, f.GroupBox11, "population", 50, f.EditPop, f.Label3},
+        {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize, f.Visualization.Label11},
+        {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500, f.Visualization.EditColorRange, f.Visualization.Label10},
+        {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth, f.Visualization.Label8},
+        {f.Visualization.TrackBarCyan, f.Visualization.GroupBox1, "cyanLevel", 25, f.Visualization.EditCyan, f.Visualization.Label13},
+        {f.TrackBarRadius, f.GroupBox8, "sightRadius", 50, f.EditRadius, f.Label4},
+        {f.TrackBarIndependence, f.GroupBox8, "independence", 200, f.EditStubbornness, f.Label5},
+        {f.TrackBarVariance, f.GroupBox8, "variance", 10, f.EditVariance, f.Label6},
+        {f.TrackBarSetDirection, f.GroupBox9, "directionReset", 10000, f.EditSetDirection, f.Label14},
+        {f.TrackBarSetVelocity, f.GroupBox9, "velocityReset", 1000, f.EditSetVelocity, f.Label15},
+        {f.TrackBarLaunchVelocity, f.GroupBox14, "launchVelocity", 1000, f.EditLaunchVelocity, f.Label22},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.setting);
+        const SetupSetting& s = Setting(c.setting);
         ASSERT_NE(c.bar, nullptr);
+        EXPECT_EQ(c.bar->objectName(), QLatin1String(s.Control));
         EXPECT_EQ(c.bar->parentWidget(), c.parent);
-        EXPECT_EQ(c.bar->Min(), c.min);
-        EXPECT_EQ(c.bar->Max(), c.max);
-        EXPECT_EQ(c.bar->Position(), c.position);
+        EXPECT_EQ(c.bar->Min(), s.ControlRange.Min);
+        EXPECT_EQ(c.bar->Max(), s.ControlRange.Max);
+        EXPECT_EQ(c.bar->Position(), s.ControlStart);
         EXPECT_EQ(c.bar->Frequency(), c.frequency);
+        EXPECT_EQ(c.edit->objectName(), QLatin1String(s.Mirror));
         EXPECT_EQ(c.edit->parentWidget(), c.parent);
-        EXPECT_EQ(c.edit->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.edit->Text(), QString::fromStdString(s.StartText));
         EXPECT_EQ(c.edit->palette().color(QPalette::Base), Q(0xD8EBF1));
+        EXPECT_EQ(c.label->objectName(), QLatin1String(s.Label));
         EXPECT_EQ(c.label->parentWidget(), c.parent);
-        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(s.Caption));
     }
     for (TEdit* digitsOnly : {f.EditDelay, f.EditPop, f.EditLaunchVelocity}) {
         EXPECT_TRUE(digitsOnly->NumbersOnly()) << digitsOnly->objectName().toStdString();
@@ -136,19 +146,19 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
     const Case cases[] = {
         {f.RadioGroupSpace, f.GroupBox11, " Space ",
          L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
-        {f.RadioGroupAgentViz, f.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
+        {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
          4, 0, 0x655E4B},
-        {f.RadioGroupColor, f.GroupBox1, " Color ",
+        {f.Visualization.RadioGroupColor, f.Visualization.GroupBox1, " Color ",
          L({"0 Assigned by User", "1 Speed:Colors", "2 Speed: Grays", "3 Time: Colors Sync", "4 Time: Grays Sync",
             "5 Time: Colors Async", "6 Time: Grays Async", "7 Direction: Colors", "8 Direction: Grays",
             "9 Neighbors: Colors", "10 Neighbors: Grays", "11 3D Stereo Anaglyph", "12 Agent Tag: Colors",
             "13 Agent Tag: Grays"}),
          4, 1, 0x655E4B},
-        {f.RadioGroupSpectrum, f.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
+        {f.Visualization.RadioGroupSpectrum, f.Visualization.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
          8, 0, 0x655E4B},
-        {f.RadioGroupTrail, f.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
-        {f.RadioGroupOutline, f.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
-        {f.RadioGroupPenWidth, f.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
+        {f.Visualization.RadioGroupTrail, f.Visualization.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
+        {f.Visualization.RadioGroupOutline, f.Visualization.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
+        {f.Visualization.RadioGroupPenWidth, f.Visualization.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
         {f.RadioGroupRules, f.GroupBox8, " Agent Behavioral Rules ",
          L({"0 Ignore everyone", "1 Copy nearest neighbor", "2 Average agents in sight",
             "3 Seek cursor (left-click fix/free)", "4 Flee cursor (left-click fix/free)",
@@ -160,7 +170,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
             "22 Fall to Earth"}),
          5, 2, 0x655E4B},
         {f.RadioGroupObstacles, f.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
-        {f.RadioGroupAgent0Follows, f.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
+        {f.SeekColor.RadioGroupAgent0Follows, f.SeekColor.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -185,8 +195,8 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         TColor color;
     };
     const Box boxes[] = {
-        {f.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
-        {f.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
+        {f.SeekColor.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
+        {f.SeekColor.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
         {f.GroupBox9, f.GroupBox8, " Agent Resets ", 0x988D74},
         {f.GroupBox13, f.GroupBox8, " Launch Agents or Asteroids from: ", 0x783836},
         {f.GroupBox12, f.GroupBox13, "", 0xB45A58},
@@ -199,7 +209,7 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b.box->title(), QString::fromUtf8(b.title));
         EXPECT_EQ(b.box->palette().color(QPalette::Window), Q(b.color));
     }
-    EXPECT_EQ(f.GroupBox10->height(), 45);
+    EXPECT_EQ(f.SeekColor.GroupBox10->height(), 45);
 
     struct Button {
         TButton* button;
@@ -207,13 +217,13 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         const char* caption;
     };
     const Button buttons[] = {
-        {f.ButtonFollowRandomAgent, f.GroupBox3, "Rand"},
-        {f.ButtonFollowNext, f.GroupBox3, "Next"},
-        {f.ButtonFollow139Hierarchy, f.GroupBox3, "1:3:9"},
-        {f.ButtonFollowThree, f.GroupBox3, "3"},
-        {f.ButtonSelectColor, f.GroupBox10, "Select "},
-        {f.ButtonSetAllToCMYG, f.GroupBox10, " CMYG to all"},
-        {f.ButtonAllSelectedColor, f.GroupBox10, "to all"},
+        {f.SeekColor.ButtonFollowRandomAgent, f.SeekColor.GroupBox3, "Rand"},
+        {f.SeekColor.ButtonFollowNext, f.SeekColor.GroupBox3, "Next"},
+        {f.SeekColor.ButtonFollow139Hierarchy, f.SeekColor.GroupBox3, "1:3:9"},
+        {f.SeekColor.ButtonFollowThree, f.SeekColor.GroupBox3, "3"},
+        {f.SeekColor.ButtonSelectColor, f.SeekColor.GroupBox10, "Select "},
+        {f.SeekColor.ButtonSetAllToCMYG, f.SeekColor.GroupBox10, " CMYG to all"},
+        {f.SeekColor.ButtonAllSelectedColor, f.SeekColor.GroupBox10, "to all"},
         {f.ButtonEqualizeVelocity, f.GroupBox9, "Equalize Velocity"},
         {f.ButtonFormRightLane, f.GroupBox9, "Form Right Lane"},
         {f.Button1, f.GroupBox9, "Equalize 3D Depth"},
@@ -234,12 +244,12 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b->font().pixelSize(), 19);
     }
     // "to all" lies below the colour group's lower edge: it never shows.
-    EXPECT_EQ(f.ButtonAllSelectedColor->pos(), QPoint(100, 90));
-    EXPECT_FALSE(f.GroupBox10->rect().intersects(f.ButtonAllSelectedColor->geometry()));
+    EXPECT_EQ(f.SeekColor.ButtonAllSelectedColor->pos(), QPoint(100, 90));
+    EXPECT_FALSE(f.SeekColor.GroupBox10->rect().intersects(f.SeekColor.ButtonAllSelectedColor->geometry()));
 
     EXPECT_EQ(f.Label12->text(), QStringLiteral("Ctrl-left-click to add 3 obstacles."));
     EXPECT_EQ(f.Label32->text(), QStringLiteral("Cursor: ctrl-wheel-click"));
-    EXPECT_EQ(f.ShapeColor->BrushColor(), clWhite);
+    EXPECT_EQ(f.SeekColor.ShapeColor->BrushColor(), clWhite);
     EXPECT_FALSE(f.TimerOrbits->isActive());
     EXPECT_EQ(f.TimerOrbits->interval(), 45000);
 }
@@ -252,7 +262,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
         for (QObject* o : box->children()) {
             auto* child = qobject_cast<QWidget*>(o);
             // EditFocus is designed 15 pixels wide, its text hidden on purpose.
-            if (child == nullptr || child->isHidden() || child == form->ButtonAllSelectedColor ||
+            if (child == nullptr || child->isHidden() || child == form->SeekColor.ButtonAllSelectedColor ||
                 child == form->EditFocus) {
                 continue;
             }
@@ -283,7 +293,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             }
         }
     };
-    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->GroupBox1),
+    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
                          static_cast<QWidget*>(form->GroupBox8)}) {
         check(box);
     }
@@ -311,33 +321,35 @@ TEST_F(PanelLayout, SettingsStartAtTheirDefaultsWhateverTheControlsShow) {
 TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
     struct Case {
         const char* what;
-        TTrackBar* TForm1::*bar;
+        TTrackBar* bar;
         Qt::Key key;
-        TEdit* TForm1::*edit;
-        const char* text;
+        TEdit* edit;
+        QString text;
         std::function<void(const World&)> check;
     };
+    TForm1& f = *form;
     const Case cases[] = {
-        {"slowest", &TForm1::TrackBarSimSpeed, Qt::Key_Home, &TForm1::EditDelay, "50",
+        {"slowest", f.TrackBarSimSpeed, Qt::Key_Home, f.EditDelay, "50",
          [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
-        {"sight radius", &TForm1::TrackBarRadius, Qt::Key_End, &TForm1::EditRadius, "800",
-         [](const World& w) { EXPECT_EQ(w.SightRadius, 800); }},
-        {"independence", &TForm1::TrackBarIndependence, Qt::Key_Home, &TForm1::EditStubbornness, "1",
+        {"sight radius", f.TrackBarRadius, Qt::Key_End, f.EditRadius,
+         QString::number(Top("sightRadius")), [](const World& w) { EXPECT_EQ(w.SightRadius, Top("sightRadius")); }},
+        {"independence", f.TrackBarIndependence, Qt::Key_Home, f.EditStubbornness,
+         QString::number(Bottom("independence")),
          [](const World& w) {
-             EXPECT_EQ(w.Independence, 1);
-             EXPECT_EQ(w.Gravitation, 1);
+             EXPECT_EQ(w.Independence, Bottom("independence"));
+             EXPECT_EQ(w.Gravitation, Bottom("independence"));
          }},
-        {"variation", &TForm1::TrackBarVariance, Qt::Key_End, &TForm1::EditVariance, "200",
-         [](const World& w) { EXPECT_EQ(w.Variance, 200); }},
-        {"size", &TForm1::TrackBarSize, Qt::Key_End, &TForm1::EditSize, "80",
-         [](const World& w) { EXPECT_EQ(w.AgentSize, 80); }},
-        {"colour range", &TForm1::TrackBarColorRange, Qt::Key_End, &TForm1::EditColorRange, "10000",
-         [](const World& w) { EXPECT_EQ(w.ColorRange, 10000); }},
-        {"3D R/C ratio", &TForm1::TrackBarCyan, Qt::Key_Home, &TForm1::EditCyan, "255",
+        {"variation", f.TrackBarVariance, Qt::Key_End, f.EditVariance, QString::number(Top("variance")),
+         [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
+        {"size", f.Visualization.TrackBarSize, Qt::Key_End, f.Visualization.EditSize, QString::number(Top("agentSize")),
+         [](const World& w) { EXPECT_EQ(w.AgentSize, Top("agentSize")); }},
+        {"colour range", f.Visualization.TrackBarColorRange, Qt::Key_End, f.Visualization.EditColorRange,
+         QString::number(Top("colorRange")), [](const World& w) { EXPECT_EQ(w.ColorRange, Top("colorRange")); }},
+        {"3D R/C ratio", f.Visualization.TrackBarCyan, Qt::Key_Home, f.Visualization.EditCyan, "255",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
-        {"3D R/C ratio, far end", &TForm1::TrackBarCyan, Qt::Key_End, &TForm1::EditCyan, "0",
+        {"3D R/C ratio, far end", f.Visualization.TrackBarCyan, Qt::Key_End, f.Visualization.EditCyan, "0",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0u); }},
-        {"launch velocity", &TForm1::TrackBarLaunchVelocity, Qt::Key_Home, &TForm1::EditLaunchVelocity, "1",
+        {"launch velocity", f.TrackBarLaunchVelocity, Qt::Key_Home, f.EditLaunchVelocity, "1",
          [](const World& w) {
              EXPECT_EQ(w.LaunchVelocityMilli, 1);
              EXPECT_EQ(w.LaunchVelocity, 1 * 0.001L);
@@ -345,8 +357,8 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTest::keyClick(form.get()->*c.bar, c.key);
-        EXPECT_EQ((form.get()->*c.edit)->Text(), QString::fromUtf8(c.text));
+        QTest::keyClick(c.bar, c.key);
+        EXPECT_EQ(c.edit->Text(), c.text);
         c.check(w());
     }
     EXPECT_TRUE(dialogs.errors.empty());
@@ -355,25 +367,26 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
 TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
     struct Case {
         const char* what;
-        TRadioGroup* TForm1::*group;
+        TRadioGroup* group;
         int item;
         std::function<void(const World&)> check;
     };
+    TForm1& f = *form;
     const Case cases[] = {
-        {"spectrum M-W", &TForm1::RadioGroupSpectrum, 7, [](const World& w) { EXPECT_EQ(w.SpectrumBand, 7); }},
-        {"pen ...", &TForm1::RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
-        {"trail yes", &TForm1::RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
-        {"trail no", &TForm1::RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
-        {"space bounded", &TForm1::RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
-        {"cursor Y", &TForm1::RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
-        {"cursor N", &TForm1::RadioGroupAgent0Follows, 1,
+        {"spectrum M-W", f.Visualization.RadioGroupSpectrum, 7, [](const World& w) { EXPECT_EQ(w.SpectrumBand, 7); }},
+        {"pen ...", f.Visualization.RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
+        {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
+        {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
+        {"space bounded", f.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
+        {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
+        {"cursor N", f.SeekColor.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
-        {"rule 5", &TForm1::RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
+        {"rule 5", f.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Pick(form.get()->*c.group, c.item);
-        EXPECT_EQ((form.get()->*c.group)->ItemIndex(), c.item);
+        Pick(c.group, c.item);
+        EXPECT_EQ(c.group->ItemIndex(), c.item);
         c.check(w());
     }
 }
@@ -520,13 +533,13 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
         EXPECT_EQ(w().SpaceMode, 3);
         EXPECT_EQ(form->Label5->text(), QStringLiteral("Gravitation"));
         // The controls show what the chain set.
-        EXPECT_EQ(form->RadioGroupAgentViz->ItemIndex(), 3);
-        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), 1);
-        EXPECT_EQ(form->RadioGroupTrail->ItemIndex(), 1);
+        EXPECT_EQ(form->Visualization.RadioGroupAgentViz->ItemIndex(), 3);
+        EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), 1);
+        EXPECT_EQ(form->Visualization.RadioGroupTrail->ItemIndex(), 1);
         EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 3);
-        EXPECT_EQ(form->EditSize->Text(), QStringLiteral("1"));
+        EXPECT_EQ(form->Visualization.EditSize->Text(), QStringLiteral("1"));
         EXPECT_EQ(form->EditStubbornness->Text(), QStringLiteral("1000"));
-        EXPECT_EQ(form->EditColorRange->Text(), QStringLiteral("3000"));
+        EXPECT_EQ(form->Visualization.EditColorRange->Text(), QStringLiteral("3000"));
 
         const Agent& mars = w().Agents[0];
         const Agent& jupiter = w().Agents[1];
@@ -593,7 +606,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          [](Panel& p) {
              EXPECT_EQ(p.w().Rule, 10);
              EXPECT_EQ(p.w().AgentSize, 20);
-             EXPECT_EQ(p.form->EditSize->Text(), QStringLiteral("20"));
+             EXPECT_EQ(p.form->Visualization.EditSize->Text(), QStringLiteral("20"));
              EXPECT_EQ(p.w().Independence, 300);
              EXPECT_EQ(p.w().Gravitation, 0);
              EXPECT_EQ(p.w().SpaceMode, 1);
@@ -611,7 +624,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          11,
          {5},
          [](Panel& p) {
-             EXPECT_EQ(p.form->RadioGroupPenWidth->ItemIndex(), 0);
+             EXPECT_EQ(p.form->Visualization.RadioGroupPenWidth->ItemIndex(), 0);
              EXPECT_EQ(p.w().PenWidth, 1);
              EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
          }},
@@ -619,7 +632,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open();
-        if (c.colorFirst >= 0) Pick(form->RadioGroupColor, c.colorFirst);
+        if (c.colorFirst >= 0) Pick(form->Visualization.RadioGroupColor, c.colorFirst);
         for (int rule : c.rules) Pick(form->RadioGroupRules, rule);
         c.check(*this);
         EXPECT_TRUE(dialogs.errors.empty());
@@ -629,43 +642,43 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
 // --- Colour and drawing
 
 TEST_F(ColorControls, AnaglyphModeWidensThePenAndLeavingItNarrowsIt) {
-    Pick(form->RadioGroupColor, 11);
+    Pick(form->Visualization.RadioGroupColor, 11);
     EXPECT_EQ(w().ColorMode, 11);
     EXPECT_TRUE(w().Stereo3D);
-    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 1);
+    EXPECT_EQ(form->Visualization.RadioGroupPenWidth->ItemIndex(), 1);
     EXPECT_EQ(w().PenWidth, 2);
     EXPECT_EQ(form->drawer().Buffer().PenWidth(), 2);
     EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image()) << "RenderAll presented";
 
-    Pick(form->RadioGroupColor, 3);
+    Pick(form->Visualization.RadioGroupColor, 3);
     EXPECT_EQ(w().ColorMode, 3);
     EXPECT_FALSE(w().Stereo3D);
-    EXPECT_EQ(form->RadioGroupPenWidth->ItemIndex(), 0);
+    EXPECT_EQ(form->Visualization.RadioGroupPenWidth->ItemIndex(), 0);
     EXPECT_EQ(w().PenWidth, 1);
     EXPECT_EQ(form->drawer().Buffer().PenWidth(), 1);
 }
 
 TEST_F(ColorControls, SelectedColourFillsTheSwatchUnlessCancelled) {
     dialogs.colorAnswer = std::nullopt;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     EXPECT_EQ(w().SelectedColor, clWhite);
-    EXPECT_EQ(form->ShapeColor->BrushColor(), clWhite);
+    EXPECT_EQ(form->SeekColor.ShapeColor->BrushColor(), clWhite);
     dialogs.colorAnswer = 0x00123456;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     EXPECT_EQ(w().SelectedColor, 0x00123456u);
-    EXPECT_EQ(form->ShapeColor->BrushColor(), 0x00123456u);
+    EXPECT_EQ(form->SeekColor.ShapeColor->BrushColor(), 0x00123456u);
 }
 
 TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
     struct Case {
         const char* what;
-        TButton* TForm1::*button;
+        TButton* SeekColorGroup::*button;
         std::function<TColor(int)> want;
     };
     static constexpr TColor cmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
     const Case cases[] = {
-        {"CMYG", &TForm1::ButtonSetAllToCMYG, [](int i) { return cmyg[i % 4]; }},
-        {"to all", &TForm1::ButtonAllSelectedColor, [](int) { return TColor{0x00ABCDEF}; }},
+        {"CMYG", &SeekColorGroup::ButtonSetAllToCMYG, [](int i) { return cmyg[i % 4]; }},
+        {"to all", &SeekColorGroup::ButtonAllSelectedColor, [](int) { return TColor{0x00ABCDEF}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -673,11 +686,11 @@ TEST_F(ColorControls, ColourAllButtonsColourTheActiveAgentsAndStepOnce) {
         w().SelectedColor = 0x00ABCDEF;
         w().Agents[300].Color = 0x00010203;
         const int clock = w().ColorClock;
-        Click(form.get()->*c.button);
+        Click(form->SeekColor.*c.button);
         for (int i = 0; i < 300; ++i) ASSERT_EQ(w().Agents[i].Color, c.want(i)) << i;
         EXPECT_EQ(w().Agents[300].Color, 0x00010203u) << "beyond the population";
         EXPECT_EQ(w().ColorMode, 0);
-        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), 0);
+        EXPECT_EQ(form->Visualization.RadioGroupColor->ItemIndex(), 0);
         EXPECT_EQ(w().ColorClock, clock + 1) << "one step";
     }
 }
@@ -688,9 +701,9 @@ TEST_F(DrawingControls, ShapeChoosesThePen) {
         int pen;
     };
     for (const Case& c : {Case{3, 1}, Case{1, 0}, Case{3, 1}, Case{2, 0}, Case{0, 0}}) {
-        Pick(form->RadioGroupAgentViz, c.shape);
+        Pick(form->Visualization.RadioGroupAgentViz, c.shape);
         EXPECT_EQ(w().ShapeMode, c.shape);
-        EXPECT_EQ(form->RadioGroupOutline->ItemIndex(), c.pen) << c.shape;
+        EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), c.pen) << c.shape;
         EXPECT_EQ(w().PenMode, c.pen) << c.shape;
     }
 }
@@ -703,15 +716,15 @@ TEST_F(DrawingControls, DepthSkipsMinusOneZeroAndOne) {
     };
     for (const Case& c : {Case{98, -2}, Case{99, -2}, Case{100, -2}, Case{101, -2}, Case{102, 2}, Case{103, 3},
                           Case{0, -100}, Case{200, 100}}) {
-        SlideTo(form->TrackBarDepth, c.position);
+        SlideTo(form->Visualization.TrackBarDepth, c.position);
         EXPECT_EQ(w().StereoDepth, c.depth) << c.position;
-        EXPECT_EQ(form->EditDepth->Text(), QString::number(c.depth)) << c.position;
+        EXPECT_EQ(form->Visualization.EditDepth->Text(), QString::number(c.depth)) << c.position;
     }
 }
 
 TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
     for (int item : {3, 0, 2}) {
-        Pick(form->RadioGroupPenWidth, item);
+        Pick(form->Visualization.RadioGroupPenWidth, item);
         EXPECT_EQ(w().PenWidth, item + 1);
         EXPECT_EQ(form->drawer().Buffer().PenWidth(), item + 1);
         EXPECT_EQ(form->drawer().Picture(), form->drawer().Buffer().Image());
@@ -719,10 +732,10 @@ TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
 }
 
 TEST_F(DrawingControls, TrailNoWipesTheTrails) {
-    Pick(form->RadioGroupTrail, 1);
+    Pick(form->Visualization.RadioGroupTrail, 1);
     for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
     const QImage withTrails = form->drawer().Buffer().Image();
-    Pick(form->RadioGroupTrail, 0);
+    Pick(form->Visualization.RadioGroupTrail, 0);
     QImage fresh = form->drawer().Buffer().Image();
     EXPECT_NE(fresh, withTrails);
     RenderAll(w(), form->drawer());
@@ -760,7 +773,7 @@ TEST_F(AgentResets, RightLaneAndDepth) {
     EXPECT_EQ(w().Agents[4].Y, w().WorldHeight / 2);
 
     Click(form->Button1);
-    EXPECT_EQ(form->TrackBarDepth->Position(), 95);
+    EXPECT_EQ(form->Visualization.TrackBarDepth->Position(), 95);
     EXPECT_EQ(w().StereoDepth, -5);
     for (int i = 0; i < w().PopulationSize; ++i) {
         ASSERT_EQ(w().Agents[i].Z, w().WorldHeight / 2) << i;
@@ -887,13 +900,13 @@ TEST_F(Launches, ButtonsThrowTheAgentsFromTheirPlaces) {
 
 TEST_F(SeekAssignments, ButtonsAssignTargets) {
     const int n = w().PopulationSize;
-    Click(form->ButtonFollowNext);
+    Click(form->SeekColor.ButtonFollowNext);
     for (int i = 0; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i + 1) % n) << i;
-    Click(form->ButtonFollow139Hierarchy);
+    Click(form->SeekColor.ButtonFollow139Hierarchy);
     for (int i = 1; i < n; ++i) ASSERT_EQ(w().Agents[i].SeekTarget, (i - 1) / 3) << i;
-    Click(form->ButtonFollowThree);
+    Click(form->SeekColor.ButtonFollowThree);
     for (int i = 0; i < n; ++i) ASSERT_TRUE(w().Agents[i].SeekTarget >= 0 && w().Agents[i].SeekTarget < 3) << i;
-    Click(form->ButtonFollowRandomAgent);
+    Click(form->SeekColor.ButtonFollowRandomAgent);
     std::set<int> targets;
     for (int i = 0; i < n; ++i) targets.insert(w().Agents[i].SeekTarget);
     EXPECT_GT(targets.size(), 3u);
@@ -914,7 +927,7 @@ TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
         const OrbitPlan plan = PlanOrbitsTimer(*copy);
         form->TimerOrbitsTimer();
 
-        EXPECT_EQ(form->RadioGroupColor->ItemIndex(), plan.colorItem);
+        EXPECT_EQ(form->Visualization.RadioGroupColor->ItemIndex(), plan.colorItem);
         EXPECT_EQ(w().ColorMode, plan.colorItem);
         int rule = -1, launchSpeed = -1, independence = -1;
         for (const OrbitAction& a : plan.actions) {
@@ -951,8 +964,8 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
         ASSERT_FALSE(w().Stopped);
         QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
         QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);
-        Pick(form->RadioGroupColor, 7);  // before the pen width: it selects width 1
-        Pick(form->RadioGroupPenWidth, 2);
+        Pick(form->Visualization.RadioGroupColor, 7);  // before the pen width: it selects width 1
+        Pick(form->Visualization.RadioGroupPenWidth, 2);
         Pick(form->RadioGroupSpace, 0);
         QTest::keyClick(form->TrackBarRadius, Qt::Key_Home);
         QTest::keyClick(form->TrackBarVariance, Qt::Key_End);
@@ -968,7 +981,7 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
             EXPECT_EQ(form->drawer().Buffer().PenWidth(), 3);
             EXPECT_EQ(w().Rule, 18);
             EXPECT_EQ(w().SpaceMode, 3) << "the orbit preset chose Evolve Ran";
-            EXPECT_EQ(w().SightRadius, 1);
+            EXPECT_EQ(w().SightRadius, Bottom("sightRadius"));
             EXPECT_EQ(w().Variance, 200);
             EXPECT_EQ(w().Gravitation, 1000);
             EXPECT_EQ(w().ColorMode, 7);

@@ -93,8 +93,8 @@ Observed Observe(TForm1& f) {
             f.Shape1->isVisibleTo(&f),
             f.Shape1->pos(),
             f.GroupBoxControls->isVisibleTo(&f),
-            f.TrackBarTrackAgent->Position(),
-            f.EditWho->Text(),
+            f.TrackProbe.TrackBarTrackAgent->Position(),
+            f.TrackProbe.EditWho->Text(),
             std::abs(ring - 20) < 1e-6};
 }
 
@@ -360,8 +360,8 @@ TEST_F(Pick, TiesAndTheLimitOnTheDisplay) {
     Place({{P.x() + 300.0, P.y() + 0.0}, {P.x() + 6.0, P.y() + 4.0}, {P.x() - 3.0, P.y() - 7.0}});
     Click(Qt::MiddleButton, Qt::ShiftModifier, P);
     EXPECT_EQ(w().PickedAgent, 1);
-    EXPECT_EQ(form->EditWho->Text(), QStringLiteral("1"));
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 1);
+    EXPECT_EQ(form->TrackProbe.EditWho->Text(), QStringLiteral("1"));
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 1);
 
     // A world of 1920 by 1080 with every agent within 50 pixels of (0, 0) and
     // a press at (1900, 1000): nothing is nearer than 1000, so the agent of
@@ -378,7 +378,7 @@ TEST_F(Pick, TiesAndTheLimitOnTheDisplay) {
     w().Agents[1].X = 17.25;
     Click(Qt::MiddleButton, Qt::ShiftModifier, far);
     EXPECT_EQ(w().PickedAgent, 1);
-    EXPECT_EQ(form->EditX->Text(), QStringLiteral("17.25")) << "probed again, with its values of now";
+    EXPECT_EQ(form->TrackProbe.EditX->Text(), QStringLiteral("17.25")) << "probed again, with its values of now";
 
     // Musicians: player 1 is the agent clicked last, player 2 the one before;
     // with nothing in reach both players become the same agent.

@@ -144,12 +144,12 @@ struct PopulationFile : FormControlsTest {
 
     void Save(const std::optional<QString>& path) {
         dialogs.saveAnswer = path;
-        Click(form->ButtonSavePopulation);
+        Click(form->Files.ButtonSavePopulation);
     }
 
     void Open(const std::optional<QString>& path) {
         dialogs.openAnswer = path;
-        Click(form->ButtonOpenPopulation);
+        Click(form->Files.ButtonOpenPopulation);
     }
 
     void SetPopulationBar(int position) {
@@ -161,14 +161,14 @@ struct PopulationFile : FormControlsTest {
 }  // namespace
 
 TEST_F(PopulationFile, ButtonsAskTheirDialogsAndACancelledOpenStillStepsAndRedraws) {
-    EXPECT_EQ(form->ButtonSavePopulation->text(), QStringLiteral("Save"));
-    EXPECT_EQ(form->ButtonOpenPopulation->text(), QStringLiteral("Open"));
-    for (TButton* b : {form->ButtonSavePopulation, form->ButtonOpenPopulation}) {
-        EXPECT_EQ(b->parentWidget(), form->GroupBox5);
+    EXPECT_EQ(form->Files.ButtonSavePopulation->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form->Files.ButtonOpenPopulation->text(), QStringLiteral("Open"));
+    for (TButton* b : {form->Files.ButtonSavePopulation, form->Files.ButtonOpenPopulation}) {
+        EXPECT_EQ(b->parentWidget(), form->Files.GroupBox5);
         EXPECT_TRUE(b->font().bold());
-        EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox5->size()).contains(b->geometry()));
+        EXPECT_TRUE(QRect(QPoint(0, 0), form->Files.GroupBox5->size()).contains(b->geometry()));
     }
-    EXPECT_FALSE(form->ButtonSavePopulation->geometry().intersects(form->ButtonOpenPopulation->geometry()));
+    EXPECT_FALSE(form->Files.ButtonSavePopulation->geometry().intersects(form->Files.ButtonOpenPopulation->geometry()));
 
     const Snapshot before(*form);
     Save(std::nullopt);

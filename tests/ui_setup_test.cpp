@@ -30,6 +30,7 @@
 #include "persist/setup.h"
 #include "persist/world_file.h"
 #include "render/screen_drawer.h"
+#include "setting_rows.h"
 #include "setup_compare.h"
 #include "ui/Unit1.h"
 
@@ -53,7 +54,7 @@ std::map<QString, QString> PanelOf(TForm1& f) {
     }
     for (auto* radio : f.findChildren<TRadioGroup*>()) out[radio->objectName()] = QString::number(radio->ItemIndex());
     for (auto* edit : f.findChildren<TEdit*>()) out[edit->objectName()] = edit->Text();
-    out[QStringLiteral("ShapeColor")] = QString::number(f.ShapeColor->BrushColor());
+    out[QStringLiteral("ShapeColor")] = QString::number(f.SeekColor.ShapeColor->BrushColor());
     out[QStringLiteral("title")] = f.windowTitle();
     return out;
 }
@@ -205,14 +206,14 @@ TEST_F(SetupWindow, TableCoversEveryControlOfThePanel) {
 
 TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     Pick(form->RadioGroupRules, 9);
-    Pick(form->RadioGroupColor, 7);
+    Pick(form->Visualization.RadioGroupColor, 7);
     Pick(form->RadioGroupClearScreenTimer, 2);
     Pick(form->RadioGroupBeatsPerSecond, 2);
     form->TrackBarRadius->SetPosition(123);
     form->TrackBarSetDirection->SetPosition(-5000);
     TypeOver(form->EditLaunchVelocity, QStringLiteral("2500"));
     dialogs.colorAnswer = 0x3366CC;
-    Click(form->ButtonSelectColor);
+    Click(form->SeekColor.ButtonSelectColor);
     StepForm(20);
     const auto panel = PanelOf(*form);
     form->CopySetup1->trigger();
@@ -273,13 +274,13 @@ TEST_F(SetupWindow, RefusedSetupChangesNothing) {
     struct Case {
         const char* what;
         std::string text;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases{
         {"wrong type", edited([](QJsonObject& r) { r.insert("colorRange", "wide"); }),
          "colorRange: \"wide\" is not a whole number"},
         {"out of range", edited([](QJsonObject& r) { r.insert("sightRadius", 5000); }),
-         "sightRadius: 5000 is outside 1..800"},
+         OutsideRange("sightRadius", 5000)},
         {"missing", edited([](QJsonObject& r) { r.remove("population"); }), "population: missing"},
         {"wrong format", edited([](QJsonObject& r) { r.insert("format", "other"); }), "format: \"other\" is not"},
         {"newer version", edited([](QJsonObject& r) { r.insert("version", 7); }), "made by a newer Swarmlab"},
@@ -298,7 +299,7 @@ TEST_F(SetupWindow, RefusedSetupChangesNothing) {
         ASSERT_EQ(dialogs.errors.size(), 1u) << c.what;
         EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")))
             << dialogs.errors[0].toStdString();
-        EXPECT_TRUE(dialogs.errors[0].contains(QString::fromUtf8(c.message)))
+        EXPECT_TRUE(dialogs.errors[0].contains(QString::fromStdString(c.message)))
             << c.what << ": " << dialogs.errors[0].toStdString();
         EXPECT_EQ(WorldDifference(w(), *before), "") << c.what;
         EXPECT_EQ(PanelOf(*form), panel) << c.what;
@@ -344,7 +345,7 @@ TEST_F(SetupWindow, PopulationFileOpensByContentAsTheAgentsOpenDoes) {
     };
     prepare();
     dialogs.openAnswer = path;
-    Click(form->ButtonOpenPopulation);
+    Click(form->Files.ButtonOpenPopulation);
     const auto viaButton = std::make_unique<World>(w());
 
     OpenForm();

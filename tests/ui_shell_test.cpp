@@ -67,8 +67,8 @@ TEST_F(StartUp, CoversItsMonitorAndPlacesTheWorld) {
     EXPECT_EQ(form->PaintBox1->geometry(), QRect(0, 0, W, H));
     EXPECT_EQ(form->drawer().Buffer().Image().size(), QSize(W, H));
     EXPECT_EQ(form->drawer().Buffer().Image().format(), QImage::Format_RGB32);
-    EXPECT_EQ(form->TrackBarMeasureRadius->Max(), H / 2);
-    EXPECT_EQ(form->TrackBarMeasureRadius->Position(), 0);
+    EXPECT_EQ(form->Visualization.TrackBarMeasureRadius->Max(), H / 2);
+    EXPECT_EQ(form->Visualization.TrackBarMeasureRadius->Position(), 0);
 
     // Seeded, stopped, counters at zero; the show presented the picture.
     EXPECT_TRUE(w().Stopped);
@@ -101,11 +101,11 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
     };
     const Case cases[] = {
         {form->GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
-        {form->GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
+        {form->Visualization.GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
         {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
-        {form->GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
-        {form->GroupBox5, " Agents ", {777, 800, 81, 87}},
-        {form->GroupBox4, " Image ", {864, 800, 80, 87}},
+        {form->TrackProbe.GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
+        {form->Files.GroupBox5, " Agents ", {777, 800, 81, 87}},
+        {form->Files.GroupBox4, " Image ", {864, 800, 80, 87}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.box->title(), QString::fromLatin1(c.title));
@@ -498,7 +498,7 @@ TEST_F(ImageSave, SavesTheBackBufferOrReportsWhyNot) {
         dialogs.saveAnswer = c.answer;
         Click(form->ButtonStep);
         const int iterations = w().IterationCount;
-        Click(form->ButtonSaveImage);
+        Click(form->Files.ButtonSaveImage);
 
         ASSERT_EQ(dialogs.saveAsked.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.saveAsked[0].DefaultExt, QStringLiteral(".bmp"));
@@ -569,9 +569,9 @@ TEST_F(DisplayGroup, ClearingWipesTrailsAndPresents) {
 
 TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
     const int r = 100;
-    form->TrackBarMeasureRadius->SetPosition(r);
+    form->Visualization.TrackBarMeasureRadius->SetPosition(r);
     EXPECT_EQ(w().MeasureRadius, r);
-    EXPECT_EQ(form->EditMeasureRadius->Text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Visualization.EditMeasureRadius->Text(), QStringLiteral("100"));
     w().PopulationSize = 3;  // few agents, so the lines are not crossed
     Click(form->ButtonReset);
     Click(form->ButtonStep);
@@ -589,14 +589,14 @@ TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
     }
 
     // Past the maximum clamps to half the world's height.
-    form->TrackBarMeasureRadius->SetPosition(100000);
+    form->Visualization.TrackBarMeasureRadius->SetPosition(100000);
     EXPECT_EQ(w().MeasureRadius, h);
 }
 
 // The display as painted on the screen: the last presentation, measure lines
 // included, whether or not steps have drawn since.
 TEST_F(DisplayGroup, TheDisplayShowsTheLastPresentationAtIntervalsOneAndTen) {
-    form->TrackBarMeasureRadius->SetPosition(50);
+    form->Visualization.TrackBarMeasureRadius->SetPosition(50);
     for (const int item : {0, 1}) {
         QTest::mouseClick(form->RadioGroupRenderInterval->Button(item), Qt::LeftButton);
         const int interval = w().RenderInterval;
@@ -648,7 +648,7 @@ TEST_F(DisplayRepaints, EveryPresentationIsFollowedByAPaint) {
     // The original symptom: a radio button clicked while stopped no longer repainted.
     display.SinceLastPaint = nullptr;
     const long long before = display.PaintCount();
-    QTest::mouseClick(form->RadioGroupColor->Button(3), Qt::LeftButton);
+    QTest::mouseClick(form->Visualization.RadioGroupColor->Button(3), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
 }
 
@@ -773,7 +773,7 @@ TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
         {
             FileSizeLimit limit(12288);
             ASSERT_TRUE(limit.Set());
-            Click(form->ButtonSaveImage);
+            Click(form->Files.ButtonSaveImage);
         }
         ASSERT_EQ(dialogs.errors.size(), 1u);
         EXPECT_TRUE(dialogs.errors[0].contains(path)) << dialogs.errors[0].toStdString();
@@ -784,7 +784,7 @@ TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
 
         if (locked) {
             dialogs.errors.clear();
-            Click(form->ButtonSaveImage);
+            Click(form->Files.ButtonSaveImage);
             EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
             const QImage saved(path, "BMP");
             EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->drawer().Buffer().Image());

@@ -66,28 +66,28 @@ QString Text(const char* s) {
 
 TEST_F(TrackLayout, ControlsAtTheirPlacesWithTheirTextsAndColours) {
     TForm1& f = *form;
-    QWidget* g = f.GroupBox7;
-    EXPECT_EQ(f.RadioGroupTrack->parentWidget(), g);
-    EXPECT_EQ(f.RadioGroupTrack->title(), Text(" Track "));
-    EXPECT_EQ(f.RadioGroupTrack->Items(), (QStringList{Text("No"), Text("Yes")}));
-    EXPECT_EQ(f.RadioGroupTrack->ItemIndex(), 0);
-    EXPECT_EQ(f.RadioGroupTrack->pos(), QPoint(10, 18));
-    EXPECT_EQ(f.RadioGroupTrack->Button(0)->x(), f.RadioGroupTrack->Button(1)->x()) << "one column";
-    EXPECT_EQ(f.TrackBarTrackAgent->parentWidget(), g);
-    EXPECT_EQ(f.TrackBarTrackAgent->geometry().topLeft(), QPoint(72, 23));
-    EXPECT_EQ(f.TrackBarTrackAgent->width(), 251);
-    EXPECT_EQ(f.TrackBarTrackAgent->Min(), 0);
-    EXPECT_EQ(f.TrackBarTrackAgent->Max(), 699);
-    EXPECT_EQ(f.TrackBarTrackAgent->Position(), 0);
-    EXPECT_EQ(f.TrackBarTrackAgent->Frequency(), 50);
-    EXPECT_EQ(f.PanelNudgeLeft->text(), Text("<<<"));
-    EXPECT_EQ(f.PanelNudgeRight->text(), Text(">>>"));
-    EXPECT_EQ(f.PanelNudgeLeft->pos(), QPoint(164, 54));
-    EXPECT_EQ(f.PanelNudgeRight->pos(), QPoint(249, 54));
-    EXPECT_EQ(f.PanelNudgeLeft->palette().color(QPalette::Window), ToQColor(0x4A4537));
-    EXPECT_EQ(f.EditAgentToTrack->pos(), QPoint(210, 54));
-    EXPECT_EQ(f.EditAgentToTrack->Text(), Text("0"));
-    EXPECT_TRUE(f.EditAgentToTrack->NumbersOnly());
+    QWidget* g = f.TrackProbe.GroupBox7;
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->parentWidget(), g);
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->title(), Text(" Track "));
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->Items(), (QStringList{Text("No"), Text("Yes")}));
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->ItemIndex(), 0);
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->pos(), QPoint(10, 18));
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->Button(0)->x(), f.TrackProbe.RadioGroupTrack->Button(1)->x()) << "one column";
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->parentWidget(), g);
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->geometry().topLeft(), QPoint(72, 23));
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->width(), 251);
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Min(), 0);
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Max(), 699);
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Position(), 0);
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Frequency(), 50);
+    EXPECT_EQ(f.TrackProbe.PanelNudgeLeft->text(), Text("<<<"));
+    EXPECT_EQ(f.TrackProbe.PanelNudgeRight->text(), Text(">>>"));
+    EXPECT_EQ(f.TrackProbe.PanelNudgeLeft->pos(), QPoint(164, 54));
+    EXPECT_EQ(f.TrackProbe.PanelNudgeRight->pos(), QPoint(249, 54));
+    EXPECT_EQ(f.TrackProbe.PanelNudgeLeft->palette().color(QPalette::Window), ToQColor(0x4A4537));
+    EXPECT_EQ(f.TrackProbe.EditAgentToTrack->pos(), QPoint(210, 54));
+    EXPECT_EQ(f.TrackProbe.EditAgentToTrack->Text(), Text("0"));
+    EXPECT_TRUE(f.TrackProbe.EditAgentToTrack->NumbersOnly());
 
     struct Probe {
         TEdit* edit;
@@ -95,13 +95,13 @@ TEST_F(TrackLayout, ControlsAtTheirPlacesWithTheirTextsAndColours) {
         TColor color;
     };
     const Probe probes[] = {
-        {f.EditWho, "Tag", 0xD6D7D8},   {f.EditX, "X", 0xC0C0C0},       {f.EditY, "Y", 0xC0C0C0},
-        {f.EditDX, "dX", 0xD6D7D8},     {f.EditDY, "dY", 0xD6D7D8},     {f.EditDir, "Dir", 0xD6D7D8},
-        {f.EditVel, "Vel", 0xD6D7D8},   {f.EditAlive, "Alive", 0xC0C0C0}, {f.EditNN, "nn", 0xC0C0C0},
-        {f.EditNNR, "nnR", 0xC0C0C0},   {f.EditAge, "Age", 0xC0C0C0},   {f.EditSex, "Sex", 0xC0C0C0},
-        {f.EditHunger, "Hun", 0xC0C0C0}, {f.EditWealth, "Wth", 0xC0C0C0},
+        {f.TrackProbe.EditWho, "Tag", 0xD6D7D8},   {f.TrackProbe.EditX, "X", 0xC0C0C0},       {f.TrackProbe.EditY, "Y", 0xC0C0C0},
+        {f.TrackProbe.EditDX, "dX", 0xD6D7D8},     {f.TrackProbe.EditDY, "dY", 0xD6D7D8},     {f.TrackProbe.EditDir, "Dir", 0xD6D7D8},
+        {f.TrackProbe.EditVel, "Vel", 0xD6D7D8},   {f.TrackProbe.EditAlive, "Alive", 0xC0C0C0}, {f.TrackProbe.EditNN, "nn", 0xC0C0C0},
+        {f.TrackProbe.EditNNR, "nnR", 0xC0C0C0},   {f.TrackProbe.EditAge, "Age", 0xC0C0C0},   {f.TrackProbe.EditSex, "Sex", 0xC0C0C0},
+        {f.TrackProbe.EditHunger, "Hun", 0xC0C0C0}, {f.TrackProbe.EditWealth, "Wth", 0xC0C0C0},
     };
-    const QPoint trackArea = f.TrackBarTrackAgent->geometry().topRight();
+    const QPoint trackArea = f.TrackProbe.TrackBarTrackAgent->geometry().topRight();
     QPoint previous(-1, -1);
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.label);
@@ -123,10 +123,10 @@ TEST_F(TrackLayout, ControlsAtTheirPlacesWithTheirTextsAndColours) {
 }
 
 TEST_F(Tracking, TrackBarAtFiveWithTrackNoDrawsAgentFiveAloneUntilNoOrAReset) {
-    for (int i = 0; i < 5; ++i) Click(form->PanelNudgeRight);
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 5);
+    for (int i = 0; i < 5; ++i) Click(form->TrackProbe.PanelNudgeRight);
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 5);
     EXPECT_EQ(w().TrackedAgent, 5);
-    EXPECT_EQ(form->EditAgentToTrack->Text(), Text("5"));
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("5"));
     EXPECT_FALSE(w().TrackOn);
     EXPECT_EQ(Drawn(), std::vector<int>{5}) << "every record of the table but the tracked one";
     // The picture was rebuilt with agent 5 alone: drawing agent 5 alone into a clear buffer gives it again.
@@ -141,25 +141,25 @@ TEST_F(Tracking, TrackBarAtFiveWithTrackNoDrawsAgentFiveAloneUntilNoOrAReset) {
     EXPECT_EQ(Drawn(), std::vector<int>{5});
 
     // "Yes" keeps them hidden; back to "No" shows them all.
-    Pick(form->RadioGroupTrack, 1);
+    Pick(form->TrackProbe.RadioGroupTrack, 1);
     EXPECT_TRUE(w().TrackOn);
     EXPECT_EQ(Drawn(), std::vector<int>{5});
     const int litTracking = Lit();
-    Pick(form->RadioGroupTrack, 0);
+    Pick(form->TrackProbe.RadioGroupTrack, 0);
     EXPECT_FALSE(w().TrackOn);
     EXPECT_EQ(Drawn().size(), static_cast<size_t>(MaxAgents));
     EXPECT_GT(Lit(), 20 * litTracking) << "the picture was rebuilt with every agent";
 
     // A reset brings them back as well.
-    form->TrackBarTrackAgent->SetPosition(6);
+    form->TrackProbe.TrackBarTrackAgent->SetPosition(6);
     ASSERT_EQ(Drawn(), std::vector<int>{6});
     Click(form->ButtonReset);
     EXPECT_EQ(static_cast<int>(Drawn().size()), w().PopulationSize);
 }
 
 TEST_F(Tracking, TrackYesThenAResetShowsAllOnceThenTheTrackedOneAlone) {
-    form->TrackBarTrackAgent->SetPosition(3);
-    Pick(form->RadioGroupTrack, 1);
+    form->TrackProbe.TrackBarTrackAgent->SetPosition(3);
+    Pick(form->TrackProbe.RadioGroupTrack, 1);
     Click(form->ButtonReset);
     // The reset drew every agent once, then marked all but the tracked one.
     const int litAfterReset = Lit();
@@ -172,52 +172,52 @@ TEST_F(Tracking, TrackYesThenAResetShowsAllOnceThenTheTrackedOneAlone) {
 
 TEST_F(Tracking, TypingAnIndexMovesTheTrackBarAndClampsIt) {
     std::vector<int> positions;
-    QObject::connect(form->TrackBarTrackAgent, &QSlider::valueChanged, [&](int v) { positions.push_back(v); });
-    TypeOver(form->EditAgentToTrack, Text("800"));
+    QObject::connect(form->TrackProbe.TrackBarTrackAgent, &QSlider::valueChanged, [&](int v) { positions.push_back(v); });
+    TypeOver(form->TrackProbe.EditAgentToTrack, Text("800"));
     EXPECT_EQ(positions, (std::vector<int>{8, 80, 699}));
-    EXPECT_EQ(form->EditAgentToTrack->Text(), Text("699"));
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("699"));
     EXPECT_EQ(w().TrackedAgent, 699);
     EXPECT_EQ(Drawn(), std::vector<int>{699});
     EXPECT_TRUE(dialogs.errors.empty());
 
     // Past the end again: the bar does not move, and the text shows where it stands.
-    QTest::keyClick(form->EditAgentToTrack, Qt::Key_End);
-    QTest::keyClicks(form->EditAgentToTrack, Text("5"));
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 699);
-    EXPECT_EQ(form->EditAgentToTrack->Text(), Text("699"));
+    QTest::keyClick(form->TrackProbe.EditAgentToTrack, Qt::Key_End);
+    QTest::keyClicks(form->TrackProbe.EditAgentToTrack, Text("5"));
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 699);
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("699"));
 
     // Letters cannot be typed.
-    QTest::keyClicks(form->EditAgentToTrack, Text("x"));
-    EXPECT_EQ(form->EditAgentToTrack->Text(), Text("699"));
+    QTest::keyClicks(form->TrackProbe.EditAgentToTrack, Text("x"));
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("699"));
 }
 
 TEST_F(Tracking, AnEmptiedEditShowsTheErrorBoxAndNothingElseChanges) {
-    form->TrackBarTrackAgent->SetPosition(42);
+    form->TrackProbe.TrackBarTrackAgent->SetPosition(42);
     w().Agents[0].NotDrawn = false;  // a mark the handler would overwrite
-    QTest::keyClick(form->EditAgentToTrack, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form->EditAgentToTrack, Qt::Key_Backspace);
+    QTest::keyClick(form->TrackProbe.EditAgentToTrack, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->TrackProbe.EditAgentToTrack, Qt::Key_Backspace);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], Text("'' is not a valid integer value"));
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 42);
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 42);
     EXPECT_EQ(w().TrackedAgent, 42);
-    EXPECT_EQ(form->EditAgentToTrack->Text(), QString());
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), QString());
     EXPECT_FALSE(w().Agents[0].NotDrawn);
-    QTest::keyClicks(form->EditAgentToTrack, Text("7"));
+    QTest::keyClicks(form->TrackProbe.EditAgentToTrack, Text("7"));
     EXPECT_EQ(w().TrackedAgent, 7);
 }
 
 TEST_F(Tracking, NudgesStepOneAndStopAtTheEnds) {
-    Click(form->PanelNudgeLeft);
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 0);
+    Click(form->TrackProbe.PanelNudgeLeft);
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 0);
     EXPECT_EQ(Drawn().size(), static_cast<size_t>(MaxAgents)) << "at 0 nothing happens";
-    Click(form->PanelNudgeRight);
-    Click(form->PanelNudgeRight);
-    Click(form->PanelNudgeLeft);
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 1);
-    EXPECT_EQ(form->EditAgentToTrack->Text(), Text("1"));
-    form->TrackBarTrackAgent->SetPosition(699);
-    Click(form->PanelNudgeRight);
-    EXPECT_EQ(form->TrackBarTrackAgent->Position(), 699);
+    Click(form->TrackProbe.PanelNudgeRight);
+    Click(form->TrackProbe.PanelNudgeRight);
+    Click(form->TrackProbe.PanelNudgeLeft);
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 1);
+    EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("1"));
+    form->TrackProbe.TrackBarTrackAgent->SetPosition(699);
+    Click(form->TrackProbe.PanelNudgeRight);
+    EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 699);
     // Past the population: no agent has that index, none is drawn, no error.
     EXPECT_EQ(Drawn(), std::vector<int>{699});
     Click(form->ButtonClear);
@@ -247,10 +247,10 @@ TEST_F(Probing, WritesTheFourteenEditsInOrderWithTheirFormats) {
     TForm1& f = *form;
     std::vector<QString> order;
     const std::pair<TEdit*, const char*> edits[] = {
-        {f.EditWho, "Who"},     {f.EditDX, "DX"},   {f.EditDY, "DY"},       {f.EditDir, "Dir"},
-        {f.EditVel, "Vel"},     {f.EditX, "X"},     {f.EditY, "Y"},         {f.EditAlive, "Alive"},
-        {f.EditAge, "Age"},     {f.EditSex, "Sex"}, {f.EditHunger, "Hunger"}, {f.EditWealth, "Wealth"},
-        {f.EditNN, "NN"},       {f.EditNNR, "NNR"},
+        {f.TrackProbe.EditWho, "Who"},     {f.TrackProbe.EditDX, "DX"},   {f.TrackProbe.EditDY, "DY"},       {f.TrackProbe.EditDir, "Dir"},
+        {f.TrackProbe.EditVel, "Vel"},     {f.TrackProbe.EditX, "X"},     {f.TrackProbe.EditY, "Y"},         {f.TrackProbe.EditAlive, "Alive"},
+        {f.TrackProbe.EditAge, "Age"},     {f.TrackProbe.EditSex, "Sex"}, {f.TrackProbe.EditHunger, "Hunger"}, {f.TrackProbe.EditWealth, "Wealth"},
+        {f.TrackProbe.EditNN, "NN"},       {f.TrackProbe.EditNNR, "NNR"},
     };
     for (const auto& [edit, name] : edits) {
         QObject::connect(edit, &QLineEdit::textChanged, [&order, n = name] { order.push_back(Text(n)); });
@@ -261,27 +261,27 @@ TEST_F(Probing, WritesTheFourteenEditsInOrderWithTheirFormats) {
     EXPECT_EQ(order, want);
     const QChar point = QLocale().decimalPoint().front();
     const auto real = [&](const char* s) { return Text(s).replace(u'.', point); };
-    EXPECT_EQ(f.EditWho->Text(), Text("7"));
-    EXPECT_EQ(f.EditX->Text(), real("123.456789012346"));
-    EXPECT_EQ(f.EditY->Text(), real("200.000001"));
-    EXPECT_EQ(f.EditDX->Text(), real("-0.25"));
-    EXPECT_EQ(f.EditDY->Text(), real("1.5"));
-    EXPECT_EQ(f.EditDir->Text(), FloatToStr(std::atan2(1.5, -0.25)));
-    EXPECT_EQ(f.EditVel->Text(), FloatToStr(AgentSpeed(a)));
-    EXPECT_EQ(f.EditAlive->Text(), Text("1"));
-    EXPECT_EQ(f.EditAge->Text(), Text("12"));
-    EXPECT_EQ(f.EditSex->Text(), Text("2"));
-    EXPECT_EQ(f.EditHunger->Text(), Text("-3"));
-    EXPECT_EQ(f.EditWealth->Text(), Text("40000"));
-    EXPECT_EQ(f.EditNN->Text(), Text("0")) << "nothing writes NN";
-    EXPECT_EQ(f.EditNNR->Text(), Text("8"));
-    EXPECT_EQ(f.EditX->cursorPosition(), 0) << "shown from its start";
+    EXPECT_EQ(f.TrackProbe.EditWho->Text(), Text("7"));
+    EXPECT_EQ(f.TrackProbe.EditX->Text(), real("123.456789012346"));
+    EXPECT_EQ(f.TrackProbe.EditY->Text(), real("200.000001"));
+    EXPECT_EQ(f.TrackProbe.EditDX->Text(), real("-0.25"));
+    EXPECT_EQ(f.TrackProbe.EditDY->Text(), real("1.5"));
+    EXPECT_EQ(f.TrackProbe.EditDir->Text(), FloatToStr(std::atan2(1.5, -0.25)));
+    EXPECT_EQ(f.TrackProbe.EditVel->Text(), FloatToStr(AgentSpeed(a)));
+    EXPECT_EQ(f.TrackProbe.EditAlive->Text(), Text("1"));
+    EXPECT_EQ(f.TrackProbe.EditAge->Text(), Text("12"));
+    EXPECT_EQ(f.TrackProbe.EditSex->Text(), Text("2"));
+    EXPECT_EQ(f.TrackProbe.EditHunger->Text(), Text("-3"));
+    EXPECT_EQ(f.TrackProbe.EditWealth->Text(), Text("40000"));
+    EXPECT_EQ(f.TrackProbe.EditNN->Text(), Text("0")) << "nothing writes NN";
+    EXPECT_EQ(f.TrackProbe.EditNNR->Text(), Text("8"));
+    EXPECT_EQ(f.TrackProbe.EditX->cursorPosition(), 0) << "shown from its start";
 
     // A snapshot: the edits keep it while the agent moves on.
-    f.RadioGroupTrack->SetItemIndex(1);
+    f.TrackProbe.RadioGroupTrack->SetItemIndex(1);
     QTest::mouseClick(f.ButtonStep, Qt::LeftButton);
-    EXPECT_EQ(f.EditX->Text(), real("123.456789012346"));
-    EXPECT_EQ(f.TrackBarTrackAgent->Position(), 7);
+    EXPECT_EQ(f.TrackProbe.EditX->Text(), real("123.456789012346"));
+    EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Position(), 7);
     EXPECT_EQ(Drawn(), std::vector<int>{7});
 }
 
@@ -292,11 +292,11 @@ TEST_F(Probing, AStillAgentShowsZeroDirectionAndSpeed) {
     a.Y = 200;
     a.DX = a.DY = 0;
     Probe(4);
-    EXPECT_EQ(form->EditDir->Text(), Text("0"));
-    EXPECT_EQ(form->EditVel->Text(), Text("0"));
-    EXPECT_EQ(form->EditDX->Text(), Text("0"));
-    EXPECT_EQ(form->EditX->Text(), Text("300"));
-    EXPECT_EQ(form->EditNN->Text(), Text("0"));
+    EXPECT_EQ(form->TrackProbe.EditDir->Text(), Text("0"));
+    EXPECT_EQ(form->TrackProbe.EditVel->Text(), Text("0"));
+    EXPECT_EQ(form->TrackProbe.EditDX->Text(), Text("0"));
+    EXPECT_EQ(form->TrackProbe.EditX->Text(), Text("300"));
+    EXPECT_EQ(form->TrackProbe.EditNN->Text(), Text("0"));
 }
 
 TEST_F(Probing, TheAgentAlreadyTrackedRewritesOnlyTheProbe) {
@@ -304,7 +304,7 @@ TEST_F(Probing, TheAgentAlreadyTrackedRewritesOnlyTheProbe) {
     Agent& a = w().Agents[9];
     a.X = 300;
     a.Y = 200;
-    form->TrackBarTrackAgent->SetPosition(9);
+    form->TrackProbe.TrackBarTrackAgent->SetPosition(9);
     // Trails keep what is drawn: a rebuilt picture would lose them.
     w().TrailsOn = true;
     for (int i = 0; i < 3; ++i) QTest::mouseClick(form->ButtonStep, Qt::LeftButton);
@@ -312,13 +312,13 @@ TEST_F(Probing, TheAgentAlreadyTrackedRewritesOnlyTheProbe) {
     a.Y = 200;
     a.DX = 2;
     const QImage before = form->drawer().Buffer().Image();
-    QSignalSpy moved(form->TrackBarTrackAgent, &QSlider::valueChanged);
+    QSignalSpy moved(form->TrackProbe.TrackBarTrackAgent, &QSlider::valueChanged);
     Probe(9);
     EXPECT_EQ(moved.count(), 0);
     EXPECT_EQ(form->drawer().Buffer().Image(), before) << "no picture rebuilt";
-    EXPECT_EQ(form->EditWho->Text(), Text("9"));
-    EXPECT_EQ(form->EditX->Text(), Text("300"));
-    EXPECT_EQ(form->EditDX->Text(), Text("2"));
+    EXPECT_EQ(form->TrackProbe.EditWho->Text(), Text("9"));
+    EXPECT_EQ(form->TrackProbe.EditX->Text(), Text("300"));
+    EXPECT_EQ(form->TrackProbe.EditDX->Text(), Text("2"));
 }
 
 TEST(ProbeFormat, RealsInTheGeneralFormatWithFifteenDigits) {
@@ -370,9 +370,9 @@ TEST(ProbeFormat, RealsInTheGeneralFormatWithFifteenDigits) {
 // the box's tooltip, renewed with every probe.
 TEST_F(Probing, EveryProbeBoxShowsItsWholeTextAsItsTooltip) {
     TForm1& f = *form;
-    const std::vector<TEdit*> edits = {f.EditWho, f.EditX,     f.EditY,   f.EditDX,     f.EditDY,
-                                       f.EditDir, f.EditVel,   f.EditAlive, f.EditNN,   f.EditNNR,
-                                       f.EditAge, f.EditSex,   f.EditHunger, f.EditWealth};
+    const std::vector<TEdit*> edits = {f.TrackProbe.EditWho, f.TrackProbe.EditX,     f.TrackProbe.EditY,   f.TrackProbe.EditDX,     f.TrackProbe.EditDY,
+                                       f.TrackProbe.EditDir, f.TrackProbe.EditVel,   f.TrackProbe.EditAlive, f.TrackProbe.EditNN,   f.TrackProbe.EditNNR,
+                                       f.TrackProbe.EditAge, f.TrackProbe.EditSex,   f.TrackProbe.EditHunger, f.TrackProbe.EditWealth};
     for (TEdit* e : edits) EXPECT_TRUE(e->toolTip().isEmpty()) << e->objectName().toStdString() << ": nothing probed";
 
     for (int i = 0; i < w().PopulationSize; ++i) w().Agents[i].X = 100000;
@@ -383,9 +383,9 @@ TEST_F(Probing, EveryProbeBoxShowsItsWholeTextAsItsTooltip) {
         a.DX = -0.123456789012345L * agent;
         a.DY = 1.0L / 7;
         Probe(agent);
-        ASSERT_EQ(f.EditWho->Text(), QString::number(agent));
+        ASSERT_EQ(f.TrackProbe.EditWho->Text(), QString::number(agent));
         for (TEdit* e : edits) EXPECT_EQ(e->toolTip(), e->Text()) << e->objectName().toStdString() << " of " << agent;
-        EXPECT_GT(f.EditX->fontMetrics().horizontalAdvance(f.EditX->Text()), f.EditX->width())
+        EXPECT_GT(f.TrackProbe.EditX->fontMetrics().horizontalAdvance(f.TrackProbe.EditX->Text()), f.TrackProbe.EditX->width())
             << "the box is too narrow for the value, so the tooltip is needed";
     }
 }

@@ -90,7 +90,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     setGeometry(area);
     PaintBox1->setGeometry(0, 0, world_->WorldWidth, world_->WorldHeight);
     drawer_.Resize(world_->WorldWidth, world_->WorldHeight);
-    TrackBarMeasureRadius->SetMax(world_->WorldHeight / 2);
+    Visualization.SetMeasureRadiusLimit(world_->WorldHeight);
     // The panel where it was left, if its title bar is still on this screen.
     if (const std::optional<QPoint> at = preferences::PanelPosition()) {
         const QRect title(*at, QSize(GroupBoxControls->width(), 24));
@@ -122,27 +122,15 @@ void TForm1::BuildPanel() {
     GroupBox11 = Named(new TGroupBox(QStringLiteral(" World  Time && Space "), kGroupColor, GroupBoxControls),
                        "GroupBox11");
     GroupBox11->setGeometry(13, 25, 295, 330);
-    GroupBox1 = Named(new TGroupBox(QStringLiteral(" Agent Visualization "), kGroupColor, GroupBoxControls),
-                      "GroupBox1");
-    GroupBox1->setGeometry(320, 25, 624, 330);
     GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
                       "GroupBox8");
     GroupBox8->setGeometry(14, 370, 930, 420);
-    GroupBox7 = Named(new TGroupBox(QStringLiteral(" Track && Probe Agent (shift-wheel-click)"), kGroupColor,
-                                    GroupBoxControls),
-                      "GroupBox7");
-    GroupBox7->setGeometry(17, 800, 754, 87);
-    GroupBox5 = Named(new TGroupBox(QStringLiteral(" Agents "), kGroupColor, GroupBoxControls), "GroupBox5");
-    GroupBox5->setGeometry(777, 800, 81, 87);
-    GroupBox4 = Named(new TGroupBox(QStringLiteral(" Image "), kGroupColor, GroupBoxControls), "GroupBox4");
-    GroupBox4->setGeometry(864, 800, 80, 87);
 
     BuildWorldGroup();
-    BuildVisualizationGroup();
+    Visualization.Build(GroupBoxControls);
     BuildAgentSettingsGroup();
-    BuildTrackProbeGroup();
-    BuildAgentsGroup();
-    BuildImageGroup();
+    TrackProbe.Build(GroupBoxControls);
+    Files.Build(GroupBoxControls);
 }
 
 void TForm1::BuildWorldGroup() {
@@ -191,22 +179,13 @@ void TForm1::BuildWorldGroup() {
 void TForm1::BuildDisplayGroup() {
     QWidget* g = GroupBox6;
     ButtonClear = Button("ButtonClear", QStringLiteral("Clear Now"), g, {6, 24, 72, 26});
-    RadioGroupClearScreenTimer = RadioGroup("RadioGroupClearScreenTimer", QStringLiteral(" Clear Interval (seconds) "),
-                                            {QStringLiteral("Off"), QStringLiteral("3"), QStringLiteral("10"),
-                                             QStringLiteral("60")},
-                                            4, 0, kSmallRadioColor, g);
+    RadioGroupClearScreenTimer =
+        SettingRadioGroup(Setting("clearInterval"), Items({"Off", "3", "10", "60"}), 4, kSmallRadioColor, g);
     RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
     ButtonRenderNow = Button("ButtonRenderNow", QStringLiteral("Render Now"), g, {6, 68, 72, 26});
-    RadioGroupRenderInterval = RadioGroup("RadioGroupRenderInterval", QStringLiteral(" Render Interval "),
-                                          {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
-                                           QStringLiteral("1k")},
-                                          4, 0, kSmallRadioColor, g);
+    RadioGroupRenderInterval =
+        SettingRadioGroup(Setting("renderInterval"), Items({"1", "10", "100", "1k"}), 4, kSmallRadioColor, g);
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
-}
-
-void TForm1::BuildImageGroup() {
-    ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
-    ButtonSaveImage->setFont(PanelFont(11, true));
 }
 
 void TForm1::BuildPopupMenu() {
@@ -248,17 +227,15 @@ void TForm1::ConnectHandlers() {
     ButtonRenderNow->OnClick = Handler(&TForm1::ButtonRenderNowClick);
     RadioGroupClearScreenTimer->OnClick = Handler(&TForm1::RadioGroupClearScreenTimerClick);
     RadioGroupRenderInterval->OnClick = Handler(&TForm1::RadioGroupRenderIntervalClick);
-    TrackBarMeasureRadius->OnChange = Handler(&TForm1::TrackBarMeasureRadiusChange);
-    ButtonSaveImage->OnClick = Handler(&TForm1::ButtonSaveImageClick);
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
     ConnectWorldSettings();
-    ConnectVisualization();
+    Visualization.Connect();
     ConnectAgentSettings();
     ConnectCommands();
     ConnectAutoRun();
-    ConnectPopulationFile();
+    Files.Connect();
     ConnectSetupMenu();
-    ConnectTrackProbe();
+    TrackProbe.Connect();
     ConnectRecording();
 
     onAction(Exit1, &TForm1::Exit1Click);
@@ -440,23 +417,6 @@ void TForm1::TimerClearScreenTimer() {
 void TForm1::RadioGroupRenderIntervalClick() {
     const int i = RadioGroupRenderInterval->ItemIndex();
     if (i >= 0) world_->RenderInterval = kRenderIntervals[i];
-}
-
-void TForm1::TrackBarMeasureRadiusChange() {
-    world_->MeasureRadius = TrackBarMeasureRadius->Position();
-    EditMeasureRadius->SetText(QString::number(world_->MeasureRadius));
-}
-
-void TForm1::ButtonSaveImageClick() {
-    const std::optional<QString> path = dialogs_->SaveFileName(
-        this, {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
-                     QStringLiteral("image")});
-    if (!path) return;
-    QByteArray bmp;
-    const PictureSaveResult encoded = EncodePicture(drawer_.Buffer(), bmp);
-    if (!encoded) throw std::runtime_error(encoded.Error.toStdString());
-    const FileResult saved = WriteFileSafely(*path, std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
-    if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 
 // --- Panel drag

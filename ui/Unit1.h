@@ -18,6 +18,11 @@
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
 #include "ui/paintbox.h"
+#include "ui/panel_files.h"
+#include "ui/panel_host.h"
+#include "ui/panel_seek_color.h"
+#include "ui/panel_track.h"
+#include "ui/panel_visualization.h"
 
 class QAction;
 class QActionGroup;
@@ -29,7 +34,7 @@ namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public PanelHost, public PopulationControl {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -37,10 +42,12 @@ public:
     explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    swarm::World& world() { return *world_; }
-    FormDrawer& drawer() { return drawer_; }
+    swarm::World& world() override { return *world_; }
+    FormDrawer& drawer() override { return drawer_; }
+    Dialogs& dialogs() override { return *dialogs_; }
+    QWidget* Window() override { return this; }
     /// True once the window has closed and released the back buffer.
-    bool Closing() const { return closing_; }
+    bool Closing() const override { return closing_; }
     /// How many run loops are on the stack: a Run pressed while running nests
     /// another one, up to kMaxRunNesting.
     int RunDepth() const { return runDepth_; }
@@ -48,15 +55,17 @@ public:
     /// The control panel is being dragged by its frame.
     bool PanelDragging = false;
 
+    // The panel's groups, each with its controls and their handlers.
+    VisualizationGroup Visualization{*this};
+    TrackProbeGroup TrackProbe{*this};
+    SeekColorGroup SeekColor{*this, Visualization};
+    FilesGroup Files{*this, *this};
+
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
     TGroupBox* GroupBox11 = nullptr;  // world
-    TGroupBox* GroupBox1 = nullptr;   // visualization
     TGroupBox* GroupBox8 = nullptr;   // agent settings
-    TGroupBox* GroupBox7 = nullptr;   // track and probe
-    TGroupBox* GroupBox5 = nullptr;   // agents file
-    TGroupBox* GroupBox4 = nullptr;   // image
     TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
 
     // World group.
@@ -82,29 +91,6 @@ public:
     TLabel* Label3 = nullptr;
     TRadioGroup* RadioGroupSpace = nullptr;
 
-    // Visualization group.
-    TTrackBar* TrackBarSize = nullptr;
-    TEdit* EditSize = nullptr;
-    TLabel* Label11 = nullptr;
-    TRadioGroup* RadioGroupAgentViz = nullptr;
-    TRadioGroup* RadioGroupColor = nullptr;
-    TRadioGroup* RadioGroupSpectrum = nullptr;
-    TRadioGroup* RadioGroupTrail = nullptr;
-    TRadioGroup* RadioGroupOutline = nullptr;
-    TRadioGroup* RadioGroupPenWidth = nullptr;
-    TTrackBar* TrackBarColorRange = nullptr;
-    TEdit* EditColorRange = nullptr;
-    TLabel* Label10 = nullptr;
-    TTrackBar* TrackBarDepth = nullptr;
-    TEdit* EditDepth = nullptr;
-    TLabel* Label8 = nullptr;
-    TTrackBar* TrackBarCyan = nullptr;
-    TEdit* EditCyan = nullptr;
-    TLabel* Label13 = nullptr;
-    TTrackBar* TrackBarMeasureRadius = nullptr;
-    TEdit* EditMeasureRadius = nullptr;
-    TLabel* Label7 = nullptr;
-
     // Agent settings group.
     TRadioGroup* RadioGroupRules = nullptr;
     TTrackBar* TrackBarRadius = nullptr;
@@ -118,17 +104,6 @@ public:
     TLabel* Label6 = nullptr;
     TRadioGroup* RadioGroupObstacles = nullptr;
     TLabel* Label12 = nullptr;
-    TGroupBox* GroupBox3 = nullptr;  // seek assignments
-    TButton* ButtonFollowRandomAgent = nullptr;
-    TButton* ButtonFollowNext = nullptr;
-    TButton* ButtonFollow139Hierarchy = nullptr;
-    TButton* ButtonFollowThree = nullptr;
-    TRadioGroup* RadioGroupAgent0Follows = nullptr;
-    TGroupBox* GroupBox10 = nullptr;  // colour
-    TButton* ButtonSelectColor = nullptr;
-    TShape* ShapeColor = nullptr;
-    TButton* ButtonSetAllToCMYG = nullptr;
-    TButton* ButtonAllSelectedColor = nullptr;
     TGroupBox* GroupBox9 = nullptr;  // resets
     TTrackBar* TrackBarSetDirection = nullptr;
     TEdit* EditSetDirection = nullptr;
@@ -167,34 +142,6 @@ public:
     QTimer* TimerBeatsPerSecond = nullptr;
     QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
     swarm::Music& music() { return music_; }
-    // Agents group: the population file.
-    TButton* ButtonSavePopulation = nullptr;
-    TButton* ButtonOpenPopulation = nullptr;
-
-    // Image group.
-    TButton* ButtonSaveImage = nullptr;
-
-    // Track and probe group.
-    TRadioGroup* RadioGroupTrack = nullptr;
-    TTrackBar* TrackBarTrackAgent = nullptr;
-    TPanel* PanelNudgeLeft = nullptr;
-    TEdit* EditAgentToTrack = nullptr;
-    TPanel* PanelNudgeRight = nullptr;
-    TEdit* EditWho = nullptr;
-    TEdit* EditX = nullptr;
-    TEdit* EditY = nullptr;
-    TEdit* EditDX = nullptr;
-    TEdit* EditDY = nullptr;
-    TEdit* EditDir = nullptr;
-    TEdit* EditVel = nullptr;
-    TEdit* EditAlive = nullptr;
-    TEdit* EditNN = nullptr;
-    TEdit* EditNNR = nullptr;
-    TEdit* EditAge = nullptr;
-    TEdit* EditSex = nullptr;
-    TEdit* EditHunger = nullptr;
-    TEdit* EditWealth = nullptr;
-
     // The obstacles over the display, below the panel.
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
@@ -261,39 +208,16 @@ public:
     void RadioGroupClearScreenTimerClick();
     void TimerClearScreenTimer();
     void RadioGroupRenderIntervalClick();
-    void TrackBarMeasureRadiusChange();
-    void ButtonSaveImageClick();
 
-    // The population file (ui/panel_population_file.cpp).
-    void ButtonSavePopulationClick();
-    void ButtonOpenPopulationClick();
-    void SavePopulation();
-    void OpenPopulation();
-    /// What the population bar makes of a file's population size (see ReadPopulation).
-    AgentsHeldBy PopulationAgentsHeld();
-    /// The part of OpenPopulation after the file is read and checked, before its step.
-    void ApplyPopulation(const PopulationText& file);
+    // The population bar's part in opening a population (ui/panel_world.cpp).
+    AgentsHeldBy PopulationAgentsHeld() override;
+    void ApplyPopulation(const PopulationText& file) override;
 
     // World time and space (ui/panel_world.cpp).
     void TrackBarSimSpeedChange();
     void TrackBarPopulationChange();
     void EditPopChange();
     void RadioGroupSpaceClick();
-
-    // Colour and drawing (ui/panel_visualization.cpp).
-    void RadioGroupColorClick();
-    void RadioGroupSpectrumClick();
-    void TrackBarColorRangeChange();
-    void ButtonSelectColorClick();
-    void ButtonSetAllToCMYGClick();
-    void ButtonAllSelectedColorClick();
-    void TrackBarCyanChange();
-    void RadioGroupAgentVizClick();
-    void TrackBarSizeChange();
-    void TrackBarDepthChange();
-    void RadioGroupPenWidthClick();
-    void RadioGroupTrailClick();
-    void RadioGroupOutlineClick();
 
     // Agent settings (ui/panel_agent_settings.cpp).
     void RadioGroupRulesClick();
@@ -302,12 +226,7 @@ public:
     void TrackBarVarianceChange();
     void RadioGroupObstaclesClick();
 
-    // Resets, launches and seek assignments (ui/panel_commands.cpp).
-    void ButtonFollowRandomAgentClick();
-    void ButtonFollowNextClick();
-    void ButtonFollow139HierarchyClick();
-    void ButtonFollowThreeClick();
-    void RadioGroupAgent0FollowsClick();
+    // Resets and launches (ui/panel_commands.cpp).
     void TrackBarSetDirectionChange();
     void EditSetDirectionClick();
     void TrackBarSetVelocityChange();
@@ -390,14 +309,7 @@ public:
     /// Seen before the focused control, which gets the key afterwards as well.
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
 
-    // Track and probe (ui/panel_track.cpp).
-    void TrackBarTrackAgentChange();
-    void EditAgentToTrackChange();
-    void PanelNudgeLeftClick();
-    void PanelNudgeRightClick();
-    void RadioGroupTrackClick();
-    /// Writes the probe edits from the agent PickedAgent.
-    void ProbeFill();
+    // The display's obstacles (ui/pointer.cpp).
     /// Makes the obstacle shapes show the world's obstacle rectangles.
     void ShowObstacles();
 
@@ -417,15 +329,9 @@ private:
     void BuildWorldSettings();
     void BuildSpaceGroup();
     void BuildDisplayGroup();
-    void BuildVisualizationGroup();
     void BuildAgentSettingsGroup();
-    void BuildSeekGroup();
-    void BuildColorGroup();
     void BuildResetsGroup();
     void BuildLaunchGroup();
-    void BuildTrackProbeGroup();
-    void BuildAgentsGroup();
-    void BuildImageGroup();
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
@@ -445,7 +351,6 @@ private:
     void TimerRecordTimer();
     void ConnectHandlers();
     void ConnectWorldSettings();
-    void ConnectVisualization();
     void ConnectAgentSettings();
     void ConnectCommands();
     void BuildAutoRunGroup();
@@ -453,31 +358,23 @@ private:
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
-    void ConnectPopulationFile();
     void BuildSetupMenu();
     void ConnectSetupMenu();
     void ShowSetupName();
-    void ConnectTrackProbe();
     void ConnectPointer();
     /// The obstacle shapes and the window's key preview.
     void BuildDisplayInput();
     /// The ctrl-left-click's step of the obstacle cycle.
     void NextObstacle(int x, int y);
 
-    /// Paints every active agent over, or draws every one, into the back buffer.
-    void EraseAllAgents();
-    void DrawAllAgents();
-    /// Gives every active agent its colour from `colorOf`, selecting colour
-    /// mode 0 and drawing each, then steps once.
-    void ColorAllAgents(TColor (*colorOf)(int index, TColor selected));
     /// Runs a demonstration that steps and pauses by itself, showing each step.
     void Demonstrate(void (*demonstration)(World&, Drawer&));
 
     /// The run loop's event dispatch: false once the window is closing.
-    bool DispatchEvents();
+    bool DispatchEvents() override;
     void RunWorld();
     void StepOnce();
-    void Redraw();
+    void Redraw() override;
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();
     swarm::Music music_;

@@ -50,6 +50,11 @@ void Enable(QTimer* timer, bool on) {
     }
 }
 
+// A draw over the whole of the control's range, both ends included.
+int DrawIn(World& w, const SettingRange& range) {
+    return Random(w, range.Max - range.Min + 1) + range.Min;
+}
+
 bool StartsOrbitalAutoRun(RuleKind rule) {
     return rule == RuleKind::SeekAssigned || HasSuns(rule);
 }
@@ -57,8 +62,7 @@ bool StartsOrbitalAutoRun(RuleKind rule) {
 }  // namespace
 
 void TForm1::BuildAutoRunGroup() {
-    RadioGroupAuto = RadioGroup("RadioGroupAuto", QStringLiteral(" Auto Run "), Items({"Off", "On"}), 2, 0,
-                                kRadioColor, GroupBox11);
+    RadioGroupAuto = SettingRadioGroup(Setting("autoRun"), Items({"Off", "On"}), 2, kRadioColor, GroupBox11);
     RadioGroupAuto->setGeometry(192, 286, 95, 38);
 }
 
@@ -111,8 +115,10 @@ void TForm1::RadioGroupAutoClick() {
     RunWorld();
 }
 
+// The other draws keep to ranges of their own, narrower than their controls'.
+
 void TForm1::TimerColorTimer() {
-    RadioGroupColor->SetItemIndex(Random(*world_, 10) + 1);
+    Visualization.SelectColorMode(Random(*world_, 10) + 1);
 }
 
 void TForm1::TimerRulesTimer() {
@@ -124,7 +130,7 @@ void TForm1::TimerRadiusTimer() {
 }
 
 void TForm1::TimerIndependenceTimer() {
-    TrackBarIndependence->SetPosition(Random(*world_, 2000) + 1);
+    TrackBarIndependence->SetPosition(DrawIn(*world_, Setting("independence").ControlRange));
 }
 
 void TForm1::TimerVarianceTimer() {
@@ -136,7 +142,7 @@ void TForm1::TimerResetTimer() {
 }
 
 void TForm1::TimerTrailsTimer() {
-    RadioGroupTrail->SetItemIndex(Random(*world_, 4));
+    Visualization.SelectTrail(Random(*world_, 4));
 }
 
 void TForm1::TimerCursorTimer() {
@@ -154,7 +160,7 @@ void TForm1::TimerRefreshTimer() {
 }
 
 void TForm1::TimerSizeTimer() {
-    TrackBarSize->SetPosition(Random(*world_, 47) + 2);
+    Visualization.SetAgentSize(Random(*world_, 47) + 2);
 }
 
 }  // namespace swarm

@@ -12,42 +12,28 @@ using namespace panel;
 
 void TForm1::BuildAgentSettingsGroup() {
     QWidget* g = GroupBox8;
-    RadioGroupRules = RadioGroup("RadioGroupRules", QStringLiteral(" Agent Behavioral Rules "), ItemsOf(RuleTexts), 5,
-                                 2, kRadioColor, g);
+    RadioGroupRules = SettingRadioGroup(Setting("rule"), ItemsOf(RuleTexts), 5, kRadioColor, g);
     RadioGroupRules->setGeometry(8, 16, 914, 100);
 
-    const auto row = [g](const char* trackName, int min, int max, int position, int frequency, const char* editName,
-                         const char* text, const char* labelName, const char* caption, int y, TTrackBar*& track,
-                         TEdit*& edit, TLabel*& label) {
-        track = TrackBar(trackName, g, min, max, position, frequency);
+    const auto row = [g](const char* setting, int frequency, int y, TTrackBar*& track, TEdit*& edit, TLabel*& label) {
+        const SetupSetting& s = Setting(setting);
+        track = SettingTrackBar(s, g, frequency);
         track->setGeometry(4, y, 150, 26);
-        edit = Named(SettingEdit(QString::fromUtf8(text), g, true), editName);
+        edit = SettingMirror(s, g, true);
         edit->setGeometry(156, y + 2, 44, 20);
-        label = BoldLabel(labelName, QString::fromUtf8(caption), g);
+        label = SettingBoldLabel(s, g);
         label->setGeometry(204, y + 4, 100, 16);
     };
-    row("TrackBarRadius", 1, 800, 200, 50, "EditRadius", "200", "Label4", "Sight Radius", 124, TrackBarRadius,
-        EditRadius, Label4);
-    row("TrackBarIndependence", 1, 2000, 300, 200, "EditStubbornness", "300", "Label5", "Independence", 154,
-        TrackBarIndependence, EditStubbornness, Label5);
-    row("TrackBarVariance", 0, 200, 0, 10, "EditVariance", " 0", "Label6", "Variation", 184, TrackBarVariance,
-        EditVariance, Label6);
+    row("sightRadius", 50, 124, TrackBarRadius, EditRadius, Label4);
+    row("independence", 200, 154, TrackBarIndependence, EditStubbornness, Label5);
+    row("variance", 10, 184, TrackBarVariance, EditVariance, Label6);
 
-    RadioGroupObstacles = RadioGroup("RadioGroupObstacles", QStringLiteral(" Obstacles "), Items({"N", "Y"}), 2, 0,
-                                     kRadioColor, g);
+    RadioGroupObstacles = SettingRadioGroup(Setting("obstacles"), Items({"N", "Y"}), 2, kRadioColor, g);
     RadioGroupObstacles->setGeometry(8, 214, 90, 38);
     Label12 = Named(new TLabel(QStringLiteral("Ctrl-left-click to add 3 obstacles."), g), "Label12");
     Label12->setGeometry(104, 230, 200, 16);
 
-    GroupBox3 = Named(new TGroupBox(QStringLiteral(" Assign an Agent an Agent to Seek "), kGroupColor, g),
-                      "GroupBox3");
-    GroupBox3->setGeometry(8, 258, 300, 72);
-    BuildSeekGroup();
-
-    GroupBox10 = Named(new TGroupBox(QStringLiteral(" Assign a Color to alt-left-clicked  "), kGroupColor, g),
-                       "GroupBox10");
-    GroupBox10->setGeometry(8, 338, 300, 45);
-    BuildColorGroup();
+    SeekColor.Build(g);
 
     GroupBox9 = Named(new TGroupBox(QStringLiteral(" Agent Resets "), kGroupColor, g), "GroupBox9");
     GroupBox9->setGeometry(314, 118, 300, 158);
@@ -67,6 +53,7 @@ void TForm1::ConnectAgentSettings() {
     TrackBarIndependence->OnChange = Handler(&TForm1::TrackBarIndependenceChange);
     TrackBarVariance->OnChange = Handler(&TForm1::TrackBarVarianceChange);
     RadioGroupObstacles->OnClick = Handler(&TForm1::RadioGroupObstaclesClick);
+    SeekColor.Connect();
     ConnectMusic();
 }
 
@@ -78,24 +65,24 @@ void TForm1::RadioGroupRulesClick() {
     if (rule == RuleKind::FallToEarth) {
         TrackBarLaunchVelocity->SetPosition(100);
         RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Bounded));
-        TrackBarColorRange->SetPosition(3000);
+        Visualization.SetColorRange(3000);
         TrackBarIndependence->SetPosition(1000);
     }
     if (IsOrbitRule(rule)) {
         Label5->setText(QStringLiteral("Gravitation"));
-        RadioGroupAgentViz->SetItemIndex(ToInt(ShapeKind::ThinLine));
-        TrackBarSize->SetPosition(1);
-        RadioGroupTrail->SetItemIndex(1);
+        Visualization.SelectShape(ToInt(ShapeKind::ThinLine));
+        Visualization.SetAgentSize(1);
+        Visualization.SelectTrail(1);
         TrackBarIndependence->SetPosition(1000);
-        RadioGroupOutline->SetItemIndex(1);
-        TrackBarColorRange->SetPosition(3000);
+        Visualization.SelectPen(1);
+        Visualization.SetColorRange(3000);
         RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::EvolveRandom));
         if (HasPlanets(rule)) PlacePlanets(w);
     } else if (rule == RuleKind::TrafficWaves) {
-        TrackBarSize->SetPosition(20);
+        Visualization.SetAgentSize(20);
     } else {
         Label5->setText(QStringLiteral("Independence"));
-        RadioGroupPenWidth->SetItemIndex(0);
+        Visualization.SelectPenWidthItem(0);
     }
 }
 

@@ -2,6 +2,8 @@
 
 // What the panel's builders share: the designed colours and small factories
 // that make a control at its designed value, before any handler is attached.
+// A control that shows a setting takes its name, range, first value and
+// caption from the setting's row in SetupSettings().
 
 #include <initializer_list>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "persist/setup.h"
 #include "ui/controls.h"
 
 namespace swarm::panel {
@@ -65,6 +68,31 @@ inline TLabel* BoldLabel(const char* name, const QString& caption, QWidget* pare
     auto* l = Named(new TLabel(caption, parent), name);
     l->setFont(PanelFont(11, true));
     return l;
+}
+
+/// The setting's track bar: its range and first position as designed.
+inline TTrackBar* SettingTrackBar(const SetupSetting& s, QWidget* parent, int frequency) {
+    return TrackBar(s.Control, parent, s.ControlRange.Min, s.ControlRange.Max, s.ControlStart, frequency);
+}
+
+/// The edit that mirrors the setting's control, showing its first text.
+inline TEdit* SettingMirror(const SetupSetting& s, QWidget* parent, bool mirrorOnly) {
+    return Named(SettingEdit(QString::fromStdString(s.StartText), parent, mirrorOnly), s.Mirror);
+}
+
+/// The label beside the setting's track bar.
+inline TLabel* SettingLabel(const SetupSetting& s, QWidget* parent) {
+    return Named(new TLabel(QString::fromUtf8(s.Caption), parent), s.Label);
+}
+
+inline TLabel* SettingBoldLabel(const SetupSetting& s, QWidget* parent) {
+    return BoldLabel(s.Label, QString::fromUtf8(s.Caption), parent);
+}
+
+/// The setting's radio group, titled and at its first item as designed.
+inline TRadioGroup* SettingRadioGroup(const SetupSetting& s, const QStringList& items, int columns, TColor color,
+                                      QWidget* parent) {
+    return RadioGroup(s.Control, QString::fromUtf8(s.Caption), items, columns, s.ControlStart, color, parent);
 }
 
 inline QStringList Items(std::initializer_list<const char*> texts) {

@@ -1,5 +1,5 @@
-// The seek assignments, the agent resets, the launches with their speed, and
-// the orbital auto run's timer.
+// The agent resets, the launches with their speed, and the orbital auto
+// run's timer.
 
 #include <QTimer>
 
@@ -12,20 +12,6 @@ namespace swarm {
 
 using namespace panel;
 
-void TForm1::BuildSeekGroup() {
-    QWidget* g = GroupBox3;
-    const auto button = [g](const char* name, const char* caption, int x, int width) {
-        return Button(name, QString::fromUtf8(caption), g, {x, 24, width, 26});
-    };
-    ButtonFollowRandomAgent = button("ButtonFollowRandomAgent", "Rand", 8, 46);
-    ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
-    ButtonFollow139Hierarchy = button("ButtonFollow139Hierarchy", "1:3:9", 108, 46);
-    ButtonFollowThree = button("ButtonFollowThree", "3", 158, 32);
-    RadioGroupAgent0Follows = RadioGroup("RadioGroupAgent0Follows", QStringLiteral(" Cursor "), Items({"Y", "N"}), 2,
-                                         1, kSmallRadioColor, g);
-    RadioGroupAgent0Follows->setGeometry(198, 14, 94, 46);
-}
-
 void TForm1::BuildResetsGroup() {
     QWidget* g = GroupBox9;
     const auto mirror = [g](const char* name, const char* text, int x, int y, int width) {
@@ -33,18 +19,22 @@ void TForm1::BuildResetsGroup() {
         e->setGeometry(x, y, width, 20);
         return e;
     };
-    TrackBarSetDirection = TrackBar("TrackBarSetDirection", g, -31400, 31400, 0, 10000);
+    const SetupSetting& direction = Setting("directionReset");
+    TrackBarSetDirection = SettingTrackBar(direction, g, 10000);
     TrackBarSetDirection->setGeometry(4, 16, 170, 26);
-    EditSetDirection = mirror("EditSetDirection", "0", 176, 18, 54);
+    EditSetDirection = SettingMirror(direction, g, true);
+    EditSetDirection->setGeometry(176, 18, 54, 20);
     EditDirX = mirror("EditDirX", "EditDirX", 234, 18, 60);
-    Label14 = Named(new TLabel(QStringLiteral("Direction: -π to +π"), g), "Label14");
+    Label14 = SettingLabel(direction, g);
     Label14->setGeometry(8, 44, 200, 16);
 
-    TrackBarSetVelocity = TrackBar("TrackBarSetVelocity", g, 700, 7000, 700, 1000);
+    const SetupSetting& velocity = Setting("velocityReset");
+    TrackBarSetVelocity = SettingTrackBar(velocity, g, 1000);
     TrackBarSetVelocity->setGeometry(4, 62, 170, 26);
-    EditSetVelocity = mirror("EditSetVelocity", "0.7", 176, 64, 54);
+    EditSetVelocity = SettingMirror(velocity, g, true);
+    EditSetVelocity->setGeometry(176, 64, 54, 20);
     EditVelX = mirror("EditVelX", "EditVelX", 234, 64, 60);
-    Label15 = Named(new TLabel(QStringLiteral("Velocity: 0.7 to 7.0"), g), "Label15");
+    Label15 = SettingLabel(velocity, g);
     Label15->setGeometry(8, 90, 200, 16);
 
     const auto button = [g](const char* name, const char* caption, int x) {
@@ -77,21 +67,17 @@ void TForm1::BuildLaunchGroup() {
 
     GroupBox14 = Named(new TGroupBox(QStringLiteral(" Velocity "), kLaunchInnerColor, g), "GroupBox14");
     GroupBox14->setGeometry(6, 98, 290, 54);
-    TrackBarLaunchVelocity = TrackBar("TrackBarLaunchVelocity", GroupBox14, 1, 5000, 1500, 1000);
+    const SetupSetting& speed = Setting("launchVelocity");
+    TrackBarLaunchVelocity = SettingTrackBar(speed, GroupBox14, 1000);
     TrackBarLaunchVelocity->setGeometry(4, 20, 140, 26);
-    EditLaunchVelocity = Named(SettingEdit(QStringLiteral("1500"), GroupBox14, false), "EditLaunchVelocity");
+    EditLaunchVelocity = SettingMirror(speed, GroupBox14, false);
     EditLaunchVelocity->SetNumbersOnly(true);
     EditLaunchVelocity->setGeometry(146, 22, 48, 20);
-    Label22 = Named(new TLabel(QStringLiteral("in thousandths"), GroupBox14), "Label22");
+    Label22 = SettingLabel(speed, GroupBox14);
     Label22->setGeometry(198, 24, 88, 16);
 }
 
 void TForm1::ConnectCommands() {
-    ButtonFollowRandomAgent->OnClick = Handler(&TForm1::ButtonFollowRandomAgentClick);
-    ButtonFollowNext->OnClick = Handler(&TForm1::ButtonFollowNextClick);
-    ButtonFollow139Hierarchy->OnClick = Handler(&TForm1::ButtonFollow139HierarchyClick);
-    ButtonFollowThree->OnClick = Handler(&TForm1::ButtonFollowThreeClick);
-    RadioGroupAgent0Follows->OnClick = Handler(&TForm1::RadioGroupAgent0FollowsClick);
     TrackBarSetDirection->OnChange = Handler(&TForm1::TrackBarSetDirectionChange);
     EditSetDirection->OnClick = Handler(&TForm1::EditSetDirectionClick);
     TrackBarSetVelocity->OnChange = Handler(&TForm1::TrackBarSetVelocityChange);
@@ -106,28 +92,6 @@ void TForm1::ConnectCommands() {
     TrackBarLaunchVelocity->OnChange = Handler(&TForm1::TrackBarLaunchVelocityChange);
     EditLaunchVelocity->OnChange = Handler(&TForm1::EditLaunchVelocityChange);
     connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
-}
-
-// --- Seek assignments
-
-void TForm1::ButtonFollowRandomAgentClick() {
-    FollowRandom(*world_);
-}
-
-void TForm1::ButtonFollowNextClick() {
-    FollowNext(*world_);
-}
-
-void TForm1::ButtonFollow139HierarchyClick() {
-    Follow139Hierarchy(*world_);
-}
-
-void TForm1::ButtonFollowThreeClick() {
-    FollowThree(*world_);
-}
-
-void TForm1::RadioGroupAgent0FollowsClick() {
-    world_->Agent0FollowsCursor = RadioGroupAgent0Follows->ItemIndex() == 0;
 }
 
 // --- Resets
@@ -175,7 +139,7 @@ void TForm1::ButtonFormRightLaneClick() {
 }
 
 void TForm1::Button1Click() {
-    TrackBarDepth->SetPosition(95);
+    Visualization.SetDepthBar(95);
     EqualizeDepth(*world_);
 }
 
@@ -226,7 +190,7 @@ void TForm1::TimerOrbitsTimer() {
     TrackBarPopulation->SetPosition(700);
     FollowNext(w);
     const OrbitPlan plan = PlanOrbitsTimer(w);
-    RadioGroupColor->SetItemIndex(plan.colorItem);
+    Visualization.SelectColorMode(plan.colorItem);
     for (const OrbitAction& action : plan.actions) {
         switch (action.kind) {
             case OrbitAction::Kind::Launch:

@@ -42,23 +42,19 @@ void TForm1::BuildMusicGroup() {
     GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, GroupBox8), "GroupBox2");
     GroupBox2->setGeometry(314, 282, 608, 132);
     QWidget* g = GroupBox2;
-    const auto radio = [g](const char* name, const char* caption, const QStringList& items, int columns, int index,
-                           const QRect& place) {
-        TRadioGroup* r = RadioGroup(name, QString::fromUtf8(caption), items, columns, index, kSmallRadioColor, g);
+    const auto radio = [g](const char* setting, const QStringList& items, int columns, const QRect& place) {
+        TRadioGroup* r = SettingRadioGroup(Setting(setting), items, columns, kSmallRadioColor, g);
         r->setGeometry(place);
         return r;
     };
     // Two rows of radio groups, the no-sound line under them, the memo on the right.
-    RadioGroupSound = radio("RadioGroupSound", " Music ", Items({"N", "Y"}), 2, 0, {6, 16, 74, 40});
-    RadioGroupVoices = radio("RadioGroupVoices", " Players ", Items({"1", "2"}), 2, 1, {82, 16, 74, 40});
-    RadioGroupKeyboard = radio("RadioGroupKeyboard", " Keys ", Items({"7", "47"}), 2, 1, {158, 16, 80, 40});
+    RadioGroupSound = radio("music", Items({"N", "Y"}), 2, {6, 16, 74, 40});
+    RadioGroupVoices = radio("players", Items({"1", "2"}), 2, {82, 16, 74, 40});
+    RadioGroupKeyboard = radio("keys", Items({"7", "47"}), 2, {158, 16, 80, 40});
     const QStringList instruments = Items({"Mbox", "Glock", "Rhodes", "Breath"});
-    RadioGroupInstrument1 =
-        radio("RadioGroupInstrument1", " Player 1 Instrument ", instruments, 4, 1, {242, 16, 236, 40});
-    RadioGroupBeatsPerSecond = radio("RadioGroupBeatsPerSecond", " Notes per Second ",
-                                     Items({"1", "2", "3", "4", "5", "6"}), 6, 5, {6, 60, 232, 40});
-    RadioGroupInstrument2 =
-        radio("RadioGroupInstrument2", " Player 2 Instrument ", instruments, 4, 2, {242, 60, 236, 40});
+    RadioGroupInstrument1 = radio("instrument1", instruments, 4, {242, 16, 236, 40});
+    RadioGroupBeatsPerSecond = radio("notesPerSecond", Items({"1", "2", "3", "4", "5", "6"}), 6, {6, 60, 232, 40});
+    RadioGroupInstrument2 = radio("instrument2", instruments, 4, {242, 60, 236, 40});
 
     LabelMidiStatus = Named(new TLabel(QString(), g), "LabelMidiStatus");
     LabelMidiStatus->setGeometry(8, 106, 470, 18);

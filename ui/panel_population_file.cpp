@@ -1,7 +1,11 @@
-// The " Agents " group: the population saved to a text file and opened again.
+// The " Agents " group: the population saved to a text file and opened
+// again; the " Image " group: the picture saved as a bitmap.
+
+#include "ui/panel_files.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +13,10 @@
 #include "core/step.h"
 #include "persist/population_file.h"
 #include "persist/population_text.h"
-#include "ui/Unit1.h"
+#include "persist/safe_file.h"
+#include "render/picture_export.h"
+#include "ui/dialogs.h"
+#include "ui/form_drawer.h"
 #include "ui/panel_build.h"
 
 namespace swarm {
@@ -30,35 +37,42 @@ const FileDialogOptions kOpenDialog1{QString(), QStringLiteral(".txt"), QStringL
 
 }  // namespace
 
-void TForm1::BuildAgentsGroup() {
+void FilesGroup::Build(QWidget* panel) {
+    GroupBox5 = Named(new TGroupBox(QStringLiteral(" Agents "), kGroupColor, panel), "GroupBox5");
+    GroupBox5->setGeometry(777, 800, 81, 87);
+    GroupBox4 = Named(new TGroupBox(QStringLiteral(" Image "), kGroupColor, panel), "GroupBox4");
+    GroupBox4->setGeometry(864, 800, 80, 87);
     ButtonSavePopulation = Button("ButtonSavePopulation", QStringLiteral("Save"), GroupBox5, {10, 18, 60, 30});
     ButtonSavePopulation->setFont(PanelFont(11, true));
     ButtonOpenPopulation = Button("ButtonOpenPopulation", QStringLiteral("Open"), GroupBox5, {10, 50, 60, 30});
     ButtonOpenPopulation->setFont(PanelFont(11, true));
+    ButtonSaveImage = Button("ButtonSaveImage", QStringLiteral("Save"), GroupBox4, {10, 32, 60, 30});
+    ButtonSaveImage->setFont(PanelFont(11, true));
 }
 
-void TForm1::ConnectPopulationFile() {
-    ButtonSavePopulation->OnClick = Handler(&TForm1::ButtonSavePopulationClick);
-    ButtonOpenPopulation->OnClick = Handler(&TForm1::ButtonOpenPopulationClick);
+void FilesGroup::Connect() {
+    ButtonSavePopulation->OnClick = GroupHandler(this, &FilesGroup::ButtonSavePopulationClick);
+    ButtonOpenPopulation->OnClick = GroupHandler(this, &FilesGroup::ButtonOpenPopulationClick);
+    ButtonSaveImage->OnClick = GroupHandler(this, &FilesGroup::ButtonSaveImageClick);
 }
 
-void TForm1::ButtonSavePopulationClick() {
+void FilesGroup::ButtonSavePopulationClick() {
     SavePopulation();
 }
 
-void TForm1::ButtonOpenPopulationClick() {
+void FilesGroup::ButtonOpenPopulationClick() {
     OpenPopulation();
 }
 
-void TForm1::SavePopulation() {
-    const std::optional<QString> path = dialogs_->SaveFileName(this, kSaveDialog1);
+void FilesGroup::SavePopulation() {
+    const std::optional<QString> path = host_.dialogs().SaveFileName(host_.Window(), kSaveDialog1);
     if (!path) return;
-    const PopulationFileResult saved = SavePopulationFile(*world_, *path);
+    const PopulationFileResult saved = SavePopulationFile(host_.world(), *path);
     if (!saved) Refuse(saved.Error);
 }
 
-void TForm1::OpenPopulation() {
-    if (const std::optional<QString> path = dialogs_->OpenFileName(this, kOpenDialog1)) {
+void FilesGroup::OpenPopulation() {
+    if (const std::optional<QString> path = host_.dialogs().OpenFileName(host_.Window(), kOpenDialog1)) {
         std::string text;
         const PopulationFileResult read = ReadPopulationFile(*path, text);
         if (!read) Refuse(read.Error);
@@ -67,30 +81,26 @@ void TForm1::OpenPopulation() {
         // that is refused leaves the world, the panel and the picture as they were.
         auto file = std::make_unique<PopulationText>();
         PopulationTextError error;
-        if (!ReadPopulation(text, PopulationAgentsHeld(), *file, error)) {
+        if (!ReadPopulation(text, population_.PopulationAgentsHeld(), *file, error)) {
             Refuse(QStringLiteral("Cannot open %1: %2").arg(*path, QString::fromStdString(error.Message())));
         }
-        ApplyPopulation(*file);
+        population_.ApplyPopulation(*file);
     }
-    if (closing_) return;
-    StepWorld(*world_, drawer_);
-    Redraw();
+    if (host_.Closing()) return;
+    StepWorld(host_.world(), host_.drawer());
+    host_.Redraw();
 }
 
-AgentsHeldBy TForm1::PopulationAgentsHeld() {
-    return [this](int sizeInFile) {
-        const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
-        return position != TrackBarPopulation->Position() ? position : sizeInFile;
-    };
-}
-
-void TForm1::ApplyPopulation(const PopulationText& file) {
-    Redraw();
-    StorePopulationHeader(*world_, file);
-    // A size the bar changes runs its handler: the population is re-seeded
-    // at the bar's size and the file's counters are lost.
-    TrackBarPopulation->SetPosition(file.PopulationSize);
-    StoreAgentLines(*world_, file);
+void FilesGroup::ButtonSaveImageClick() {
+    const std::optional<QString> path = host_.dialogs().SaveFileName(
+        host_.Window(), {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
+                     QStringLiteral("image")});
+    if (!path) return;
+    QByteArray bmp;
+    const PictureSaveResult encoded = EncodePicture(host_.drawer().Buffer(), bmp);
+    if (!encoded) throw std::runtime_error(encoded.Error.toStdString());
+    const FileResult saved = WriteFileSafely(*path, std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+    if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 
 }  // namespace swarm

@@ -1,9 +1,11 @@
 // The track and probe group: single out one agent by its index (only it stays
 // drawn) and show a snapshot of the agent probed with a shift-wheel-click.
 
+#include "ui/panel_track.h"
+
 #include <array>
 
-#include "ui/Unit1.h"
+#include "core/world.h"
 #include "ui/conversions.h"
 #include "ui/panel_build.h"
 #include "ui/probe_format.h"
@@ -20,12 +22,15 @@ constexpr TColor kProbeColor = 0xC0C0C0;        // silver
 
 }  // namespace
 
-void TForm1::BuildTrackProbeGroup() {
+void TrackProbeGroup::Build(QWidget* panel) {
+    GroupBox7 = Named(new TGroupBox(QStringLiteral(" Track && Probe Agent (shift-wheel-click)"), kGroupColor, panel),
+                      "GroupBox7");
+    GroupBox7->setGeometry(17, 800, 754, 87);
     QWidget* g = GroupBox7;
-    RadioGroupTrack = RadioGroup("RadioGroupTrack", QStringLiteral(" Track "), Items({"No", "Yes"}), 1, 0,
-                                 kRadioColor, g);
+    RadioGroupTrack = SettingRadioGroup(Setting("track"), Items({"No", "Yes"}), 1, kRadioColor, g);
     RadioGroupTrack->setGeometry(10, 18, 56, 62);
-    TrackBarTrackAgent = TrackBar("TrackBarTrackAgent", g, 0, 699, 0, 50);
+    const SetupSetting& tracked = Setting("trackedAgent");
+    TrackBarTrackAgent = SettingTrackBar(tracked, g, 50);
     TrackBarTrackAgent->setGeometry(72, 23, 251, 26);
 
     const auto nudge = [g](const char* name, const char* caption, int x) {
@@ -35,7 +40,7 @@ void TForm1::BuildTrackProbeGroup() {
         return p;
     };
     PanelNudgeLeft = nudge("PanelNudgeLeft", "<<<", 164);
-    EditAgentToTrack = Named(SettingEdit(QStringLiteral("0"), g, false), "EditAgentToTrack");
+    EditAgentToTrack = SettingMirror(tracked, g, false);
     EditAgentToTrack->SetNumbersOnly(true);
     EditAgentToTrack->setGeometry(210, 54, 36, 20);
     PanelNudgeRight = nudge("PanelNudgeRight", ">>>", 249);
@@ -83,28 +88,28 @@ void TForm1::BuildTrackProbeGroup() {
     }
 }
 
-void TForm1::ConnectTrackProbe() {
-    RadioGroupTrack->OnClick = Handler(&TForm1::RadioGroupTrackClick);
-    TrackBarTrackAgent->OnChange = Handler(&TForm1::TrackBarTrackAgentChange);
-    EditAgentToTrack->OnChange = Handler(&TForm1::EditAgentToTrackChange);
-    PanelNudgeLeft->OnClick = Handler(&TForm1::PanelNudgeLeftClick);
-    PanelNudgeRight->OnClick = Handler(&TForm1::PanelNudgeRightClick);
+void TrackProbeGroup::Connect() {
+    RadioGroupTrack->OnClick = GroupHandler(this, &TrackProbeGroup::RadioGroupTrackClick);
+    TrackBarTrackAgent->OnChange = GroupHandler(this, &TrackProbeGroup::TrackBarTrackAgentChange);
+    EditAgentToTrack->OnChange = GroupHandler(this, &TrackProbeGroup::EditAgentToTrackChange);
+    PanelNudgeLeft->OnClick = GroupHandler(this, &TrackProbeGroup::PanelNudgeLeftClick);
+    PanelNudgeRight->OnClick = GroupHandler(this, &TrackProbeGroup::PanelNudgeRightClick);
 }
 
 // Every record of the table, active or not, is hidden but the tracked one;
 // this holds whether tracking is on or not.
-void TForm1::TrackBarTrackAgentChange() {
-    World& w = *world_;
+void TrackProbeGroup::TrackBarTrackAgentChange() {
+    World& w = host_.world();
     w.TrackedAgent = TrackBarTrackAgent->Position();
     EditAgentToTrack->SetText(QString::number(w.TrackedAgent));
     for (Agent& a : w.Agents) a.NotDrawn = true;
     if (w.TrackedAgent >= 0 && w.TrackedAgent < MaxAgents) w.Agents[static_cast<size_t>(w.TrackedAgent)].NotDrawn = false;
-    Redraw();
+    host_.Redraw();
 }
 
 // The track bar clamps the typed index; when it moves, its handler writes the
 // clamped index back here.
-void TForm1::EditAgentToTrackChange() {
+void TrackProbeGroup::EditAgentToTrackChange() {
     const int typed = StrToInt(EditAgentToTrack->Text());
     TrackBarTrackAgent->SetPosition(typed);
     // Clamped onto the position it already had, the bar stays silent: the text
@@ -114,26 +119,31 @@ void TForm1::EditAgentToTrackChange() {
     }
 }
 
-void TForm1::PanelNudgeLeftClick() {
+void TrackProbeGroup::PanelNudgeLeftClick() {
     TrackBarTrackAgent->SetPosition(TrackBarTrackAgent->Position() - 1);
 }
 
-void TForm1::PanelNudgeRightClick() {
+void TrackProbeGroup::PanelNudgeRightClick() {
     TrackBarTrackAgent->SetPosition(TrackBarTrackAgent->Position() + 1);
 }
 
-void TForm1::RadioGroupTrackClick() {
-    World& w = *world_;
+void TrackProbeGroup::RadioGroupTrackClick() {
+    World& w = host_.world();
     w.TrackOn = RadioGroupTrack->ItemIndex() != 0;
     if (!w.TrackOn) {
         for (Agent& a : w.Agents) a.NotDrawn = false;
     }
-    Redraw();
+    host_.Redraw();
+}
+
+void TrackProbeGroup::ProbePickedAgent() {
+    TrackBarTrackAgent->SetPosition(host_.world().PickedAgent);
+    ProbeFill();
 }
 
 // A snapshot of the picked agent; the edits keep it while the agent moves on.
-void TForm1::ProbeFill() {
-    const World& w = *world_;
+void TrackProbeGroup::ProbeFill() {
+    const World& w = host_.world();
     if (w.PickedAgent < 0 || w.PickedAgent >= MaxAgents) return;
     const Agent& a = w.Agents[static_cast<size_t>(w.PickedAgent)];
     const auto whole = [](std::int32_t n) { return QString::number(n); };

@@ -1,113 +1,89 @@
 // The agent visualization group: how agents are drawn and coloured, and the
 // colour and drawing handlers.
 
+#include "ui/panel_visualization.h"
+
 #include "core/drawer.h"
 #include "core/step.h"
 #include "core/texts.h"
-#include "ui/Unit1.h"
+#include "ui/form_drawer.h"
 #include "ui/panel_build.h"
 
 namespace swarm {
 
 using namespace panel;
 
-namespace {
-
-// The colours of " CMYG to all", by agent index mod 4.
-constexpr TColor kCmyg[4] = {0x00FFFF00, 0x00FF00FF, 0x0000FFFF, 0x00808080};
-
-}  // namespace
-
-void TForm1::BuildVisualizationGroup() {
+void VisualizationGroup::Build(QWidget* panel) {
+    GroupBox1 = Named(new TGroupBox(QStringLiteral(" Agent Visualization "), kGroupColor, panel), "GroupBox1");
+    GroupBox1->setGeometry(320, 25, 624, 330);
     QWidget* g = GroupBox1;
     // A track bar with its mirror edit and bold label, in one of two columns.
-    const auto row = [g](const char* trackName, int min, int max, int position, int frequency, const char* editName,
-                         const char* text, const char* labelName, const char* caption, int x, int y,
-                         TTrackBar*& track, TEdit*& edit, TLabel*& label) {
-        track = TrackBar(trackName, g, min, max, position, frequency);
+    const auto row = [g](const char* setting, int frequency, int x, int y, TTrackBar*& track, TEdit*& edit,
+                         TLabel*& label) {
+        const SetupSetting& s = Setting(setting);
+        track = SettingTrackBar(s, g, frequency);
         track->setGeometry(x, y, 150, 26);
-        edit = Named(SettingEdit(QString::fromUtf8(text), g, true), editName);
+        edit = SettingMirror(s, g, true);
         edit->setGeometry(x + 152, y + 2, 44, 20);
-        label = BoldLabel(labelName, QString::fromUtf8(caption), g);
+        label = SettingBoldLabel(s, g);
         label->setGeometry(x + 200, y + 4, 100, 16);
     };
+    const auto radio = [g](const char* setting, const QStringList& items, int columns) {
+        return SettingRadioGroup(Setting(setting), items, columns, kRadioColor, g);
+    };
 
-    row("TrackBarSize", 1, 80, 10, 5, "EditSize", "10", "Label11", "Size", 4, 20, TrackBarSize, EditSize, Label11);
+    row("agentSize", 5, 4, 20, TrackBarSize, EditSize, Label11);
     Label11->setGeometry(204, 24, 40, 16);
-    RadioGroupAgentViz = RadioGroup("RadioGroupAgentViz", QStringLiteral(" Shape "), ItemsOf(ShapeTexts), 4, 0,
-                                    kRadioColor, g);
+    RadioGroupAgentViz = radio("shape", ItemsOf(ShapeTexts), 4);
     RadioGroupAgentViz->setGeometry(248, 14, 368, 38);
 
-    RadioGroupColor = RadioGroup("RadioGroupColor", QStringLiteral(" Color "), ItemsOf(ColorModeTexts), 4, 1,
-                                 kRadioColor, g);
+    RadioGroupColor = radio("colorMode", ItemsOf(ColorModeTexts), 4);
     RadioGroupColor->setGeometry(8, 56, 608, 88);
-    RadioGroupSpectrum = RadioGroup("RadioGroupSpectrum", QStringLiteral(" Color Spectrum "),
-                                    ItemsOf(SpectrumBandTexts), 8, 0, kRadioColor, g);
+    RadioGroupSpectrum = radio("spectrum", ItemsOf(SpectrumBandTexts), 8);
     RadioGroupSpectrum->setGeometry(8, 148, 608, 38);
 
-    RadioGroupTrail = RadioGroup("RadioGroupTrail", QStringLiteral(" Trail "), Items({"No", "Yes"}), 2, 0,
-                                 kRadioColor, g);
+    RadioGroupTrail = radio("trails", Items({"No", "Yes"}), 2);
     RadioGroupTrail->setGeometry(8, 190, 140, 38);
-    RadioGroupOutline = RadioGroup("RadioGroupOutline", QStringLiteral(" Pen "), ItemsOf(PenModeTexts), 3, 0,
-                                   kRadioColor, g);
+    RadioGroupOutline = radio("pen", ItemsOf(PenModeTexts), 3);
     RadioGroupOutline->setGeometry(154, 190, 224, 38);
-    RadioGroupPenWidth = RadioGroup("RadioGroupPenWidth", QStringLiteral(" Pen Width "),
-                                    Items({"1", "2", "3", "4"}), 4, 0, kRadioColor, g);
+    RadioGroupPenWidth = radio("penWidth", Items({"1", "2", "3", "4"}), 4);
     RadioGroupPenWidth->setGeometry(384, 190, 232, 38);
 
-    row("TrackBarColorRange", 0, 10000, 500, 500, "EditColorRange", "500", "Label10", "Color Range", 4, 240,
-        TrackBarColorRange, EditColorRange, Label10);
-    row("TrackBarDepth", 0, 200, 40, 10, "EditDepth", "40", "Label8", "3D Depth", 312, 240, TrackBarDepth, EditDepth,
-        Label8);
-    row("TrackBarCyan", 0, 255, 44, 25, "EditCyan", "211", "Label13", "3D R/C Ratio", 4, 280, TrackBarCyan,
-        EditCyan, Label13);
-    // The measure radius's maximum follows the world's height once it is known.
-    row("TrackBarMeasureRadius", 0, 750, 0, 100, "EditMeasureRadius", "0", "Label7", "Measure Radius", 312, 280,
-        TrackBarMeasureRadius, EditMeasureRadius, Label7);
+    row("colorRange", 500, 4, 240, TrackBarColorRange, EditColorRange, Label10);
+    row("stereoDepth", 10, 312, 240, TrackBarDepth, EditDepth, Label8);
+    row("cyanLevel", 25, 4, 280, TrackBarCyan, EditCyan, Label13);
+    row("measureRadius", 100, 312, 280, TrackBarMeasureRadius, EditMeasureRadius, Label7);
 }
 
-void TForm1::BuildColorGroup() {
-    QWidget* g = GroupBox10;
-    ButtonSelectColor = Button("ButtonSelectColor", QStringLiteral("Select "), g, {8, 16, 60, 24});
-    ShapeColor = Named(new TShape(g), "ShapeColor");
-    ShapeColor->SetBrushColor(world_->SelectedColor);
-    ShapeColor->setGeometry(74, 18, 36, 20);
-    ButtonSetAllToCMYG = Button("ButtonSetAllToCMYG", QStringLiteral(" CMYG to all"), g, {118, 16, 92, 24});
-    // Below the box's lower edge, so it never shows.
-    ButtonAllSelectedColor = Button("ButtonAllSelectedColor", QStringLiteral("to all"), g, {100, 90, 60, 24});
+void VisualizationGroup::Connect() {
+    TrackBarSize->OnChange = GroupHandler(this, &VisualizationGroup::TrackBarSizeChange);
+    RadioGroupAgentViz->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupAgentVizClick);
+    RadioGroupColor->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupColorClick);
+    RadioGroupSpectrum->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupSpectrumClick);
+    RadioGroupTrail->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupTrailClick);
+    RadioGroupOutline->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupOutlineClick);
+    RadioGroupPenWidth->OnClick = GroupHandler(this, &VisualizationGroup::RadioGroupPenWidthClick);
+    TrackBarColorRange->OnChange = GroupHandler(this, &VisualizationGroup::TrackBarColorRangeChange);
+    TrackBarDepth->OnChange = GroupHandler(this, &VisualizationGroup::TrackBarDepthChange);
+    TrackBarCyan->OnChange = GroupHandler(this, &VisualizationGroup::TrackBarCyanChange);
+    TrackBarMeasureRadius->OnChange = GroupHandler(this, &VisualizationGroup::TrackBarMeasureRadiusChange);
 }
 
-void TForm1::ConnectVisualization() {
-    TrackBarSize->OnChange = Handler(&TForm1::TrackBarSizeChange);
-    RadioGroupAgentViz->OnClick = Handler(&TForm1::RadioGroupAgentVizClick);
-    RadioGroupColor->OnClick = Handler(&TForm1::RadioGroupColorClick);
-    RadioGroupSpectrum->OnClick = Handler(&TForm1::RadioGroupSpectrumClick);
-    RadioGroupTrail->OnClick = Handler(&TForm1::RadioGroupTrailClick);
-    RadioGroupOutline->OnClick = Handler(&TForm1::RadioGroupOutlineClick);
-    RadioGroupPenWidth->OnClick = Handler(&TForm1::RadioGroupPenWidthClick);
-    TrackBarColorRange->OnChange = Handler(&TForm1::TrackBarColorRangeChange);
-    TrackBarDepth->OnChange = Handler(&TForm1::TrackBarDepthChange);
-    TrackBarCyan->OnChange = Handler(&TForm1::TrackBarCyanChange);
-    ButtonSelectColor->OnClick = Handler(&TForm1::ButtonSelectColorClick);
-    ButtonSetAllToCMYG->OnClick = Handler(&TForm1::ButtonSetAllToCMYGClick);
-    ButtonAllSelectedColor->OnClick = Handler(&TForm1::ButtonAllSelectedColorClick);
+void VisualizationGroup::EraseAllAgents() {
+    World& w = host_.world();
+    for (int i = 0; i < ActiveCount(w); ++i) host_.drawer().EraseAgent(w, w.Agents[i]);
 }
 
-void TForm1::EraseAllAgents() {
-    World& w = *world_;
-    for (int i = 0; i < ActiveCount(w); ++i) drawer_.EraseAgent(w, w.Agents[i]);
-}
-
-void TForm1::DrawAllAgents() {
-    World& w = *world_;
-    for (int i = 0; i < ActiveCount(w); ++i) drawer_.DrawAgent(w, w.Agents[i]);
+void VisualizationGroup::DrawAllAgents() {
+    World& w = host_.world();
+    for (int i = 0; i < ActiveCount(w); ++i) host_.drawer().DrawAgent(w, w.Agents[i]);
 }
 
 // --- Colour
 
-void TForm1::RadioGroupColorClick() {
-    World& w = *world_;
-    drawer_.RefreshForm();
+void VisualizationGroup::RadioGroupColorClick() {
+    World& w = host_.world();
+    host_.drawer().RefreshForm();
     w.ColorMode = RadioGroupColor->ItemIndex();
     // The anaglyph's outlines are drawn two pixels wide.
     if (ColorModeOf(w) == ColorKind::StereoAnaglyph) {
@@ -117,95 +93,75 @@ void TForm1::RadioGroupColorClick() {
         w.Stereo3D = false;
         RadioGroupPenWidth->SetItemIndex(0);
     }
-    Redraw();
+    host_.Redraw();
     for (int i = 0; i < ActiveCount(w); ++i) {
-        drawer_.EraseAgent(w, w.Agents[i]);
-        drawer_.DrawAgent(w, w.Agents[i]);
+        host_.drawer().EraseAgent(w, w.Agents[i]);
+        host_.drawer().DrawAgent(w, w.Agents[i]);
     }
 }
 
-void TForm1::RadioGroupSpectrumClick() {
-    world_->SpectrumBand = RadioGroupSpectrum->ItemIndex();
+void VisualizationGroup::RadioGroupSpectrumClick() {
+    host_.world().SpectrumBand = RadioGroupSpectrum->ItemIndex();
 }
 
-void TForm1::TrackBarColorRangeChange() {
-    world_->ColorRange = TrackBarColorRange->Position();
-    EditColorRange->SetText(QString::number(world_->ColorRange));
+void VisualizationGroup::TrackBarColorRangeChange() {
+    host_.world().ColorRange = TrackBarColorRange->Position();
+    EditColorRange->SetText(QString::number(host_.world().ColorRange));
 }
 
-void TForm1::ButtonSelectColorClick() {
-    const std::optional<TColor> chosen = dialogs_->PickColor(this, world_->SelectedColor);
-    if (!chosen) return;
-    world_->SelectedColor = *chosen;
-    ShapeColor->SetBrushColor(*chosen);
-}
-
-void TForm1::ColorAllAgents(TColor (*colorOf)(int index, TColor selected)) {
-    World& w = *world_;
-    for (int i = 0; i < ActiveCount(w); ++i) {
-        w.Agents[i].Color = colorOf(i, w.SelectedColor);
-        RadioGroupColor->SetItemIndex(ToInt(ColorKind::Assigned));
-        w.ColorMode = ToInt(ColorKind::Assigned);
-        drawer_.DrawAgent(w, w.Agents[i]);
-    }
-    if (!closing_) StepWorld(w, drawer_);
-}
-
-void TForm1::ButtonSetAllToCMYGClick() {
-    ColorAllAgents([](int i, TColor) { return kCmyg[i % 4]; });
-}
-
-void TForm1::ButtonAllSelectedColorClick() {
-    ColorAllAgents([](int, TColor selected) { return selected; });
-}
-
-void TForm1::TrackBarCyanChange() {
+void VisualizationGroup::TrackBarCyanChange() {
     const int level = 255 - TrackBarCyan->Position();
-    world_->CyanEyeColor = static_cast<TColor>(level * 256 + level * 65536);
+    host_.world().CyanEyeColor = static_cast<TColor>(level * 256 + level * 65536);
     EditCyan->SetText(QString::number(level));
 }
 
 // --- Drawing
 
-void TForm1::RadioGroupAgentVizClick() {
-    World& w = *world_;
+void VisualizationGroup::RadioGroupAgentVizClick() {
+    World& w = host_.world();
     EraseAllAgents();  // with the old shape
-    Redraw();
-    DispatchEvents();
+    host_.Redraw();
+    host_.DispatchEvents();
     w.ShapeMode = RadioGroupAgentViz->ItemIndex();
     // Thin lines are drawn in the pen colour: black lines would not show.
     RadioGroupOutline->SetItemIndex(ShapeOf(w) == ShapeKind::ThinLine ? 1 : 0);
-    Redraw();
+    host_.Redraw();
     DrawAllAgents();
 }
 
-void TForm1::TrackBarSizeChange() {
-    world_->AgentSize = TrackBarSize->Position();
-    EditSize->SetText(QString::number(world_->AgentSize));
+void VisualizationGroup::TrackBarSizeChange() {
+    host_.world().AgentSize = TrackBarSize->Position();
+    EditSize->SetText(QString::number(host_.world().AgentSize));
 }
 
-void TForm1::TrackBarDepthChange() {
+void VisualizationGroup::TrackBarDepthChange() {
     int depth = TrackBarDepth->Position() - 100;
     // The depth divides the shift of the anaglyph: never -1, 0 or 1.
     if (depth >= -1 && depth <= 1) depth = -2;
-    world_->StereoDepth = depth;
+    host_.world().StereoDepth = depth;
     EditDepth->SetText(QString::number(depth));
 }
 
-void TForm1::RadioGroupPenWidthClick() {
+void VisualizationGroup::RadioGroupPenWidthClick() {
     const int width = RadioGroupPenWidth->ItemIndex() + 1;
-    drawer_.SetPenWidth(width);
-    world_->PenWidth = width;
-    Redraw();
+    host_.drawer().SetPenWidth(width);
+    host_.world().PenWidth = width;
+    host_.Redraw();
 }
 
-void TForm1::RadioGroupTrailClick() {
-    world_->TrailsOn = RadioGroupTrail->ItemIndex() != 0;
-    if (!world_->TrailsOn) Redraw();
+void VisualizationGroup::RadioGroupTrailClick() {
+    World& w = host_.world();
+    w.TrailsOn = RadioGroupTrail->ItemIndex() != 0;
+    if (!w.TrailsOn) host_.Redraw();
 }
 
-void TForm1::RadioGroupOutlineClick() {
-    world_->PenMode = static_cast<std::uint8_t>(RadioGroupOutline->ItemIndex());
+void VisualizationGroup::RadioGroupOutlineClick() {
+    host_.world().PenMode = static_cast<std::uint8_t>(RadioGroupOutline->ItemIndex());
+}
+
+void VisualizationGroup::TrackBarMeasureRadiusChange() {
+    host_.world().MeasureRadius = TrackBarMeasureRadius->Position();
+    EditMeasureRadius->SetText(QString::number(host_.world().MeasureRadius));
 }
 
 }  // namespace swarm

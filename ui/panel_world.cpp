@@ -4,6 +4,7 @@
 #include "core/drawer.h"
 #include "core/population.h"
 #include "core/texts.h"
+#include "persist/population_text.h"
 #include "ui/Unit1.h"
 #include "ui/conversions.h"
 #include "ui/panel_build.h"
@@ -14,26 +15,27 @@ using namespace panel;
 
 void TForm1::BuildWorldSettings() {
     QWidget* g = GroupBox11;
-    TrackBarSimSpeed = TrackBar("TrackBarSimSpeed", g, 0, 50, 50, 2);
+    const SetupSetting& delay = Setting("stepDelay");
+    TrackBarSimSpeed = SettingTrackBar(delay, g, 2);
     TrackBarSimSpeed->setGeometry(4, 80, 150, 26);
-    EditDelay = Named(SettingEdit(QStringLiteral("0"), g, true), "EditDelay");
+    EditDelay = SettingMirror(delay, g, true);
     EditDelay->SetNumbersOnly(true);
     EditDelay->setGeometry(156, 82, 36, 20);
-    Label2 = BoldLabel("Label2", QStringLiteral("Slow <-> Fast"), g);
+    Label2 = SettingBoldLabel(delay, g);
     Label2->setGeometry(196, 84, 94, 16);
 
-    TrackBarPopulation = TrackBar("TrackBarPopulation", g, MinPopulation, MaxPopulation, 300, 50);
+    const SetupSetting& population = Setting("population");
+    TrackBarPopulation = SettingTrackBar(population, g, 50);
     TrackBarPopulation->setGeometry(4, 106, 150, 26);
-    EditPop = Named(SettingEdit(QStringLiteral("300"), g, false), "EditPop");
+    EditPop = SettingMirror(population, g, false);
     EditPop->SetNumbersOnly(true);
     EditPop->setGeometry(156, 108, 36, 20);
-    Label3 = BoldLabel("Label3", QStringLiteral("Population"), g);
+    Label3 = SettingBoldLabel(population, g);
     Label3->setGeometry(196, 110, 94, 16);
 }
 
 void TForm1::BuildSpaceGroup() {
-    RadioGroupSpace = RadioGroup("RadioGroupSpace", QStringLiteral(" Space "), ItemsOf(SpaceModeTexts), 2, 1,
-                                 kRadioColor, GroupBox11);
+    RadioGroupSpace = SettingRadioGroup(Setting("space"), ItemsOf(SpaceModeTexts), 2, kRadioColor, GroupBox11);
     RadioGroupSpace->setGeometry(6, 242, 180, 80);
     // " Auto Run " sits below the evolved count.
     BuildAutoRunGroup();
@@ -77,6 +79,22 @@ void TForm1::RadioGroupSpaceClick() {
         w.EvolvedCount = 0;
         EditEvolvedNewAgents->SetText(CountToStr(w.EvolvedCount));
     }
+}
+
+AgentsHeldBy TForm1::PopulationAgentsHeld() {
+    return [this](int sizeInFile) {
+        const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
+        return position != TrackBarPopulation->Position() ? position : sizeInFile;
+    };
+}
+
+void TForm1::ApplyPopulation(const PopulationText& file) {
+    Redraw();
+    StorePopulationHeader(*world_, file);
+    // A size the bar changes runs its handler: the population is re-seeded
+    // at the bar's size and the file's counters are lost.
+    TrackBarPopulation->SetPosition(file.PopulationSize);
+    StoreAgentLines(*world_, file);
 }
 
 }  // namespace swarm

@@ -165,8 +165,7 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, TShiftState shift, int x, int y
             break;
         case PointerGesture::ProbeAgent:
             w.PickedAgent = PickNearestAgent(w, x, y, w.PickedAgent);
-            TrackBarTrackAgent->SetPosition(w.PickedAgent);
-            ProbeFill();
+            TrackProbe.ProbePickedAgent();
             break;
         case PointerGesture::LaunchFromCursor:
             if (!closing_) swarm::LaunchFromCursor(w, drawer_);

@@ -202,7 +202,7 @@ void TForm1::ApplySetup(const Setup& s) {
         PaintBox1->setGeometry(0, 0, from.WorldWidth, from.WorldHeight);
         drawer_.Resize(from.WorldWidth, from.WorldHeight);
     }
-    TrackBarMeasureRadius->SetMax(from.WorldHeight / 2);
+    Visualization.SetMeasureRadiusLimit(from.WorldHeight);
 
     // Each control moves as a user would move it, so its mirror and its side
     // effects follow; what the handlers do to the world is replaced below.
