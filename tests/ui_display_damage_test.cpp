@@ -112,24 +112,24 @@ TEST_F(DisplayDamage, EveryPresentationShowsWhatAFullRepaintShows) {
         SCOPED_TRACE(::testing::Message() << "rule " << rule);
         form->RadioGroupRules->SetItemIndex(rule);
         w().PopulationSize = 40;
-        Pick(form->RadioGroupTrail, 0);
+        Pick(form->Visualization.RadioGroupTrail, 0);
         ASSERT_NO_FATAL_FAILURE(Steps("trails off", 6));
-        Pick(form->RadioGroupTrail, 1);
+        Pick(form->Visualization.RadioGroupTrail, 1);
         ASSERT_NO_FATAL_FAILURE(Steps("trails on", 6));
         Click(form->ButtonClear);
         ASSERT_NO_FATAL_FAILURE(Steps("after clearing", 3));
-        Pick(form->RadioGroupTrail, 0);
+        Pick(form->Visualization.RadioGroupTrail, 0);
     }
 
-    form->TrackBarMeasureRadius->SetPosition(60);
+    form->Visualization.TrackBarMeasureRadius->SetPosition(60);
     ASSERT_NO_FATAL_FAILURE(Steps("measure lines", 4));
-    form->TrackBarMeasureRadius->SetPosition(25);
+    form->Visualization.TrackBarMeasureRadius->SetPosition(25);
     ASSERT_NO_FATAL_FAILURE(Steps("measure lines moved in", 3));
 
-    Pick(form->RadioGroupColor, 11);
+    Pick(form->Visualization.RadioGroupColor, 11);
     ASSERT_TRUE(w().Stereo3D);
     ASSERT_NO_FATAL_FAILURE(Steps("anaglyph", 5));
-    Pick(form->RadioGroupColor, 1);
+    Pick(form->Visualization.RadioGroupColor, 1);
 
     // Obstacles placed by Ctrl+clicks on free parts of the display, then hidden.
     form->RadioGroupObstacles->SetItemIndex(1);
