@@ -117,8 +117,8 @@ void Prepare(int agents, int rule) {
     World& w = form->world();
     Randomize(w, 20240611);
     w.PopulationSize = agents;
-    form->RadioGroupRules->SetItemIndex(rule);
-    form->RadioGroupRulesClick();
+    form->AgentSettings.RadioGroupRules->SetItemIndex(rule);
+    form->AgentSettings.RadioGroupRulesClick();
     form->ButtonReset->click();
     start = std::make_unique<World>(w);
     formAgents = agents;

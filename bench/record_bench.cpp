@@ -150,8 +150,8 @@ void BM_Window(benchmark::State& state) {
     World& w = form->world();
     Randomize(w, 20240611);
     w.PopulationSize = 700;
-    form->RadioGroupRules->SetItemIndex(2);
-    form->RadioGroupRulesClick();
+    form->AgentSettings.RadioGroupRules->SetItemIndex(2);
+    form->AgentSettings.RadioGroupRulesClick();
     form->ButtonReset->click();
     if (recording) form->RecordVideo1->trigger();
 

@@ -71,7 +71,7 @@ TEST_F(MusicPanel, OpeningSelectsPlayerOnesInstrumentOnTheBuiltInSynthesiser) {
 
 TEST_F(MusicPanel, GroupAndDefaults) {
     TGroupBox* g = form->GroupBox2;
-    EXPECT_EQ(g->parentWidget(), form->GroupBox8);
+    EXPECT_EQ(g->parentWidget(), form->AgentSettings.GroupBox8);
     EXPECT_EQ(g->title(), QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  "));
     EXPECT_EQ(g->geometry(), QRect(314, 282, 608, 132));
 

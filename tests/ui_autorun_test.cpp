@@ -158,7 +158,7 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
     const Case cases[] = {
         {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.Visualization.RadioGroupColor->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.ColorMode; }, [](World& w, int v) { w.ColorMode = v; }, noMore},
-        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
+        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.AgentSettings.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.Rule; }, [](World& w, int v) { w.Rule = v; },
          [](TForm1& f, int rule) {
              // The rule's preset runs too.
@@ -166,23 +166,23 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
                  EXPECT_EQ(f.Visualization.TrackBarSize->Position(), 20);
              } else {
                  EXPECT_EQ(f.Visualization.RadioGroupPenWidth->ItemIndex(), 0);
-                 EXPECT_EQ(f.Label5->text(), QStringLiteral("Independence"));
+                 EXPECT_EQ(f.AgentSettings.Label5->text(), QStringLiteral("Independence"));
              }
          }},
-        {"radius", &TForm1::TimerRadius, 400, 0, [](TForm1& f) { return f.TrackBarRadius->Position(); },
+        {"radius", &TForm1::TimerRadius, 400, 0, [](TForm1& f) { return f.AgentSettings.TrackBarRadius->Position(); },
          [](int v) { return std::max(v, 1); }, [](World& w) { return w.SightRadius; },
          [](World& w, int v) { w.SightRadius = v; },
-         [](TForm1& f, int v) { EXPECT_EQ(f.EditRadius->Text(), QString::number(v)); }},
+         [](TForm1& f, int v) { EXPECT_EQ(f.AgentSettings.EditRadius->Text(), QString::number(v)); }},
         {"independence", &TForm1::TimerIndependence, 2000, 1,
-         [](TForm1& f) { return f.TrackBarIndependence->Position(); }, sameAsDrawn,
+         [](TForm1& f) { return f.AgentSettings.TrackBarIndependence->Position(); }, sameAsDrawn,
          [](World& w) { return w.Independence; }, [](World& w, int v) { w.Independence = v; },
          [](TForm1& f, int v) {
              EXPECT_EQ(f.world().Gravitation, v);
-             EXPECT_EQ(f.EditStubbornness->Text(), QString::number(v));
+             EXPECT_EQ(f.AgentSettings.EditStubbornness->Text(), QString::number(v));
          }},
-        {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.TrackBarVariance->Position(); },
+        {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.AgentSettings.TrackBarVariance->Position(); },
          sameAsDrawn, [](World& w) { return w.Variance; }, [](World& w, int v) { w.Variance = v; },
-         [](TForm1& f, int v) { EXPECT_EQ(f.EditVariance->Text(), QString::number(v)); }},
+         [](TForm1& f, int v) { EXPECT_EQ(f.AgentSettings.EditVariance->Text(), QString::number(v)); }},
         {"trails", &TForm1::TimerTrails, 4, 0, [](TForm1& f) { return f.Visualization.RadioGroupTrail->ItemIndex(); },
          [](int v) { return std::min(v, 1); }, [](World& w) { return w.TrailsOn ? 1 : 0; },
          [](World& w, int v) { w.TrailsOn = v != 0; }, noMore, true},
@@ -510,7 +510,7 @@ TEST_F(OrbitalAutoRun, OrbitRulesStartOnlyTheOrbitalTimerInInfiniteSpace) {
     for (int rule : {6, 18, 19, 20, 21}) {
         SCOPED_TRACE(rule);
         SetUp();
-        form->RadioGroupRules->SetItemIndex(rule);
+        form->AgentSettings.RadioGroupRules->SetItemIndex(rule);
         w().EvolvedCount = 12;
         const auto before = std::make_unique<World>(w());
         bool checked = false;
@@ -553,7 +553,7 @@ TEST_F(OrbitalAutoRun, TheRuleAtSwitchingOnDecidesTheModeLaterRulesDoNot) {
     // Ordinary mode, then an orbit rule chosen by hand: the thirteen go on.
     Soon([&] {
         form->Visible1->trigger();
-        Pick(form->RadioGroupRules, 18);
+        Pick(form->AgentSettings.RadioGroupRules, 18);
         EXPECT_EQ(ActiveTimers(), AllThirteen());
         form->ButtonStopClick();
     });

@@ -99,7 +99,7 @@ struct Snapshot {
         sunX = w.SystemSun.X;
         marsX = w.MarsBody.X;
         barPosition = f.TrackBarPopulation->Position();
-        rulesItem = f.RadioGroupRules->ItemIndex();
+        rulesItem = f.AgentSettings.RadioGroupRules->ItemIndex();
         editPop = f.EditPop->Text();
         editIterations = f.EditIterations->Text();
         picture = f.drawer().Picture();
@@ -231,7 +231,7 @@ TEST_F(PopulationFile, SaveThenOpenGivesTheRoundedValuesThenOneStep) {
 }
 
 TEST_F(PopulationFile, Rule19SavesTheBodiesAndOpeningLeavesTheRuleItemAsItWas) {
-    QTest::mouseClick(form->RadioGroupRules->Button(19), Qt::LeftButton);
+    QTest::mouseClick(form->AgentSettings.RadioGroupRules->Button(19), Qt::LeftButton);
     ASSERT_EQ(w().Rule, 19);
     const QString path = Path("orbit.txt");
     Save(path);
@@ -239,12 +239,12 @@ TEST_F(PopulationFile, Rule19SavesTheBodiesAndOpeningLeavesTheRuleItemAsItWas) {
     EXPECT_EQ(Lines(text), 307);
     EXPECT_EQ(text.substr(0, 3), "300");
 
-    QTest::mouseClick(form->RadioGroupRules->Button(4), Qt::LeftButton);
+    QTest::mouseClick(form->AgentSettings.RadioGroupRules->Button(4), Qt::LeftButton);
     const Real sunX = w().SystemSun.X;
     Open(Write("other.txt", StillAgents(300, 19)));
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
     EXPECT_EQ(w().Rule, 19);
-    EXPECT_EQ(form->RadioGroupRules->ItemIndex(), 4);
+    EXPECT_EQ(form->AgentSettings.RadioGroupRules->ItemIndex(), 4);
     EXPECT_EQ(w().SystemSun.X, 500);
     EXPECT_NE(sunX, 500);
     EXPECT_EQ(w().JupiterBody.X, 700);

@@ -160,7 +160,7 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
         }
     }
     EXPECT_EQ(WorldDifference(w(), s->world), "");
-    EXPECT_EQ(form->EditRadius->Text(), QString::number(s->world.SightRadius));
+    EXPECT_EQ(form->AgentSettings.EditRadius->Text(), QString::number(s->world.SightRadius));
     EXPECT_EQ(form->TimerClearScreen->isActive(), s->Panel.ClearIntervalSeconds > 0);
     EXPECT_EQ(form->TimerSound->isActive(), s->world.MusicOn);
 }
@@ -205,13 +205,13 @@ TEST_F(SetupWindow, TableCoversEveryControlOfThePanel) {
 }
 
 TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
-    Pick(form->RadioGroupRules, 9);
+    Pick(form->AgentSettings.RadioGroupRules, 9);
     Pick(form->Visualization.RadioGroupColor, 7);
     Pick(form->RadioGroupClearScreenTimer, 2);
     Pick(form->RadioGroupBeatsPerSecond, 2);
-    form->TrackBarRadius->SetPosition(123);
-    form->TrackBarSetDirection->SetPosition(-5000);
-    TypeOver(form->EditLaunchVelocity, QStringLiteral("2500"));
+    form->AgentSettings.TrackBarRadius->SetPosition(123);
+    form->AgentSettings.TrackBarSetDirection->SetPosition(-5000);
+    TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("2500"));
     dialogs.colorAnswer = 0x3366CC;
     Click(form->SeekColor.ButtonSelectColor);
     StepForm(20);

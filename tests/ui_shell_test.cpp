@@ -102,7 +102,7 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
     const Case cases[] = {
         {form->GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
         {form->Visualization.GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
-        {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
+        {form->AgentSettings.GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
         {form->TrackProbe.GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
         {form->Files.GroupBox5, " Agents ", {777, 800, 81, 87}},
         {form->Files.GroupBox4, " Image ", {864, 800, 80, 87}},
@@ -447,10 +447,10 @@ TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
 
 TEST_F(PanelDrag, PressesOnAGroupInsideThePanelDoNotDrag) {
     const QPoint start = form->GroupBoxControls->pos();
-    QTest::mousePress(form->GroupBox8, Qt::LeftButton, {}, {400, 100});
+    QTest::mousePress(form->AgentSettings.GroupBox8, Qt::LeftButton, {}, {400, 100});
     EXPECT_FALSE(form->PanelDragging);
-    QTest::mouseMove(form->GroupBox8, {450, 150});
-    QTest::mouseRelease(form->GroupBox8, Qt::LeftButton, {}, {450, 150});
+    QTest::mouseMove(form->AgentSettings.GroupBox8, {450, 150});
+    QTest::mouseRelease(form->AgentSettings.GroupBox8, Qt::LeftButton, {}, {450, 150});
     EXPECT_EQ(form->GroupBoxControls->pos(), start);
 }
 

@@ -122,13 +122,14 @@ void TForm1::BuildPanel() {
     GroupBox11 = Named(new TGroupBox(QStringLiteral(" World  Time && Space "), kGroupColor, GroupBoxControls),
                        "GroupBox11");
     GroupBox11->setGeometry(13, 25, 295, 330);
-    GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
-                      "GroupBox8");
-    GroupBox8->setGeometry(14, 370, 930, 420);
 
     BuildWorldGroup();
     Visualization.Build(GroupBoxControls);
-    BuildAgentSettingsGroup();
+    // The seek and colour, and the music group boxes sit inside the agent settings' box.
+    AgentSettings.Build(GroupBoxControls);
+    SeekColor.Build(AgentSettings.GroupBox8);
+    AgentSettings.BuildCommands();
+    BuildMusicGroup();
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
 }
@@ -230,8 +231,9 @@ void TForm1::ConnectHandlers() {
     connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
     ConnectWorldSettings();
     Visualization.Connect();
-    ConnectAgentSettings();
-    ConnectCommands();
+    AgentSettings.Connect();
+    SeekColor.Connect();
+    ConnectMusic();
     ConnectAutoRun();
     Files.Connect();
     ConnectSetupMenu();

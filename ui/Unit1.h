@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
+#include "ui/panel_agent_settings.h"
 #include "ui/paintbox.h"
 #include "ui/panel_files.h"
 #include "ui/panel_host.h"
@@ -34,7 +35,7 @@ namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget, public PanelHost, public PopulationControl {
+class TForm1 : public QWidget, public PanelHost, public PopulationControl, public SpaceControl {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -59,13 +60,13 @@ public:
     VisualizationGroup Visualization{*this};
     TrackProbeGroup TrackProbe{*this};
     SeekColorGroup SeekColor{*this, Visualization};
+    AgentSettingsGroup AgentSettings{*this, Visualization, *this};
     FilesGroup Files{*this, *this};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
     TGroupBox* GroupBox11 = nullptr;  // world
-    TGroupBox* GroupBox8 = nullptr;   // agent settings
     TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
 
     // World group.
@@ -90,43 +91,6 @@ public:
     TEdit* EditPop = nullptr;
     TLabel* Label3 = nullptr;
     TRadioGroup* RadioGroupSpace = nullptr;
-
-    // Agent settings group.
-    TRadioGroup* RadioGroupRules = nullptr;
-    TTrackBar* TrackBarRadius = nullptr;
-    TEdit* EditRadius = nullptr;
-    TLabel* Label4 = nullptr;
-    TTrackBar* TrackBarIndependence = nullptr;
-    TEdit* EditStubbornness = nullptr;
-    TLabel* Label5 = nullptr;
-    TTrackBar* TrackBarVariance = nullptr;
-    TEdit* EditVariance = nullptr;
-    TLabel* Label6 = nullptr;
-    TRadioGroup* RadioGroupObstacles = nullptr;
-    TLabel* Label12 = nullptr;
-    TGroupBox* GroupBox9 = nullptr;  // resets
-    TTrackBar* TrackBarSetDirection = nullptr;
-    TEdit* EditSetDirection = nullptr;
-    TEdit* EditDirX = nullptr;
-    TLabel* Label14 = nullptr;
-    TTrackBar* TrackBarSetVelocity = nullptr;
-    TEdit* EditSetVelocity = nullptr;
-    TEdit* EditVelX = nullptr;
-    TLabel* Label15 = nullptr;
-    TButton* ButtonEqualizeVelocity = nullptr;
-    TButton* ButtonFormRightLane = nullptr;
-    TButton* Button1 = nullptr;  // "Equalize 3D Depth"
-    TGroupBox* GroupBox13 = nullptr;  // launches
-    TLabel* Label32 = nullptr;
-    TGroupBox* GroupBox12 = nullptr;
-    TButton* ButtonLaunchAsteroidsFromMars = nullptr;
-    TButton* ButtonLaunchAsteroidsFromJupiter = nullptr;
-    TButton* ButtonLaunchAsteroidsFromRadius = nullptr;
-    TButton* ButtonLaunchAsteroidsFromTop = nullptr;
-    TGroupBox* GroupBox14 = nullptr;
-    TTrackBar* TrackBarLaunchVelocity = nullptr;
-    TEdit* EditLaunchVelocity = nullptr;
-    TLabel* Label22 = nullptr;
 
     // Music group (ui/panel_music.cpp).
     TGroupBox* GroupBox2 = nullptr;
@@ -219,28 +183,8 @@ public:
     void EditPopChange();
     void RadioGroupSpaceClick();
 
-    // Agent settings (ui/panel_agent_settings.cpp).
-    void RadioGroupRulesClick();
-    void TrackBarRadiusChange();
-    void TrackBarIndependenceChange();
-    void TrackBarVarianceChange();
-    void RadioGroupObstaclesClick();
-
-    // Resets and launches (ui/panel_commands.cpp).
-    void TrackBarSetDirectionChange();
-    void EditSetDirectionClick();
-    void TrackBarSetVelocityChange();
-    void EditSetVelocityClick();
-    void ButtonEqualizeVelocityClick();
-    void ButtonFormRightLaneClick();
-    void Button1Click();
-    void ButtonLaunchAsteroidsFromMarsClick();
-    void ButtonLaunchAsteroidsFromJupiterClick();
-    void ButtonLaunchAsteroidsFromRadiusClick();
-    void ButtonLaunchAsteroidsFromTopClick();
-    void TrackBarLaunchVelocityChange();
-    void EditLaunchVelocityChange();
-    void TimerOrbitsTimer();
+    /// The rule presets' way to the space selector.
+    void SelectSpace(SpaceKind space) override { RadioGroupSpace->SetItemIndex(ToInt(space)); }
 
     // Auto run (ui/auto_run.cpp).
     TRadioGroup* RadioGroupAuto = nullptr;
@@ -271,6 +215,7 @@ public:
     /// Divides every auto-run interval, the orbital one included, by `factor`:
     /// the soak's way of making every timer fire many times in minutes.
     void SpeedUpAutoRun(int factor);
+    void TimerOrbitsTimer();
 
     // Music (ui/panel_music.cpp).
     void RadioGroupSoundClick();
@@ -311,7 +256,7 @@ public:
 
     // The display's obstacles (ui/pointer.cpp).
     /// Makes the obstacle shapes show the world's obstacle rectangles.
-    void ShowObstacles();
+    void ShowObstacles() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -329,9 +274,6 @@ private:
     void BuildWorldSettings();
     void BuildSpaceGroup();
     void BuildDisplayGroup();
-    void BuildAgentSettingsGroup();
-    void BuildResetsGroup();
-    void BuildLaunchGroup();
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
@@ -351,8 +293,6 @@ private:
     void TimerRecordTimer();
     void ConnectHandlers();
     void ConnectWorldSettings();
-    void ConnectAgentSettings();
-    void ConnectCommands();
     void BuildAutoRunGroup();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
@@ -366,9 +306,6 @@ private:
     void BuildDisplayInput();
     /// The ctrl-left-click's step of the obstacle cycle.
     void NextObstacle(int x, int y);
-
-    /// Runs a demonstration that steps and pauses by itself, showing each step.
-    void Demonstrate(void (*demonstration)(World&, Drawer&));
 
     /// The run loop's event dispatch: false once the window is closing.
     bool DispatchEvents() override;

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include "core/commands.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "ui/Unit1.h"
@@ -84,6 +85,7 @@ void TForm1::ConnectAutoRun() {
             if (!closing_) RunHandler(Handler(handler));
         });
     }
+    connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
 }
 
 void TForm1::SpeedUpAutoRun(int factor) {
@@ -103,7 +105,7 @@ void TForm1::RadioGroupAutoClick() {
         GroupBoxControls->show();
         EnableAutoRunTimers(false);
     } else if (StartsOrbitalAutoRun(RuleOf(w))) {
-        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Infinite));
+        SelectSpace(SpaceKind::Infinite);
         Enable(TimerOrbits, true);
     } else {
         w.CursorX = Random(w, w.WorldWidth - 10);
@@ -122,19 +124,19 @@ void TForm1::TimerColorTimer() {
 }
 
 void TForm1::TimerRulesTimer() {
-    RadioGroupRules->SetItemIndex(Random(*world_, 15) + 1);
+    AgentSettings.SelectRule(Random(*world_, 15) + 1);
 }
 
 void TForm1::TimerRadiusTimer() {
-    TrackBarRadius->SetPosition(Random(*world_, 400));
+    AgentSettings.SetSightRadius(Random(*world_, 400));
 }
 
 void TForm1::TimerIndependenceTimer() {
-    TrackBarIndependence->SetPosition(DrawIn(*world_, Setting("independence").ControlRange));
+    AgentSettings.SetIndependence(DrawIn(*world_, Setting("independence").ControlRange));
 }
 
 void TForm1::TimerVarianceTimer() {
-    TrackBarVariance->SetPosition(Random(*world_, 200));
+    AgentSettings.SetVariance(Random(*world_, 200));
 }
 
 void TForm1::TimerResetTimer() {
@@ -161,6 +163,31 @@ void TForm1::TimerRefreshTimer() {
 
 void TForm1::TimerSizeTimer() {
     Visualization.SetAgentSize(Random(*world_, 47) + 2);
+}
+
+// The orbital auto run: one timer that launches and turns the orbit rules' controls.
+
+void TForm1::TimerOrbitsTimer() {
+    World& w = *world_;
+    SelectSpace(SpaceKind::Infinite);
+    TrackBarPopulation->SetPosition(700);
+    FollowNext(w);
+    const OrbitPlan plan = PlanOrbitsTimer(w);
+    Visualization.SelectColorMode(plan.colorItem);
+    for (const OrbitAction& action : plan.actions) {
+        switch (action.kind) {
+            case OrbitAction::Kind::Launch:
+                AgentSettings.SetLaunchVelocity(action.value);
+                LaunchAgents(w, drawer_, action.launch);
+                break;
+            case OrbitAction::Kind::Independence:
+                AgentSettings.SetIndependence(action.value);
+                break;
+            case OrbitAction::Kind::Rule:
+                AgentSettings.SelectRule(action.value);
+                break;
+        }
+    }
 }
 
 }  // namespace swarm

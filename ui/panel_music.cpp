@@ -39,7 +39,7 @@ QFont MemoFont() {
 }  // namespace
 
 void TForm1::BuildMusicGroup() {
-    GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, GroupBox8), "GroupBox2");
+    GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, AgentSettings.GroupBox8), "GroupBox2");
     GroupBox2->setGeometry(314, 282, 608, 132);
     QWidget* g = GroupBox2;
     const auto radio = [g](const char* setting, const QStringList& items, int columns, const QRect& place) {

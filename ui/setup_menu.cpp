@@ -189,8 +189,8 @@ std::unique_ptr<Setup> TForm1::CurrentSetup() const {
     panel.ClearIntervalSeconds = clear >= 0 && clear < 4 ? kClearIntervals[clear] : 0;
     panel.AutoRun = RadioGroupAuto->ItemIndex() <= 0 ? 0 : (TimerOrbits->isActive() ? 2 : 1);
     panel.NotesPerSecond = std::max(0, RadioGroupBeatsPerSecond->ItemIndex()) + 1;
-    panel.DirectionBar = TrackBarSetDirection->Position();
-    panel.VelocityBar = TrackBarSetVelocity->Position();
+    panel.DirectionBar = AgentSettings.DirectionBar();
+    panel.VelocityBar = AgentSettings.VelocityBar();
     return SetupOf(*world_, panel, setupName_, setupDescription_);
 }
 
@@ -230,8 +230,7 @@ void TForm1::ApplySetup(const Setup& s) {
     ShowObstacles();
     EditIterations->SetText(QString::fromStdString(FormatCount(w.IterationCount)));
     EditEvolvedNewAgents->SetText(QString::fromStdString(FormatCount(w.EvolvedCount)));
-    EditDirX->SetText(w.DirectionResetCount > 0 ? QString::number(w.DirectionResetCount) : QStringLiteral("EditDirX"));
-    EditVelX->SetText(w.VelocityResetCount > 0 ? QString::number(w.VelocityResetCount) : QStringLiteral("EditVelX"));
+    AgentSettings.ShowResetCounts(w.DirectionResetCount, w.VelocityResetCount);
 
     // Auto run's switch moved quietly above: its click would run the world and hide the panel.
     EnableAutoRunTimers(false);
