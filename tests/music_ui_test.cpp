@@ -261,7 +261,7 @@ TEST_F(MusicPanel, NoSoundIsShownInOneLineAndTheWorldRunsOn) {
     EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no audio device"));
     Pick(form->RadioGroupSound, 1);
     form->TimerSoundTimer();
-    form->ButtonStep->click();
+    form->TimeSpace.ButtonStep->click();
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -276,7 +276,7 @@ TEST_F(MusicPanel, StatusReportedFromAnotherThreadReachesTheLabel) {
 
 TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
     Pick(form->RadioGroupSound, 1);
-    form->Panel1->OnClick();
+    form->TimeSpace.Panel1->OnClick();
     EXPECT_EQ(midi.closed, 1);
     EXPECT_FALSE(form->TimerSound->isActive());
     midi.sent.clear();

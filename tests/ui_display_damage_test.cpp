@@ -46,7 +46,7 @@ struct DisplayDamage : FormControlsTest {
     // one and any the window asks for besides).
     void StepAndPaint() {
         const long long before = form->PaintBox1->PaintCount();
-        Click(form->ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->PaintBox1->PaintCount() > before; }, 2000));
         QTest::qWait(20);
     }
@@ -116,7 +116,7 @@ TEST_F(DisplayDamage, EveryPresentationShowsWhatAFullRepaintShows) {
         ASSERT_NO_FATAL_FAILURE(Steps("trails off", 6));
         Pick(form->Visualization.RadioGroupTrail, 1);
         ASSERT_NO_FATAL_FAILURE(Steps("trails on", 6));
-        Click(form->ButtonClear);
+        Click(form->TimeSpace.ButtonClear);
         ASSERT_NO_FATAL_FAILURE(Steps("after clearing", 3));
         Pick(form->Visualization.RadioGroupTrail, 0);
     }

@@ -94,8 +94,8 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.TrackBarSimSpeed, f.GroupBox11, "stepDelay", 2, f.EditDelay, f.Label2},
-        {f.TrackBarPopulation, f.GroupBox11, "population", 50, f.EditPop, f.Label3},
+        {f.TimeSpace.TrackBarSimSpeed, f.TimeSpace.GroupBox11, "stepDelay", 2, f.TimeSpace.EditDelay, f.TimeSpace.Label2},
+        {f.TimeSpace.TrackBarPopulation, f.TimeSpace.GroupBox11, "population", 50, f.TimeSpace.EditPop, f.TimeSpace.Label3},
         {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize, f.Visualization.Label11},
         {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500, f.Visualization.EditColorRange, f.Visualization.Label10},
         {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth, f.Visualization.Label8},
@@ -125,7 +125,7 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
         EXPECT_EQ(c.label->parentWidget(), c.parent);
         EXPECT_EQ(c.label->text(), QString::fromUtf8(s.Caption));
     }
-    for (TEdit* digitsOnly : {f.EditDelay, f.EditPop, f.AgentSettings.EditLaunchVelocity}) {
+    for (TEdit* digitsOnly : {f.TimeSpace.EditDelay, f.TimeSpace.EditPop, f.AgentSettings.EditLaunchVelocity}) {
         EXPECT_TRUE(digitsOnly->NumbersOnly()) << digitsOnly->objectName().toStdString();
     }
     EXPECT_EQ(f.AgentSettings.EditDirX->Text(), QStringLiteral("EditDirX"));
@@ -144,7 +144,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.RadioGroupSpace, f.GroupBox11, " Space ",
+        {f.TimeSpace.RadioGroupSpace, f.TimeSpace.GroupBox11, " Space ",
          L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
         {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
          4, 0, 0x655E4B},
@@ -263,7 +263,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             auto* child = qobject_cast<QWidget*>(o);
             // EditFocus is designed 15 pixels wide, its text hidden on purpose.
             if (child == nullptr || child->isHidden() || child == form->SeekColor.ButtonAllSelectedColor ||
-                child == form->EditFocus) {
+                child == form->TimeSpace.EditFocus) {
                 continue;
             }
             children.push_back(child);
@@ -293,7 +293,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             }
         }
     };
-    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
+    for (QWidget* box : {static_cast<QWidget*>(form->TimeSpace.GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
                          static_cast<QWidget*>(form->AgentSettings.GroupBox8)}) {
         check(box);
     }
@@ -329,7 +329,7 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {"slowest", f.TrackBarSimSpeed, Qt::Key_Home, f.EditDelay, "50",
+        {"slowest", f.TimeSpace.TrackBarSimSpeed, Qt::Key_Home, f.TimeSpace.EditDelay, "50",
          [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
         {"sight radius", f.AgentSettings.TrackBarRadius, Qt::Key_End, f.AgentSettings.EditRadius,
          QString::number(Top("sightRadius")), [](const World& w) { EXPECT_EQ(w.SightRadius, Top("sightRadius")); }},
@@ -377,7 +377,7 @@ TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
         {"pen ...", f.Visualization.RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
         {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
         {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
-        {"space bounded", f.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
+        {"space bounded", f.TimeSpace.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
         {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
         {"cursor N", f.SeekColor.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
@@ -393,15 +393,15 @@ TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
 
 TEST_F(WorldSettingControls, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
     w().EvolvedCount = 1234;
-    form->EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
-    Pick(form->RadioGroupSpace, 3);
+    form->TimeSpace.EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
+    Pick(form->TimeSpace.RadioGroupSpace, 3);
     EXPECT_EQ(w().SpaceMode, 3);
     EXPECT_EQ(w().EvolvedCount, 1234);
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("1,234"));
-    Pick(form->RadioGroupSpace, 4);
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("1,234"));
+    Pick(form->TimeSpace.RadioGroupSpace, 4);
     EXPECT_EQ(w().SpaceMode, 4);
     EXPECT_EQ(w().EvolvedCount, 0);
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("0"));
 }
 
 TEST_F(WorldSettingControls, ObstaclesNHidesTheRectanglesAndYShowsNone) {
@@ -418,17 +418,17 @@ TEST_F(WorldSettingControls, ObstaclesNHidesTheRectanglesAndYShowsNone) {
 }
 
 TEST_F(WorldSettingControls, PopulationTrackBarReseedsEveryChange) {
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real x5 = w().Agents[5].X;
-    SlideTo(form->TrackBarPopulation, 299);
+    SlideTo(form->TimeSpace.TrackBarPopulation, 299);
     EXPECT_EQ(w().PopulationSize, 299);
     EXPECT_EQ(w().PreviousPopulation, 300);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("299"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("299"));
     EXPECT_EQ(w().IterationCount, 0) << "re-seeded";
     EXPECT_NE(w().Agents[5].X, x5);
-    QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
+    QTest::keyClick(form->TimeSpace.TrackBarPopulation, Qt::Key_End);
     EXPECT_EQ(w().PopulationSize, 700);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("700"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -449,40 +449,40 @@ TEST_F(PopulationEdit, TypingPassesThroughEachPrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Open();
-        QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_A, Qt::ControlModifier);
         const QString typed = QString::fromLatin1(c.typed);
         for (int i = 0; i < typed.size(); ++i) {
-            QTest::keyClick(form->EditPop, typed[i].toLatin1());
+            QTest::keyClick(form->TimeSpace.EditPop, typed[i].toLatin1());
             EXPECT_EQ(w().PopulationSize, c.sizes[static_cast<size_t>(i)]) << "after key " << i;
-            EXPECT_EQ(form->TrackBarPopulation->Position(), w().PopulationSize);
+            EXPECT_EQ(form->TimeSpace.TrackBarPopulation->Position(), w().PopulationSize);
         }
-        EXPECT_EQ(form->EditPop->Text(), QString::fromLatin1(c.finalText));
+        EXPECT_EQ(form->TimeSpace.EditPop->Text(), QString::fromLatin1(c.finalText));
         EXPECT_TRUE(dialogs.errors.empty());
     }
 }
 
 TEST_F(PopulationEdit, NonDigitsCannotBeTyped) {
-    TypeOver(form->EditPop, QStringLiteral("4x0-"));
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("40"));
+    TypeOver(form->TimeSpace.EditPop, QStringLiteral("4x0-"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("40"));
     EXPECT_EQ(w().PopulationSize, 40);
 }
 
 TEST_F(PopulationEdit, AnEmptiedEditShowsTheConversionErrorAndChangesNothing) {
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real x7 = w().Agents[7].X;
     const int iterations = w().IterationCount;
-    QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form->EditPop, Qt::Key_Backspace);
+    QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_Backspace);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
     EXPECT_EQ(w().PopulationSize, 300);
-    EXPECT_EQ(form->TrackBarPopulation->Position(), 300);
+    EXPECT_EQ(form->TimeSpace.TrackBarPopulation->Position(), 300);
     EXPECT_EQ(w().Agents[7].X, x7);
     EXPECT_EQ(w().IterationCount, iterations);
-    EXPECT_EQ(form->EditPop->Text(), QString());
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QString());
 
     // A digit makes the text valid again.
-    QTest::keyClick(form->EditPop, '9');
+    QTest::keyClick(form->TimeSpace.EditPop, '9');
     EXPECT_EQ(w().PopulationSize, 9);
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
@@ -536,7 +536,7 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
         EXPECT_EQ(form->Visualization.RadioGroupAgentViz->ItemIndex(), 3);
         EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), 1);
         EXPECT_EQ(form->Visualization.RadioGroupTrail->ItemIndex(), 1);
-        EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 3);
+        EXPECT_EQ(form->TimeSpace.RadioGroupSpace->ItemIndex(), 3);
         EXPECT_EQ(form->Visualization.EditSize->Text(), QStringLiteral("1"));
         EXPECT_EQ(form->AgentSettings.EditStubbornness->Text(), QStringLiteral("1000"));
         EXPECT_EQ(form->Visualization.EditColorRange->Text(), QStringLiteral("3000"));
@@ -557,8 +557,8 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
 TEST_F(RulePresets, PlanetsArePlacedOnlyWhenTheRuleChangesTo20Or21) {
     Pick(form->AgentSettings.RadioGroupRules, 20);
     const Real placedY = w().Agents[0].Y;
-    Click(form->ButtonStep);
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real movedY = w().Agents[0].Y;
     ASSERT_NE(movedY, placedY);
     Pick(form->AgentSettings.RadioGroupRules, 20);  // already selected: nothing runs
@@ -733,7 +733,7 @@ TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
 
 TEST_F(DrawingControls, TrailNoWipesTheTrails) {
     Pick(form->Visualization.RadioGroupTrail, 1);
-    for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 5; ++i) Click(form->TimeSpace.ButtonStep);
     const QImage withTrails = form->drawer().Buffer().Image();
     Pick(form->Visualization.RadioGroupTrail, 0);
     QImage fresh = form->drawer().Buffer().Image();
@@ -919,7 +919,7 @@ TEST_F(SeekAssignments, ButtonsAssignTargets) {
 TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
     form->TimerOrbitsTimer();
     EXPECT_EQ(w().PopulationSize, 700);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("700"));
     for (int tick = 0; tick < 12; ++tick) {
         SCOPED_TRACE(tick);
         // With 700 agents already, nothing before the plan draws a random number.
@@ -944,7 +944,7 @@ TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
         if (rule == 6) {
             EXPECT_EQ(form->AgentSettings.TrackBarIndependence->Position(), independence);
         }
-        EXPECT_EQ(w().SpaceMode, form->RadioGroupSpace->ItemIndex());
+        EXPECT_EQ(w().SpaceMode, form->TimeSpace.RadioGroupSpace->ItemIndex());
         if (rule == 6) {
             EXPECT_EQ(w().SpaceMode, 2) << "Infinite";
         }
@@ -962,11 +962,11 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
     int clockAtChange = -1;
     QTimer::singleShot(20, form.get(), [&] {
         ASSERT_FALSE(w().Stopped);
-        QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
-        QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);
+        QTest::keyClick(form->TimeSpace.TrackBarPopulation, Qt::Key_End);
+        QTest::keyClick(form->TimeSpace.TrackBarSimSpeed, Qt::Key_Home);
         Pick(form->Visualization.RadioGroupColor, 7);  // before the pen width: it selects width 1
         Pick(form->Visualization.RadioGroupPenWidth, 2);
-        Pick(form->RadioGroupSpace, 0);
+        Pick(form->TimeSpace.RadioGroupSpace, 0);
         QTest::keyClick(form->AgentSettings.TrackBarRadius, Qt::Key_Home);
         QTest::keyClick(form->AgentSettings.TrackBarVariance, Qt::Key_End);
         Pick(form->AgentSettings.RadioGroupRules, 18);
@@ -987,10 +987,10 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
             EXPECT_EQ(w().ColorMode, 7);
             EXPECT_TRUE(w().TrailsOn);
             checked = true;
-            Click(form->ButtonStop);
+            Click(form->TimeSpace.ButtonStop);
         });
     });
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(w().Stopped);
     EXPECT_TRUE(dialogs.errors.empty());

@@ -262,7 +262,7 @@ TEST_F(Obstacles, FiveCtrlLeftClicksPlaceThreeShapesHideThemAndStartAgain) {
     EXPECT_NE(form->childAt(underPanel), form->Shape2);
 
     // A step keeps them on top and acts on the world's rectangles.
-    QTest::mouseClick(form->ButtonStep, Qt::LeftButton);
+    QTest::mouseClick(form->TimeSpace.ButtonStep, Qt::LeftButton);
     EXPECT_EQ(form->childAt(clicks[4] - QPoint(10, 10)), form->Shape1);
 
     // "N" hides the shapes; "Y" shows none by itself.
@@ -415,7 +415,7 @@ TEST_F(ArrowKeys, SteerAgentZeroWithTheColourOfTheKey) {
         {Qt::Key_Shift, {}, false, 0, 0, 0},
         {Qt::Key_PageUp, {}, false, 0, 0, 0},
     };
-    form->EditFocus->setFocus();
+    form->TimeSpace.EditFocus->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Agent& a = w().Agents[0];

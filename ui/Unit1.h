@@ -24,6 +24,7 @@
 #include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
 #include "ui/panel_visualization.h"
+#include "ui/panel_world.h"
 
 class QAction;
 class QActionGroup;
@@ -35,7 +36,7 @@ namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget, public PanelHost, public PopulationControl, public SpaceControl {
+class TForm1 : public QWidget, public PanelHost, public RunControl {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -57,40 +58,16 @@ public:
     bool PanelDragging = false;
 
     // The panel's groups, each with its controls and their handlers.
+    TimeSpaceGroup TimeSpace{*this, *this};
     VisualizationGroup Visualization{*this};
     TrackProbeGroup TrackProbe{*this};
     SeekColorGroup SeekColor{*this, Visualization};
-    AgentSettingsGroup AgentSettings{*this, Visualization, *this};
-    FilesGroup Files{*this, *this};
+    AgentSettingsGroup AgentSettings{*this, Visualization, TimeSpace};
+    FilesGroup Files{*this, TimeSpace};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
-    TGroupBox* GroupBox11 = nullptr;  // world
-    TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
-
-    // World group.
-    TButton* ButtonRun = nullptr;
-    TButton* ButtonStep = nullptr;
-    TButton* ButtonStop = nullptr;
-    TButton* ButtonReset = nullptr;
-    TPanel* Panel1 = nullptr;
-    TLabel* Label9 = nullptr;
-    TEdit* EditIterations = nullptr;
-    TLabel* Label1 = nullptr;
-    TEdit* EditEvolvedNewAgents = nullptr;
-    TEdit* EditFocus = nullptr;
-    TButton* ButtonClear = nullptr;
-    TRadioGroup* RadioGroupClearScreenTimer = nullptr;
-    TButton* ButtonRenderNow = nullptr;
-    TRadioGroup* RadioGroupRenderInterval = nullptr;
-    TTrackBar* TrackBarSimSpeed = nullptr;
-    TEdit* EditDelay = nullptr;
-    TLabel* Label2 = nullptr;
-    TTrackBar* TrackBarPopulation = nullptr;
-    TEdit* EditPop = nullptr;
-    TLabel* Label3 = nullptr;
-    TRadioGroup* RadioGroupSpace = nullptr;
 
     // Music group (ui/panel_music.cpp).
     TGroupBox* GroupBox2 = nullptr;
@@ -111,7 +88,6 @@ public:
     TShape* Shape2 = nullptr;
     TShape* Shape3 = nullptr;
 
-    QTimer* TimerClearScreen = nullptr;
     QTimer* TimerOrbits = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
@@ -154,11 +130,6 @@ public:
     void FormShow();
     void FormActivate();
     void FormClose();
-    void ButtonRunClick();
-    void ButtonStepClick();
-    void ButtonStopClick();
-    void ButtonResetClick();
-    void Panel1Click();
     void Exit1Click();
     void Run1Click();
     void Step1Click();
@@ -167,27 +138,8 @@ public:
     void Exit2Click();
     void Hidden1Click();
     void Visible1Click();
-    void ButtonClearClick();
-    void ButtonRenderNowClick();
-    void RadioGroupClearScreenTimerClick();
-    void TimerClearScreenTimer();
-    void RadioGroupRenderIntervalClick();
-
-    // The population bar's part in opening a population (ui/panel_world.cpp).
-    AgentsHeldBy PopulationAgentsHeld() override;
-    void ApplyPopulation(const PopulationText& file) override;
-
-    // World time and space (ui/panel_world.cpp).
-    void TrackBarSimSpeedChange();
-    void TrackBarPopulationChange();
-    void EditPopChange();
-    void RadioGroupSpaceClick();
-
-    /// The rule presets' way to the space selector.
-    void SelectSpace(SpaceKind space) override { RadioGroupSpace->SetItemIndex(ToInt(space)); }
 
     // Auto run (ui/auto_run.cpp).
-    TRadioGroup* RadioGroupAuto = nullptr;
     QTimer* TimerColor = nullptr;
     QTimer* TimerRules = nullptr;
     QTimer* TimerRadius = nullptr;
@@ -200,7 +152,9 @@ public:
     QTimer* TimerOneSecond = nullptr;
     QTimer* TimerRefresh = nullptr;
     QTimer* TimerSize = nullptr;
-    void RadioGroupAutoClick();
+    /// The " Auto Run " switch: the auto-run timers (or the orbital one under
+    /// the orbit rules) on, or all of them off; either way the world runs.
+    void SwitchAutoRun(bool on) override;
     void TimerColorTimer();
     void TimerRulesTimer();
     void TimerRadiusTimer();
@@ -270,10 +224,6 @@ private:
     }
 
     void BuildPanel();
-    void BuildWorldGroup();
-    void BuildWorldSettings();
-    void BuildSpaceGroup();
-    void BuildDisplayGroup();
     void BuildMusicGroup();
     void BuildMidiOutputMenu();
     void ConnectMusic();
@@ -292,8 +242,6 @@ private:
     void FinishRecording();
     void TimerRecordTimer();
     void ConnectHandlers();
-    void ConnectWorldSettings();
-    void BuildAutoRunGroup();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
@@ -309,8 +257,8 @@ private:
 
     /// The run loop's event dispatch: false once the window is closing.
     bool DispatchEvents() override;
-    void RunWorld();
-    void StepOnce();
+    void RunWorld() override;
+    void StepOnce() override;
     void Redraw() override;
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();

@@ -1,6 +1,6 @@
 // Auto run: slow timers that each move one control of the panel at random, so
-// that every change goes through that control's own handler; and the switch
-// " Auto Run " that starts them, or the orbital auto run under the orbit rules.
+// that every change goes through that control's own handler; what the switch
+// " Auto Run " starts, or the orbital auto run under the orbit rules.
 
 #include <algorithm>
 
@@ -62,11 +62,6 @@ bool StartsOrbitalAutoRun(RuleKind rule) {
 
 }  // namespace
 
-void TForm1::BuildAutoRunGroup() {
-    RadioGroupAuto = SettingRadioGroup(Setting("autoRun"), Items({"Off", "On"}), 2, kRadioColor, GroupBox11);
-    RadioGroupAuto->setGeometry(192, 286, 95, 38);
-}
-
 // A timer that passes while the thread is busy fires once when it is free
 // again: QTimer skips the ticks it missed rather than queueing them.
 void TForm1::BuildAutoRunTimers() {
@@ -78,7 +73,6 @@ void TForm1::BuildAutoRunTimers() {
 }
 
 void TForm1::ConnectAutoRun() {
-    RadioGroupAuto->OnClick = Handler(&TForm1::RadioGroupAutoClick);
     for (const AutoRunTimer& t : kAutoRunTimers) {
         if (t.onTimer == nullptr) continue;
         connect(this->*t.timer, &QTimer::timeout, this, [this, handler = t.onTimer] {
@@ -99,13 +93,13 @@ void TForm1::EnableAutoRunTimers(bool on) {
     if (!on) Enable(TimerOrbits, false);
 }
 
-void TForm1::RadioGroupAutoClick() {
+void TForm1::SwitchAutoRun(bool on) {
     World& w = *world_;
-    if (RadioGroupAuto->ItemIndex() == 0) {
+    if (!on) {
         GroupBoxControls->show();
         EnableAutoRunTimers(false);
     } else if (StartsOrbitalAutoRun(RuleOf(w))) {
-        SelectSpace(SpaceKind::Infinite);
+        TimeSpace.SelectSpace(SpaceKind::Infinite);
         Enable(TimerOrbits, true);
     } else {
         w.CursorX = Random(w, w.WorldWidth - 10);
@@ -154,7 +148,7 @@ void TForm1::TimerCursorTimer() {
 }
 
 void TForm1::TimerPopulationTimer() {
-    TrackBarPopulation->SetPosition(Random(*world_, 675) + 20);
+    TimeSpace.SetPopulation(Random(*world_, 675) + 20);
 }
 
 void TForm1::TimerRefreshTimer() {
@@ -169,8 +163,8 @@ void TForm1::TimerSizeTimer() {
 
 void TForm1::TimerOrbitsTimer() {
     World& w = *world_;
-    SelectSpace(SpaceKind::Infinite);
-    TrackBarPopulation->SetPosition(700);
+    TimeSpace.SelectSpace(SpaceKind::Infinite);
+    TimeSpace.SetPopulation(700);
     FollowNext(w);
     const OrbitPlan plan = PlanOrbitsTimer(w);
     Visualization.SelectColorMode(plan.colorItem);
