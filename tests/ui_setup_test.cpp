@@ -162,7 +162,7 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
     EXPECT_EQ(WorldDifference(w(), s->world), "");
     EXPECT_EQ(form->AgentSettings.EditRadius->Text(), QString::number(s->world.SightRadius));
     EXPECT_EQ(form->TimeSpace.TimerClearScreen->isActive(), s->Panel.ClearIntervalSeconds > 0);
-    EXPECT_EQ(form->TimerSound->isActive(), s->world.MusicOn);
+    EXPECT_EQ(form->Musicians.TimerSound->isActive(), s->world.MusicOn);
 }
 
 // Every control of the panel that holds a setting is in the table, and every
@@ -208,7 +208,7 @@ TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     Pick(form->AgentSettings.RadioGroupRules, 9);
     Pick(form->Visualization.RadioGroupColor, 7);
     Pick(form->TimeSpace.RadioGroupClearScreenTimer, 2);
-    Pick(form->RadioGroupBeatsPerSecond, 2);
+    Pick(form->Musicians.RadioGroupBeatsPerSecond, 2);
     form->AgentSettings.TrackBarRadius->SetPosition(123);
     form->AgentSettings.TrackBarSetDirection->SetPosition(-5000);
     TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("2500"));
@@ -234,7 +234,7 @@ TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     }
     EXPECT_TRUE(form->TimeSpace.TimerClearScreen->isActive());
     EXPECT_EQ(form->TimeSpace.TimerClearScreen->interval(), 10000);
-    EXPECT_EQ(form->TimerSound->interval(), 1000 / 3);
+    EXPECT_EQ(form->Musicians.TimerSound->interval(), 1000 / 3);
 }
 
 TEST_F(SetupWindow, PasteWithoutASetupSaysSoAndChangesNothing) {

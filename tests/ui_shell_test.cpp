@@ -335,7 +335,7 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
         EXPECT_FALSE(items[i]->isSeparator()) << i;
     }
     EXPECT_EQ(items[7]->menu(), form->Controls1);
-    EXPECT_EQ(items[8]->menu(), form->MidiOutput1);
+    EXPECT_EQ(items[8]->menu(), form->Musicians.MidiOutput1);
     const QList<QAction*> sub = form->Controls1->actions();
     ASSERT_EQ(sub.size(), 2);
     EXPECT_EQ(sub[0], form->Hidden1);

@@ -93,9 +93,9 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
     }
     // The MIDI output opens here, before the population is seeded.
-    ChooseRememberedMidiOutput();
-    OpenMusic();
-    SendProgramChange(music_, world_->Instrument1);
+    Musicians.ChooseRememberedMidiOutput();
+    Musicians.OpenMusic();
+    SendProgramChange(Musicians.music(), world_->Instrument1);
     ResetPopulation(*world_, drawer_);
 }
 
@@ -122,7 +122,7 @@ void TForm1::BuildPanel() {
     AgentSettings.Build(GroupBoxControls);
     SeekColor.Build(AgentSettings.GroupBox8);
     AgentSettings.BuildCommands();
-    BuildMusicGroup();
+    Musicians.Build(AgentSettings.GroupBox8);
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
 }
@@ -147,7 +147,7 @@ void TForm1::BuildPopupMenu() {
     Hidden1 = item(Controls1, "Hidden1", "Hidden");
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
-    BuildMidiOutputMenu();
+    Musicians.BuildMidiOutputMenu(PopupMenu1);
     BuildSetupMenu();
     BuildRecordingMenu();
 }
@@ -161,7 +161,7 @@ void TForm1::ConnectHandlers() {
     Visualization.Connect();
     AgentSettings.Connect();
     SeekColor.Connect();
-    ConnectMusic();
+    Musicians.Connect();
     ConnectAutoRun();
     Files.Connect();
     ConnectSetupMenu();
@@ -228,7 +228,7 @@ void TForm1::FormClose() {
     StopRecording();
     FinishRecording();
     // The MIDI output closes here, before the back buffer goes.
-    CloseMusic();
+    Musicians.CloseMusic();
     drawer_.Release();
     PaintBox1->update();
 }

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "core/world.h"
-#include "music/musicians.h"
 #include "persist/population_text.h"
 #include "persist/setup.h"
 #include "ui/controls.h"
@@ -20,6 +19,7 @@
 #include "ui/panel_agent_settings.h"
 #include "ui/paintbox.h"
 #include "ui/panel_files.h"
+#include "ui/panel_music.h"
 #include "ui/panel_host.h"
 #include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
@@ -29,7 +29,6 @@
 class QAction;
 class QActionGroup;
 class QMenu;
-class QPlainTextEdit;
 class QTimer;
 
 namespace swarm {
@@ -63,26 +62,13 @@ public:
     TrackProbeGroup TrackProbe{*this};
     SeekColorGroup SeekColor{*this, Visualization};
     AgentSettingsGroup AgentSettings{*this, Visualization, TimeSpace};
+    MusicGroup Musicians{*this};
     FilesGroup Files{*this, TimeSpace};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
 
-    // Music group (ui/panel_music.cpp).
-    TGroupBox* GroupBox2 = nullptr;
-    TRadioGroup* RadioGroupSound = nullptr;
-    TRadioGroup* RadioGroupVoices = nullptr;
-    TRadioGroup* RadioGroupKeyboard = nullptr;
-    TRadioGroup* RadioGroupBeatsPerSecond = nullptr;
-    TRadioGroup* RadioGroupInstrument1 = nullptr;
-    TRadioGroup* RadioGroupInstrument2 = nullptr;
-    QPlainTextEdit* MemoProbe = nullptr;
-    TLabel* LabelMidiStatus = nullptr;  // why there is no sound, when there is none
-    QTimer* TimerSound = nullptr;
-    QTimer* TimerBeatsPerSecond = nullptr;
-    QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
-    swarm::Music& music() { return music_; }
     // The obstacles over the display, below the panel.
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
@@ -152,6 +138,7 @@ public:
     QTimer* TimerOneSecond = nullptr;
     QTimer* TimerRefresh = nullptr;
     QTimer* TimerSize = nullptr;
+    QTimer* TimerBeatsPerSecond = nullptr;
     /// The " Auto Run " switch: the auto-run timers (or the orbital one under
     /// the orbit rules) on, or all of them off; either way the world runs.
     void SwitchAutoRun(bool on) override;
@@ -169,21 +156,9 @@ public:
     /// Divides every auto-run interval, the orbital one included, by `factor`:
     /// the soak's way of making every timer fire many times in minutes.
     void SpeedUpAutoRun(int factor);
+    void TimerBeatsPerSecondTimer();
     void TimerOrbitsTimer();
 
-    // Music (ui/panel_music.cpp).
-    void RadioGroupSoundClick();
-    void RadioGroupInstrument1Click();
-    void RadioGroupInstrument2Click();
-    void RadioGroupVoicesClick();
-    void RadioGroupKeyboardClick();
-    void RadioGroupBeatsPerSecondClick();
-    void TimerSoundTimer();
-    void TimerBeatsPerSecondTimer();
-    /// Lists the built-in synthesiser and the MIDI ports present now in "MIDI Output".
-    void FillMidiOutputMenu();
-    /// Closes the current MIDI output and opens the given device instead.
-    void SelectMidiOutput(int id, const QString& name);
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -224,14 +199,6 @@ private:
     }
 
     void BuildPanel();
-    void BuildMusicGroup();
-    void BuildMidiOutputMenu();
-    void ConnectMusic();
-    /// The MIDI output chosen last time, when its port is present now.
-    void ChooseRememberedMidiOutput();
-    void OpenMusic();
-    void CloseMusic();
-    void ShowMidiStatus();
     void BuildPopupMenu();
     void BuildRecordingMenu();
     void ConnectRecording();
@@ -262,7 +229,6 @@ private:
     void Redraw() override;
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();
-    swarm::Music music_;
     FormDrawer drawer_{*this};
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
@@ -272,7 +238,6 @@ private:
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
-    QString midiNotice_;  ///< why the MIDI output chosen last time is not the one playing
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
     bool recordingFallback_ = false;

@@ -159,6 +159,15 @@ void TForm1::TimerSizeTimer() {
     Visualization.SetAgentSize(Random(*world_, 47) + 2);
 }
 
+void TForm1::TimerBeatsPerSecondTimer() {
+    World& w = *world_;
+    if (Random(w, 6) == 5) {
+        Musicians.ToggleSound();
+    } else {
+        Musicians.SelectNotesPerSecond(Random(w, 5));
+    }
+}
+
 // The orbital auto run: one timer that launches and turns the orbit rules' controls.
 
 void TForm1::TimerOrbitsTimer() {

@@ -188,7 +188,7 @@ std::unique_ptr<Setup> TForm1::CurrentSetup() const {
     const int clear = TimeSpace.ClearIntervalItem();
     panel.ClearIntervalSeconds = clear >= 0 && clear < 4 ? kClearIntervals[clear] : 0;
     panel.AutoRun = TimeSpace.AutoRunItem() <= 0 ? 0 : (TimerOrbits->isActive() ? 2 : 1);
-    panel.NotesPerSecond = std::max(0, RadioGroupBeatsPerSecond->ItemIndex()) + 1;
+    panel.NotesPerSecond = std::max(0, Musicians.NotesPerSecondItem()) + 1;
     panel.DirectionBar = AgentSettings.DirectionBar();
     panel.VelocityBar = AgentSettings.VelocityBar();
     return SetupOf(*world_, panel, setupName_, setupDescription_);
