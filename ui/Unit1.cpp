@@ -115,7 +115,6 @@ void TForm1::BuildPanel() {
     GroupBoxControls->setGeometry(24, 32, 960, 910);
     GroupBoxControls->setFont(PanelFont(11));
 
-
     TimeSpace.Build(GroupBoxControls);
     Visualization.Build(GroupBoxControls);
     // The seek and colour, and the music group boxes sit inside the agent settings' box.

@@ -16,18 +16,17 @@
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
-#include "ui/panel_agent_settings.h"
 #include "ui/paintbox.h"
+#include "ui/panel_agent_settings.h"
 #include "ui/panel_files.h"
-#include "ui/panel_music.h"
 #include "ui/panel_host.h"
+#include "ui/panel_music.h"
 #include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
 #include "ui/panel_visualization.h"
 #include "ui/panel_world.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QTimer;
 
@@ -73,8 +72,6 @@ public:
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
     TShape* Shape3 = nullptr;
-
-    QTimer* TimerOrbits = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Exit1 = nullptr;   // "Run"
@@ -139,6 +136,7 @@ public:
     QTimer* TimerRefresh = nullptr;
     QTimer* TimerSize = nullptr;
     QTimer* TimerBeatsPerSecond = nullptr;
+    QTimer* TimerOrbits = nullptr;  // the orbital auto run under the orbit rules
     /// The " Auto Run " switch: the auto-run timers (or the orbital one under
     /// the orbit rules) on, or all of them off; either way the world runs.
     void SwitchAutoRun(bool on) override;
@@ -153,11 +151,11 @@ public:
     void TimerPopulationTimer();
     void TimerRefreshTimer();
     void TimerSizeTimer();
+    void TimerBeatsPerSecondTimer();
+    void TimerOrbitsTimer();
     /// Divides every auto-run interval, the orbital one included, by `factor`:
     /// the soak's way of making every timer fire many times in minutes.
     void SpeedUpAutoRun(int factor);
-    void TimerBeatsPerSecondTimer();
-    void TimerOrbitsTimer();
 
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);

@@ -77,19 +77,20 @@ void AgentSettingsGroup::BuildLaunchGroup() {
 }
 
 void AgentSettingsGroup::ConnectCommands() {
-    TrackBarSetDirection->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarSetDirectionChange);
-    EditSetDirection->OnClick = GroupHandler(this, &AgentSettingsGroup::EditSetDirectionClick);
-    TrackBarSetVelocity->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarSetVelocityChange);
-    EditSetVelocity->OnClick = GroupHandler(this, &AgentSettingsGroup::EditSetVelocityClick);
-    ButtonEqualizeVelocity->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonEqualizeVelocityClick);
-    ButtonFormRightLane->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonFormRightLaneClick);
-    Button1->OnClick = GroupHandler(this, &AgentSettingsGroup::Button1Click);
-    ButtonLaunchAsteroidsFromMars->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonLaunchAsteroidsFromMarsClick);
-    ButtonLaunchAsteroidsFromJupiter->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonLaunchAsteroidsFromJupiterClick);
-    ButtonLaunchAsteroidsFromRadius->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonLaunchAsteroidsFromRadiusClick);
-    ButtonLaunchAsteroidsFromTop->OnClick = GroupHandler(this, &AgentSettingsGroup::ButtonLaunchAsteroidsFromTopClick);
-    TrackBarLaunchVelocity->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarLaunchVelocityChange);
-    EditLaunchVelocity->OnChange = GroupHandler(this, &AgentSettingsGroup::EditLaunchVelocityChange);
+    using G = AgentSettingsGroup;
+    TrackBarSetDirection->OnChange = GroupHandler(this, &G::TrackBarSetDirectionChange);
+    EditSetDirection->OnClick = GroupHandler(this, &G::EditSetDirectionClick);
+    TrackBarSetVelocity->OnChange = GroupHandler(this, &G::TrackBarSetVelocityChange);
+    EditSetVelocity->OnClick = GroupHandler(this, &G::EditSetVelocityClick);
+    ButtonEqualizeVelocity->OnClick = GroupHandler(this, &G::ButtonEqualizeVelocityClick);
+    ButtonFormRightLane->OnClick = GroupHandler(this, &G::ButtonFormRightLaneClick);
+    Button1->OnClick = GroupHandler(this, &G::Button1Click);
+    ButtonLaunchAsteroidsFromMars->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromMarsClick);
+    ButtonLaunchAsteroidsFromJupiter->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromJupiterClick);
+    ButtonLaunchAsteroidsFromRadius->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromRadiusClick);
+    ButtonLaunchAsteroidsFromTop->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromTopClick);
+    TrackBarLaunchVelocity->OnChange = GroupHandler(this, &G::TrackBarLaunchVelocityChange);
+    EditLaunchVelocity->OnChange = GroupHandler(this, &G::EditLaunchVelocityChange);
 }
 
 // --- Resets
