@@ -117,9 +117,9 @@ void Prepare(int agents, int rule) {
     World& w = form->world();
     Randomize(w, 20240611);
     w.PopulationSize = agents;
-    form->RadioGroupRules->SetItemIndex(rule);
-    form->RadioGroupRulesClick();
-    form->ButtonReset->click();
+    form->AgentSettings.RadioGroupRules->SetItemIndex(rule);
+    form->AgentSettings.RadioGroupRulesClick();
+    form->TimeSpace.ButtonReset->click();
     start = std::make_unique<World>(w);
     formAgents = agents;
     formRule = rule;
@@ -178,10 +178,10 @@ void BM_Window(benchmark::State& state) {
     Prepare(agents, rule);
     World& w = form->world();
     w = *start;
-    form->RadioGroupRenderInterval->SetItemIndex(column == Thousand ? 3 : 0);
-    form->RadioGroupRenderIntervalClick();
+    form->TimeSpace.RadioGroupRenderInterval->SetItemIndex(column == Thousand ? 3 : 0);
+    form->TimeSpace.RadioGroupRenderIntervalClick();
     form->drawer().SetCopyEachPresentation(column == EveryCopying);
-    form->ButtonRenderNow->click();
+    form->TimeSpace.ButtonRenderNow->click();
     QApplication::processEvents(QEventLoop::AllEvents);
 
     long long steps = 0;
@@ -194,11 +194,11 @@ void BM_Window(benchmark::State& state) {
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (w.ColorClock >= target) form->ButtonStop->click();
+            if (w.ColorClock >= target) form->TimeSpace.ButtonStop->click();
         });
         watch.start();
         const int before = w.ColorClock;
-        form->ButtonRun->click();
+        form->TimeSpace.ButtonRun->click();
         steps += w.ColorClock - before;
     }
     const double own = ProcessCpuSeconds() - own0;

@@ -150,18 +150,18 @@ void BM_Window(benchmark::State& state) {
     World& w = form->world();
     Randomize(w, 20240611);
     w.PopulationSize = 700;
-    form->RadioGroupRules->SetItemIndex(2);
-    form->RadioGroupRulesClick();
-    form->ButtonReset->click();
+    form->AgentSettings.RadioGroupRules->SetItemIndex(2);
+    form->AgentSettings.RadioGroupRulesClick();
+    form->TimeSpace.ButtonReset->click();
     if (recording) form->RecordVideo1->trigger();
 
     long long steps = 0;
     double seconds = 0;
     for (auto _ : state) {
-        QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), form.get(), [&] { form->ButtonStop->click(); });
+        QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), form.get(), [&] { form->TimeSpace.ButtonStop->click(); });
         const int before = w.ColorClock;
         const auto t0 = std::chrono::steady_clock::now();
-        form->ButtonRun->click();
+        form->TimeSpace.ButtonRun->click();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         steps += w.ColorClock - before;
     }

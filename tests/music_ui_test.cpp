@@ -52,12 +52,12 @@ struct MusicPanel : FormControlsTest {
         SetAgentHeading(w().Agents[0], h1);
         SetAgentHeading(w().Agents[15], h2);
     }
-    QStringList MemoLines() const { return form->MemoProbe->toPlainText().split(QLatin1Char('\n')); }
+    QStringList MemoLines() const { return form->Musicians.MemoProbe->toPlainText().split(QLatin1Char('\n')); }
     QList<QAction*> MidiMenuItems() {
-        form->MidiOutput1->popup(QPoint(10, 10));
+        form->Musicians.MidiOutput1->popup(QPoint(10, 10));
         QApplication::processEvents();
-        QList<QAction*> items = form->MidiOutput1->actions();
-        form->MidiOutput1->hide();
+        QList<QAction*> items = form->Musicians.MidiOutput1->actions();
+        form->Musicians.MidiOutput1->hide();
         return items;
     }
 };
@@ -66,12 +66,12 @@ TEST_F(MusicPanel, OpeningSelectsPlayerOnesInstrumentOnTheBuiltInSynthesiser) {
     ASSERT_EQ(midi.opened.size(), 1u);
     EXPECT_EQ(midi.opened[0].first, BuiltInSynthesizerId);
     EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{0x00640AC0}));
-    EXPECT_EQ(form->LabelMidiStatus->text(), QString());
+    EXPECT_EQ(form->Musicians.LabelMidiStatus->text(), QString());
 }
 
 TEST_F(MusicPanel, GroupAndDefaults) {
-    TGroupBox* g = form->GroupBox2;
-    EXPECT_EQ(g->parentWidget(), form->GroupBox8);
+    TGroupBox* g = form->Musicians.GroupBox2;
+    EXPECT_EQ(g->parentWidget(), form->AgentSettings.GroupBox8);
     EXPECT_EQ(g->title(), QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  "));
     EXPECT_EQ(g->geometry(), QRect(314, 282, 608, 132));
 
@@ -81,12 +81,12 @@ TEST_F(MusicPanel, GroupAndDefaults) {
         QStringList items;
         int index;
     } rows[] = {
-        {form->RadioGroupSound, " Music ", {"N", "Y"}, 0},
-        {form->RadioGroupVoices, " Players ", {"1", "2"}, 1},
-        {form->RadioGroupKeyboard, " Keys ", {"7", "47"}, 1},
-        {form->RadioGroupBeatsPerSecond, " Notes per Second ", {"1", "2", "3", "4", "5", "6"}, 5},
-        {form->RadioGroupInstrument1, " Player 1 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 1},
-        {form->RadioGroupInstrument2, " Player 2 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 2},
+        {form->Musicians.RadioGroupSound, " Music ", {"N", "Y"}, 0},
+        {form->Musicians.RadioGroupVoices, " Players ", {"1", "2"}, 1},
+        {form->Musicians.RadioGroupKeyboard, " Keys ", {"7", "47"}, 1},
+        {form->Musicians.RadioGroupBeatsPerSecond, " Notes per Second ", {"1", "2", "3", "4", "5", "6"}, 5},
+        {form->Musicians.RadioGroupInstrument1, " Player 1 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 1},
+        {form->Musicians.RadioGroupInstrument2, " Player 2 Instrument ", {"Mbox", "Glock", "Rhodes", "Breath"}, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.caption);
@@ -97,9 +97,9 @@ TEST_F(MusicPanel, GroupAndDefaults) {
         EXPECT_EQ(r.group->palette().color(QPalette::Window), ToQColor(0x4A4537));
         EXPECT_TRUE(g->geometry().contains(r.group->geometry().translated(g->pos())));
     }
-    EXPECT_EQ(form->MemoProbe->toPlainText(), QStringLiteral("Tag Note Direction"));
-    EXPECT_EQ(form->MemoProbe->font().family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(form->MemoProbe->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->Musicians.MemoProbe->toPlainText(), QStringLiteral("Tag Note Direction"));
+    EXPECT_EQ(form->Musicians.MemoProbe->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(form->Musicians.MemoProbe->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // The settings keep their own starting values where the controls show others.
     EXPECT_FALSE(w().MusicOn);
@@ -107,20 +107,20 @@ TEST_F(MusicPanel, GroupAndDefaults) {
     EXPECT_EQ(w().KeysMode, 1);
     EXPECT_EQ(w().Instrument1, 10);
     EXPECT_EQ(w().Instrument2, 4);
-    EXPECT_EQ(form->TimerSound->interval(), 200);
-    EXPECT_FALSE(form->TimerSound->isActive());
+    EXPECT_EQ(form->Musicians.TimerSound->interval(), 200);
+    EXPECT_FALSE(form->Musicians.TimerSound->isActive());
     EXPECT_EQ(form->TimerBeatsPerSecond->interval(), 17000);
     EXPECT_FALSE(form->TimerBeatsPerSecond->isActive());
 }
 
 TEST_F(MusicPanel, MusicOnPlaysAndLogsOffAndOnAgainKeepsThePreviousNotes) {
     Head(std::numbers::pi, -std::numbers::pi / 2);
-    Pick(form->RadioGroupSound, 1);
+    Pick(form->Musicians.RadioGroupSound, 1);
     EXPECT_TRUE(w().MusicOn);
-    EXPECT_TRUE(form->TimerSound->isActive());
+    EXPECT_TRUE(form->Musicians.TimerSound->isActive());
 
     midi.sent.clear();
-    form->TimerSoundTimer();
+    form->Musicians.TimerSoundTimer();
     EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{ProgramChange(10), NoteOn(80), ProgramChange(4), NoteOn(45)}));
     const QStringList lines = MemoLines();
     ASSERT_EQ(lines.size(), 3);
@@ -128,28 +128,28 @@ TEST_F(MusicPanel, MusicOnPlaysAndLogsOffAndOnAgainKeepsThePreviousNotes) {
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0   80   3.14159"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("15   45   -1.57079"))) << lines[2].toStdString();
 
-    Pick(form->RadioGroupSound, 0);
+    Pick(form->Musicians.RadioGroupSound, 0);
     EXPECT_FALSE(w().MusicOn);
-    EXPECT_FALSE(form->TimerSound->isActive());
-    Pick(form->RadioGroupSound, 1);
+    EXPECT_FALSE(form->Musicians.TimerSound->isActive());
+    Pick(form->Musicians.RadioGroupSound, 1);
     midi.sent.clear();
-    form->TimerSoundTimer();
+    form->Musicians.TimerSoundTimer();
     EXPECT_TRUE(midi.sent.empty());
     EXPECT_EQ(MemoLines().size(), 3);
 }
 
 // A long unattended run must not grow the memo without end: the oldest lines go.
 TEST_F(MusicPanel, MemoKeepsTheLatestTenThousandLines) {
-    Pick(form->RadioGroupSound, 1);
+    Pick(form->Musicians.RadioGroupSound, 1);
     for (int tick = 0; tick < 5100; ++tick) {
         if (tick % 2 == 0) {
             Head(std::numbers::pi, -std::numbers::pi / 2);
         } else {
             Head(0, std::numbers::pi / 2);
         }
-        form->TimerSoundTimer();
+        form->Musicians.TimerSoundTimer();
     }
-    EXPECT_EQ(form->MemoProbe->blockCount(), 10000);
+    EXPECT_EQ(form->Musicians.MemoProbe->blockCount(), 10000);
     const QStringList lines = MemoLines();
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("15   "))) << lines.last().toStdString();
     EXPECT_NE(lines.first(), QStringLiteral("Tag Note Direction"));
@@ -157,25 +157,25 @@ TEST_F(MusicPanel, MemoKeepsTheLatestTenThousandLines) {
 
 TEST_F(MusicPanel, ControlsSetPlayersKeysInstrumentsAndRate) {
     Head(0, std::numbers::pi / 2);
-    Pick(form->RadioGroupVoices, 0);
+    Pick(form->Musicians.RadioGroupVoices, 0);
     EXPECT_FALSE(w().TwoPlayers);
-    Pick(form->RadioGroupKeyboard, 0);
+    Pick(form->Musicians.RadioGroupKeyboard, 0);
     EXPECT_EQ(w().KeysMode, 0);
 
     midi.sent.clear();
-    Pick(form->RadioGroupInstrument1, 3);
+    Pick(form->Musicians.RadioGroupInstrument1, 3);
     EXPECT_EQ(w().Instrument1, 121);
-    Pick(form->RadioGroupInstrument2, 0);
+    Pick(form->Musicians.RadioGroupInstrument2, 0);
     EXPECT_EQ(w().Instrument2, 10);
     EXPECT_TRUE(midi.sent.empty()) << "a new instrument sends nothing by itself";
 
-    form->TimerSoundTimer();  // one player, seven keys: heading 0 is note 55
+    form->Musicians.TimerSoundTimer();  // one player, seven keys: heading 0 is note 55
     EXPECT_EQ(midi.Words(), (std::vector<std::uint32_t>{ProgramChange(121), NoteOn(55)}));
 
     const int intervals[] = {1000, 500, 333, 250, 200, 166};
     for (int i = 0; i < 6; ++i) {
-        Pick(form->RadioGroupBeatsPerSecond, i);
-        EXPECT_EQ(form->TimerSound->interval(), intervals[i]) << "item " << i;
+        Pick(form->Musicians.RadioGroupBeatsPerSecond, i);
+        EXPECT_EQ(form->Musicians.TimerSound->interval(), intervals[i]) << "item " << i;
     }
 }
 
@@ -201,9 +201,9 @@ TEST_F(MusicPanel, MusiciansAreFilledWhiteWhileMusicIsOn) {
         a.DY = 0;
     }
     form->ClearScreen1->trigger();
-    Pick(form->RadioGroupSound, 1);
+    Pick(form->Musicians.RadioGroupSound, 1);
     EXPECT_EQ(fillOfAgent0(), 0xFFFFFFu);
-    Pick(form->RadioGroupSound, 0);
+    Pick(form->Musicians.RadioGroupSound, 0);
     EXPECT_NE(fillOfAgent0(), 0xFFFFFFu);
 }
 
@@ -211,19 +211,19 @@ TEST_F(MusicPanel, NoteRateTimerTogglesMusicOrPicksOneToFiveNotes) {
     Randomize(w(), 12345);
     int toggles = 0;
     for (int i = 0; i < 300; ++i) {
-        const int soundBefore = form->RadioGroupSound->ItemIndex();
-        const int beatsBefore = form->RadioGroupBeatsPerSecond->ItemIndex();
+        const int soundBefore = form->Musicians.RadioGroupSound->ItemIndex();
+        const int beatsBefore = form->Musicians.RadioGroupBeatsPerSecond->ItemIndex();
         form->TimerBeatsPerSecondTimer();
-        if (form->RadioGroupSound->ItemIndex() != soundBefore) {
+        if (form->Musicians.RadioGroupSound->ItemIndex() != soundBefore) {
             ++toggles;
-            EXPECT_EQ(w().MusicOn, form->RadioGroupSound->ItemIndex() == 1);
-            EXPECT_EQ(form->RadioGroupBeatsPerSecond->ItemIndex(), beatsBefore);
+            EXPECT_EQ(w().MusicOn, form->Musicians.RadioGroupSound->ItemIndex() == 1);
+            EXPECT_EQ(form->Musicians.RadioGroupBeatsPerSecond->ItemIndex(), beatsBefore);
         } else {
-            EXPECT_LT(form->RadioGroupBeatsPerSecond->ItemIndex(), 5) << "six notes are never chosen here";
+            EXPECT_LT(form->Musicians.RadioGroupBeatsPerSecond->ItemIndex(), 5) << "six notes are never chosen here";
         }
     }
     EXPECT_GT(toggles, 0);
-    EXPECT_EQ(form->TimerSound->interval(), 1000 / (form->RadioGroupBeatsPerSecond->ItemIndex() + 1));
+    EXPECT_EQ(form->Musicians.TimerSound->interval(), 1000 / (form->Musicians.RadioGroupBeatsPerSecond->ItemIndex() + 1));
 }
 
 TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {
@@ -243,7 +243,7 @@ TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {
 
     midi.sent.clear();
     Head(0, 0);
-    form->TimerSoundTimer();
+    form->Musicians.TimerSoundTimer();
     ASSERT_FALSE(midi.sent.empty());
     for (const auto& s : midi.sent) EXPECT_EQ(s.Device, 2);
 
@@ -258,10 +258,10 @@ TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {
 TEST_F(MusicPanel, NoSoundIsShownInOneLineAndTheWorldRunsOn) {
     midi.statusOnOpen = {MidiState::NoSound, "No sound: no audio device"};
     OpenForm();
-    EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no audio device"));
-    Pick(form->RadioGroupSound, 1);
-    form->TimerSoundTimer();
-    form->ButtonStep->click();
+    EXPECT_EQ(form->Musicians.LabelMidiStatus->text(), QStringLiteral("No sound: no audio device"));
+    Pick(form->Musicians.RadioGroupSound, 1);
+    form->Musicians.TimerSoundTimer();
+    form->TimeSpace.ButtonStep->click();
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -269,18 +269,18 @@ TEST_F(MusicPanel, StatusReportedFromAnotherThreadReachesTheLabel) {
     ASSERT_TRUE(midi.lastChanged);
     midi.statusOnOpen = {MidiState::NoSound, "No sound: no sound font"};
     std::thread([&] { midi.lastChanged(); }).join();
-    EXPECT_EQ(form->LabelMidiStatus->text(), QString());  // not written from that thread
+    EXPECT_EQ(form->Musicians.LabelMidiStatus->text(), QString());  // not written from that thread
     QApplication::processEvents();
-    EXPECT_EQ(form->LabelMidiStatus->text(), QStringLiteral("No sound: no sound font"));
+    EXPECT_EQ(form->Musicians.LabelMidiStatus->text(), QStringLiteral("No sound: no sound font"));
 }
 
 TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
-    Pick(form->RadioGroupSound, 1);
-    form->Panel1->OnClick();
+    Pick(form->Musicians.RadioGroupSound, 1);
+    form->TimeSpace.Panel1->OnClick();
     EXPECT_EQ(midi.closed, 1);
-    EXPECT_FALSE(form->TimerSound->isActive());
+    EXPECT_FALSE(form->Musicians.TimerSound->isActive());
     midi.sent.clear();
-    form->TimerSoundTimer();
+    form->Musicians.TimerSoundTimer();
     EXPECT_TRUE(midi.sent.empty());
 }
 
@@ -290,9 +290,9 @@ TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
 // and every note used to wrap onto two); a wider line scrolls sideways.
 TEST_F(MusicPanel, MemoLinesDoNotWrap) {
     Head(std::numbers::pi, -std::numbers::pi / 2);
-    Pick(form->RadioGroupSound, 1);
-    form->TimerSoundTimer();
-    QPlainTextEdit* memo = form->MemoProbe;
+    Pick(form->Musicians.RadioGroupSound, 1);
+    form->Musicians.TimerSoundTimer();
+    QPlainTextEdit* memo = form->Musicians.MemoProbe;
     QApplication::processEvents();
     ASSERT_GE(MemoLines().size(), 3);
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);

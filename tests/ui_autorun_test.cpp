@@ -158,7 +158,7 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
     const Case cases[] = {
         {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.Visualization.RadioGroupColor->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.ColorMode; }, [](World& w, int v) { w.ColorMode = v; }, noMore},
-        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
+        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.AgentSettings.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
          [](World& w) { return w.Rule; }, [](World& w, int v) { w.Rule = v; },
          [](TForm1& f, int rule) {
              // The rule's preset runs too.
@@ -166,30 +166,30 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
                  EXPECT_EQ(f.Visualization.TrackBarSize->Position(), 20);
              } else {
                  EXPECT_EQ(f.Visualization.RadioGroupPenWidth->ItemIndex(), 0);
-                 EXPECT_EQ(f.Label5->text(), QStringLiteral("Independence"));
+                 EXPECT_EQ(f.AgentSettings.Label5->text(), QStringLiteral("Independence"));
              }
          }},
-        {"radius", &TForm1::TimerRadius, 400, 0, [](TForm1& f) { return f.TrackBarRadius->Position(); },
+        {"radius", &TForm1::TimerRadius, 400, 0, [](TForm1& f) { return f.AgentSettings.TrackBarRadius->Position(); },
          [](int v) { return std::max(v, 1); }, [](World& w) { return w.SightRadius; },
          [](World& w, int v) { w.SightRadius = v; },
-         [](TForm1& f, int v) { EXPECT_EQ(f.EditRadius->Text(), QString::number(v)); }},
+         [](TForm1& f, int v) { EXPECT_EQ(f.AgentSettings.EditRadius->Text(), QString::number(v)); }},
         {"independence", &TForm1::TimerIndependence, 2000, 1,
-         [](TForm1& f) { return f.TrackBarIndependence->Position(); }, sameAsDrawn,
+         [](TForm1& f) { return f.AgentSettings.TrackBarIndependence->Position(); }, sameAsDrawn,
          [](World& w) { return w.Independence; }, [](World& w, int v) { w.Independence = v; },
          [](TForm1& f, int v) {
              EXPECT_EQ(f.world().Gravitation, v);
-             EXPECT_EQ(f.EditStubbornness->Text(), QString::number(v));
+             EXPECT_EQ(f.AgentSettings.EditStubbornness->Text(), QString::number(v));
          }},
-        {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.TrackBarVariance->Position(); },
+        {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.AgentSettings.TrackBarVariance->Position(); },
          sameAsDrawn, [](World& w) { return w.Variance; }, [](World& w, int v) { w.Variance = v; },
-         [](TForm1& f, int v) { EXPECT_EQ(f.EditVariance->Text(), QString::number(v)); }},
+         [](TForm1& f, int v) { EXPECT_EQ(f.AgentSettings.EditVariance->Text(), QString::number(v)); }},
         {"trails", &TForm1::TimerTrails, 4, 0, [](TForm1& f) { return f.Visualization.RadioGroupTrail->ItemIndex(); },
          [](int v) { return std::min(v, 1); }, [](World& w) { return w.TrailsOn ? 1 : 0; },
          [](World& w, int v) { w.TrailsOn = v != 0; }, noMore, true},
-        {"population", &TForm1::TimerPopulation, 675, 20, [](TForm1& f) { return f.TrackBarPopulation->Position(); },
+        {"population", &TForm1::TimerPopulation, 675, 20, [](TForm1& f) { return f.TimeSpace.TrackBarPopulation->Position(); },
          sameAsDrawn, [](World& w) { return w.PopulationSize; }, [](World& w, int v) { w.PopulationSize = v; },
          [](TForm1& f, int v) {
-             EXPECT_EQ(f.EditPop->Text(), QString::number(v));
+             EXPECT_EQ(f.TimeSpace.EditPop->Text(), QString::number(v));
              EXPECT_EQ(f.world().IterationCount, 0) << "re-seeded";
          }},
         {"size", &TForm1::TimerSize, 47, 2, [](TForm1& f) { return f.Visualization.TrackBarSize->Position(); }, sameAsDrawn,
@@ -245,7 +245,7 @@ TEST_F(AutoRunTimers, CursorResetRefreshAndTheSilentOnes) {
     EXPECT_EQ(w().IterationCount, 0);
     EXPECT_NE(w().Agents[0].X, x0) << "the population is seeded afresh";
 
-    form->ButtonRenderNowClick();
+    form->TimeSpace.ButtonRenderNowClick();
     ASSERT_FALSE(form->drawer().IsBlank());
     Fire(form->TimerRefresh);
     EXPECT_TRUE(form->drawer().IsBlank()) << "the whole window repaints, the display black until the next picture";
@@ -293,7 +293,7 @@ TEST_F(AutoRunTimers, DrawnRangesOfTrailRadiusAndPopulation) {
 // once at the next dispatch: no backlog of missed ticks.
 TEST_F(AutoRunTimers, MissedTicksAreNotQueued) {
     form->drawer().Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-    QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);  // 50 ms after every step
+    QTest::keyClick(form->TimeSpace.TrackBarSimSpeed, Qt::Key_Home);  // 50 ms after every step
     ASSERT_EQ(w().StepDelayMs, 50);
     form->TimerSize->setInterval(5);
     int ticks = 0;
@@ -303,9 +303,9 @@ TEST_F(AutoRunTimers, MissedTicksAreNotQueued) {
         ++ticks;
         if (firstStep < 0) firstStep = w().ColorClock;
         steps = w().ColorClock - firstStep;
-        if (steps >= 8) form->ButtonStopClick();
+        if (steps >= 8) form->TimeSpace.ButtonStopClick();
     });
-    Pick(form->RadioGroupAuto, 1);  // returns when stopped
+    Pick(form->TimeSpace.RadioGroupAuto, 1);  // returns when stopped
     EXPECT_GE(steps, 8);
     EXPECT_LE(ticks, steps + 1) << "at most one tick per dispatch, though ten intervals pass in each step";
     EXPECT_TRUE(dialogs.errors.empty());
@@ -314,15 +314,15 @@ TEST_F(AutoRunTimers, MissedTicksAreNotQueued) {
 // --- The switch
 
 TEST_F(AutoRunSwitch, SitsInTheWorldGroupOffAtStart) {
-    TRadioGroup* r = form->RadioGroupAuto;
+    TRadioGroup* r = form->TimeSpace.RadioGroupAuto;
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->parentWidget(), form->GroupBox11);
+    EXPECT_EQ(r->parentWidget(), form->TimeSpace.GroupBox11);
     EXPECT_EQ(r->title(), QStringLiteral(" Auto Run "));
     EXPECT_EQ(r->Items(), (QStringList{QStringLiteral("Off"), QStringLiteral("On")}));
     EXPECT_EQ(r->ItemIndex(), 0);
     EXPECT_NE(r->Button(0)->x(), r->Button(1)->x()) << "two columns";
-    EXPECT_GT(r->y(), form->EditEvolvedNewAgents->geometry().bottom()) << "below the evolved count";
-    EXPECT_EQ(r->x(), form->EditEvolvedNewAgents->x());
+    EXPECT_GT(r->y(), form->TimeSpace.EditEvolvedNewAgents->geometry().bottom()) << "below the evolved count";
+    EXPECT_EQ(r->x(), form->TimeSpace.EditEvolvedNewAgents->x());
 }
 
 TEST_F(AutoRunSwitch, OnWithAnOrdinaryRuleHidesThePanelPlacesTheCursorAndStartsTheTimersInOrder) {
@@ -355,10 +355,10 @@ TEST_F(AutoRunSwitch, OnWithAnOrdinaryRuleHidesThePanelPlacesTheCursorAndStartsT
     });
     QTimer stopWhenAllTicked;
     QObject::connect(&stopWhenAllTicked, &QTimer::timeout, form.get(), [&] {
-        if (firstTicks.size() == std::size(kAutoRunTimers)) form->ButtonStopClick();
+        if (firstTicks.size() == std::size(kAutoRunTimers)) form->TimeSpace.ButtonStopClick();
     });
     stopWhenAllTicked.start(5);
-    Pick(form->RadioGroupAuto, 1);  // returns when stopped
+    Pick(form->TimeSpace.RadioGroupAuto, 1);  // returns when stopped
     EXPECT_TRUE(checked);
     EXPECT_EQ(firstTicks, AllThirteen());
     EXPECT_TRUE(w().Stopped);
@@ -368,8 +368,8 @@ TEST_F(AutoRunSwitch, OnWithAnOrdinaryRuleHidesThePanelPlacesTheCursorAndStartsT
 }
 
 TEST_F(AutoRunSwitch, OffWhileStoppedShowsThePanelStopsEveryTimerAndStartsTheWorld) {
-    Soon([&] { form->ButtonStopClick(); });
-    Pick(form->RadioGroupAuto, 1);
+    Soon([&] { form->TimeSpace.ButtonStopClick(); });
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     ASSERT_TRUE(w().Stopped);
     form->TimerOrbits->start();  // "Off" stops the orbital timer too
     form->Visible1->trigger();
@@ -379,12 +379,12 @@ TEST_F(AutoRunSwitch, OffWhileStoppedShowsThePanelStopsEveryTimerAndStartsTheWor
         EXPECT_FALSE(w().Stopped) << "the world runs";
         EXPECT_FALSE(form->GroupBoxControls->isHidden());
         EXPECT_TRUE(ActiveTimers().empty());
-        form->ButtonStopClick();
+        form->TimeSpace.ButtonStopClick();
     });
     const int clock = w().ColorClock;
-    Pick(form->RadioGroupAuto, 0);
+    Pick(form->TimeSpace.RadioGroupAuto, 0);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(form->RadioGroupAuto->ItemIndex(), 0);
+    EXPECT_EQ(form->TimeSpace.RadioGroupAuto->ItemIndex(), 0);
     EXPECT_GT(w().ColorClock, clock);
     EXPECT_TRUE(ActiveTimers().empty());
 }
@@ -399,12 +399,12 @@ TEST_F(AutoRunSwitch, SwitchedWhileRunningItNestsALoopAndOneStopEndsBoth) {
             EXPECT_FALSE(w().Stopped) << "the world keeps running";
             EXPECT_TRUE(ActiveTimers().empty());
             EXPECT_FALSE(form->GroupBoxControls->isHidden());
-            form->ButtonStopClick();
+            form->TimeSpace.ButtonStopClick();
         });
-        Pick(form->RadioGroupAuto, 0);  // returns when the nested loop ends
+        Pick(form->TimeSpace.RadioGroupAuto, 0);  // returns when the nested loop ends
         depths.push_back(form->RunDepth());
     });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     EXPECT_EQ(depths, (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(form->RunDepth(), 0);
     EXPECT_TRUE(w().Stopped);
@@ -417,15 +417,15 @@ TEST_F(AutoRunSwitch, WithThePanelShownAgainTheTimersGoOnChangingTheControlsInVi
         EXPECT_FALSE(form->GroupBoxControls->isHidden());
         EXPECT_EQ(w().ColorMode, form->Visualization.RadioGroupColor->ItemIndex());
         colours.push_back(w().ColorMode);
-        if (colours.size() == 30) form->ButtonStopClick();
+        if (colours.size() == 30) form->TimeSpace.ButtonStopClick();
     });
     Soon([&] {
         ASSERT_TRUE(form->GroupBoxControls->isHidden());
         form->Visible1->trigger();
     });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     ASSERT_EQ(colours.size(), 30u);
-    EXPECT_EQ(form->RadioGroupAuto->ItemIndex(), 1);
+    EXPECT_EQ(form->TimeSpace.RadioGroupAuto->ItemIndex(), 1);
     EXPECT_GT(std::set<int>(colours.begin(), colours.end()).size(), 3u);
     for (int c : colours) {
         EXPECT_GE(c, 1);
@@ -441,22 +441,22 @@ TEST_F(AutoRunSwitch, ClickingTheSelectedItemDoesNothing) {
         const int y = w().CursorY;
         const int remaining = form->TimerCursor->remainingTime();
         // Were the handler to run again, it would nest a loop that only this ends.
-        QTimer::singleShot(300, form.get(), [&] { form->ButtonStopClick(); });
-        Pick(form->RadioGroupAuto, 1);
+        QTimer::singleShot(300, form.get(), [&] { form->TimeSpace.ButtonStopClick(); });
+        Pick(form->TimeSpace.RadioGroupAuto, 1);
         depthAfterSecondClick = form->RunDepth();
         EXPECT_EQ(w().CursorX, x);
         EXPECT_EQ(w().CursorY, y);
         EXPECT_FALSE(form->GroupBoxControls->isHidden()) << "the panel stays shown";
         EXPECT_LE(form->TimerCursor->remainingTime(), remaining) << "no timer restarted";
-        form->ButtonStopClick();
+        form->TimeSpace.ButtonStopClick();
     });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     EXPECT_EQ(depthAfterSecondClick, 1);
-    EXPECT_EQ(form->RadioGroupAuto->ItemIndex(), 1);
+    EXPECT_EQ(form->TimeSpace.RadioGroupAuto->ItemIndex(), 1);
 
     // Stopped, a second click on "On" does not start the world either.
     const int clock = w().ColorClock;
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     EXPECT_TRUE(w().Stopped);
     EXPECT_EQ(w().ColorClock, clock);
 }
@@ -471,14 +471,14 @@ struct PaintedStates : QObject {
 };
 
 TEST_F(AutoRunSwitch, WhileTheWorldRunsTheSwitchShowsTheItemJustPicked) {
-    Soon([&] { form->ButtonStopClick(); });
-    Pick(form->RadioGroupAuto, 1);
+    Soon([&] { form->TimeSpace.ButtonStopClick(); });
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     form->Visible1->trigger();
     QTest::qWait(50);
 
     PaintedStates painted;
-    QRadioButton* off = form->RadioGroupAuto->Button(0);
-    QRadioButton* on = form->RadioGroupAuto->Button(1);
+    QRadioButton* off = form->TimeSpace.RadioGroupAuto->Button(0);
+    QRadioButton* on = form->TimeSpace.RadioGroupAuto->Button(1);
     off->installEventFilter(&painted);
     on->installEventFilter(&painted);
     // The click that picks "Off" runs the world and so has not returned yet:
@@ -490,15 +490,15 @@ TEST_F(AutoRunSwitch, WhileTheWorldRunsTheSwitchShowsTheItemJustPicked) {
         ASSERT_TRUE(painted.lastPainted.count(on)) << "the item left is repainted while the world runs";
         EXPECT_TRUE(painted.lastPainted[off]);
         EXPECT_FALSE(painted.lastPainted[on]);
-        form->ButtonStopClick();
+        form->TimeSpace.ButtonStopClick();
     });
-    Pick(form->RadioGroupAuto, 0);
+    Pick(form->TimeSpace.RadioGroupAuto, 0);
     EXPECT_TRUE(checked);
 }
 
 TEST_F(AutoRunSwitch, ClosingTheWindowStopsEveryTimer) {
     Soon([&] { form->close(); });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     EXPECT_TRUE(form->Closing());
     EXPECT_TRUE(ActiveTimers().empty());
     EXPECT_EQ(form->RunDepth(), 0);
@@ -510,7 +510,7 @@ TEST_F(OrbitalAutoRun, OrbitRulesStartOnlyTheOrbitalTimerInInfiniteSpace) {
     for (int rule : {6, 18, 19, 20, 21}) {
         SCOPED_TRACE(rule);
         SetUp();
-        form->RadioGroupRules->SetItemIndex(rule);
+        form->AgentSettings.RadioGroupRules->SetItemIndex(rule);
         w().EvolvedCount = 12;
         const auto before = std::make_unique<World>(w());
         bool checked = false;
@@ -519,10 +519,10 @@ TEST_F(OrbitalAutoRun, OrbitRulesStartOnlyTheOrbitalTimerInInfiniteSpace) {
             const World& now = w();
             EXPECT_FALSE(now.Stopped);
             EXPECT_EQ(form->RunDepth(), 1);
-            EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 2);
+            EXPECT_EQ(form->TimeSpace.RadioGroupSpace->ItemIndex(), 2);
             EXPECT_EQ(now.SpaceMode, 2) << "Infinite";
             EXPECT_EQ(now.EvolvedCount, 0);
-            EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+            EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("0"));
             EXPECT_EQ(ActiveTimers(), std::vector<std::string>{"TimerOrbits"});
             EXPECT_FALSE(form->GroupBoxControls->isHidden()) << "the panel stays";
             // Nothing else is touched.
@@ -535,9 +535,9 @@ TEST_F(OrbitalAutoRun, OrbitRulesStartOnlyTheOrbitalTimerInInfiniteSpace) {
             EXPECT_EQ(now.Independence, before->Independence);
             EXPECT_EQ(now.AgentSize, before->AgentSize);
             EXPECT_EQ(now.TrailsOn, before->TrailsOn);
-            form->ButtonStopClick();
+            form->TimeSpace.ButtonStopClick();
         });
-        Pick(form->RadioGroupAuto, 1);
+        Pick(form->TimeSpace.RadioGroupAuto, 1);
         EXPECT_TRUE(checked);
 
         // Its tick is the orbital auto run: 700 agents, each seeking the next.
@@ -553,18 +553,18 @@ TEST_F(OrbitalAutoRun, TheRuleAtSwitchingOnDecidesTheModeLaterRulesDoNot) {
     // Ordinary mode, then an orbit rule chosen by hand: the thirteen go on.
     Soon([&] {
         form->Visible1->trigger();
-        Pick(form->RadioGroupRules, 18);
+        Pick(form->AgentSettings.RadioGroupRules, 18);
         EXPECT_EQ(ActiveTimers(), AllThirteen());
-        form->ButtonStopClick();
+        form->TimeSpace.ButtonStopClick();
     });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     // Off, then On again under rule 18: the orbital mode.
-    Soon([&] { form->ButtonStopClick(); });
-    Pick(form->RadioGroupAuto, 0);
+    Soon([&] { form->TimeSpace.ButtonStopClick(); });
+    Pick(form->TimeSpace.RadioGroupAuto, 0);
     Soon([&] {
         EXPECT_EQ(ActiveTimers(), std::vector<std::string>{"TimerOrbits"});
-        form->ButtonStopClick();
+        form->TimeSpace.ButtonStopClick();
     });
-    Pick(form->RadioGroupAuto, 1);
+    Pick(form->TimeSpace.RadioGroupAuto, 1);
     EXPECT_TRUE(dialogs.errors.empty());
 }

@@ -46,7 +46,7 @@ struct DisplayDamage : FormControlsTest {
     // one and any the window asks for besides).
     void StepAndPaint() {
         const long long before = form->PaintBox1->PaintCount();
-        Click(form->ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->PaintBox1->PaintCount() > before; }, 2000));
         QTest::qWait(20);
     }
@@ -110,13 +110,13 @@ TEST_F(DisplayDamage, EveryPresentationShowsWhatAFullRepaintShows) {
     form->GroupBoxControls->move(w().WorldWidth / 2, w().WorldHeight / 2);
     for (const int rule : {0, 2, 18}) {
         SCOPED_TRACE(::testing::Message() << "rule " << rule);
-        form->RadioGroupRules->SetItemIndex(rule);
+        form->AgentSettings.RadioGroupRules->SetItemIndex(rule);
         w().PopulationSize = 40;
         Pick(form->Visualization.RadioGroupTrail, 0);
         ASSERT_NO_FATAL_FAILURE(Steps("trails off", 6));
         Pick(form->Visualization.RadioGroupTrail, 1);
         ASSERT_NO_FATAL_FAILURE(Steps("trails on", 6));
-        Click(form->ButtonClear);
+        Click(form->TimeSpace.ButtonClear);
         ASSERT_NO_FATAL_FAILURE(Steps("after clearing", 3));
         Pick(form->Visualization.RadioGroupTrail, 0);
     }
@@ -132,13 +132,13 @@ TEST_F(DisplayDamage, EveryPresentationShowsWhatAFullRepaintShows) {
     Pick(form->Visualization.RadioGroupColor, 1);
 
     // Obstacles placed by Ctrl+clicks on free parts of the display, then hidden.
-    form->RadioGroupObstacles->SetItemIndex(1);
+    form->AgentSettings.RadioGroupObstacles->SetItemIndex(1);
     for (const QPoint at : {QPoint(60, 60), QPoint(300, 80)}) {
         QTest::mouseClick(window(), Qt::LeftButton, Qt::ControlModifier, at);
     }
     ASSERT_TRUE(form->Shape1->isVisible());
     ASSERT_NO_FATAL_FAILURE(Steps("obstacles shown", 4));
-    form->RadioGroupObstacles->SetItemIndex(0);
+    form->AgentSettings.RadioGroupObstacles->SetItemIndex(0);
     ASSERT_FALSE(form->Shape1->isVisible());
     QTest::qWait(20);
     ASSERT_NO_FATAL_FAILURE(ExpectShownEqualsFullRepaint("obstacles just hidden", 0));

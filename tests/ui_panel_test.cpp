@@ -94,18 +94,18 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.TrackBarSimSpeed, f.GroupBox11, "stepDelay", 2, f.EditDelay, f.Label2},
-        {f.TrackBarPopulation, f.GroupBox11, "population", 50, f.EditPop, f.Label3},
+        {f.TimeSpace.TrackBarSimSpeed, f.TimeSpace.GroupBox11, "stepDelay", 2, f.TimeSpace.EditDelay, f.TimeSpace.Label2},
+        {f.TimeSpace.TrackBarPopulation, f.TimeSpace.GroupBox11, "population", 50, f.TimeSpace.EditPop, f.TimeSpace.Label3},
         {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize, f.Visualization.Label11},
         {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500, f.Visualization.EditColorRange, f.Visualization.Label10},
         {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth, f.Visualization.Label8},
         {f.Visualization.TrackBarCyan, f.Visualization.GroupBox1, "cyanLevel", 25, f.Visualization.EditCyan, f.Visualization.Label13},
-        {f.TrackBarRadius, f.GroupBox8, "sightRadius", 50, f.EditRadius, f.Label4},
-        {f.TrackBarIndependence, f.GroupBox8, "independence", 200, f.EditStubbornness, f.Label5},
-        {f.TrackBarVariance, f.GroupBox8, "variance", 10, f.EditVariance, f.Label6},
-        {f.TrackBarSetDirection, f.GroupBox9, "directionReset", 10000, f.EditSetDirection, f.Label14},
-        {f.TrackBarSetVelocity, f.GroupBox9, "velocityReset", 1000, f.EditSetVelocity, f.Label15},
-        {f.TrackBarLaunchVelocity, f.GroupBox14, "launchVelocity", 1000, f.EditLaunchVelocity, f.Label22},
+        {f.AgentSettings.TrackBarRadius, f.AgentSettings.GroupBox8, "sightRadius", 50, f.AgentSettings.EditRadius, f.AgentSettings.Label4},
+        {f.AgentSettings.TrackBarIndependence, f.AgentSettings.GroupBox8, "independence", 200, f.AgentSettings.EditStubbornness, f.AgentSettings.Label5},
+        {f.AgentSettings.TrackBarVariance, f.AgentSettings.GroupBox8, "variance", 10, f.AgentSettings.EditVariance, f.AgentSettings.Label6},
+        {f.AgentSettings.TrackBarSetDirection, f.AgentSettings.GroupBox9, "directionReset", 10000, f.AgentSettings.EditSetDirection, f.AgentSettings.Label14},
+        {f.AgentSettings.TrackBarSetVelocity, f.AgentSettings.GroupBox9, "velocityReset", 1000, f.AgentSettings.EditSetVelocity, f.AgentSettings.Label15},
+        {f.AgentSettings.TrackBarLaunchVelocity, f.AgentSettings.GroupBox14, "launchVelocity", 1000, f.AgentSettings.EditLaunchVelocity, f.AgentSettings.Label22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -125,11 +125,11 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
         EXPECT_EQ(c.label->parentWidget(), c.parent);
         EXPECT_EQ(c.label->text(), QString::fromUtf8(s.Caption));
     }
-    for (TEdit* digitsOnly : {f.EditDelay, f.EditPop, f.EditLaunchVelocity}) {
+    for (TEdit* digitsOnly : {f.TimeSpace.EditDelay, f.TimeSpace.EditPop, f.AgentSettings.EditLaunchVelocity}) {
         EXPECT_TRUE(digitsOnly->NumbersOnly()) << digitsOnly->objectName().toStdString();
     }
-    EXPECT_EQ(f.EditDirX->Text(), QStringLiteral("EditDirX"));
-    EXPECT_EQ(f.EditVelX->Text(), QStringLiteral("EditVelX"));
+    EXPECT_EQ(f.AgentSettings.EditDirX->Text(), QStringLiteral("EditDirX"));
+    EXPECT_EQ(f.AgentSettings.EditVelX->Text(), QStringLiteral("EditVelX"));
 }
 
 TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
@@ -144,7 +144,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.RadioGroupSpace, f.GroupBox11, " Space ",
+        {f.TimeSpace.RadioGroupSpace, f.TimeSpace.GroupBox11, " Space ",
          L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
         {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
          4, 0, 0x655E4B},
@@ -159,7 +159,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
         {f.Visualization.RadioGroupTrail, f.Visualization.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
         {f.Visualization.RadioGroupOutline, f.Visualization.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
         {f.Visualization.RadioGroupPenWidth, f.Visualization.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
-        {f.RadioGroupRules, f.GroupBox8, " Agent Behavioral Rules ",
+        {f.AgentSettings.RadioGroupRules, f.AgentSettings.GroupBox8, " Agent Behavioral Rules ",
          L({"0 Ignore everyone", "1 Copy nearest neighbor", "2 Average agents in sight",
             "3 Seek cursor (left-click fix/free)", "4 Flee cursor (left-click fix/free)",
             "5 Copy nearest neighbor's color", "6 Seek assigned individual", "7 ... empty ...",
@@ -169,7 +169,7 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
             "18 Orbit 1 Sun", "19 Orbit 2 Suns", "20 Orbit Sun Mars Jupiter 1", "21 Orbit Sun Mars Jupiter 2",
             "22 Fall to Earth"}),
          5, 2, 0x655E4B},
-        {f.RadioGroupObstacles, f.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
+        {f.AgentSettings.RadioGroupObstacles, f.AgentSettings.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
         {f.SeekColor.RadioGroupAgent0Follows, f.SeekColor.GroupBox3, " Cursor ", L({"Y", "N"}), 2, 1, 0x4A4537},
     };
     for (const Case& c : cases) {
@@ -195,12 +195,12 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         TColor color;
     };
     const Box boxes[] = {
-        {f.SeekColor.GroupBox3, f.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
-        {f.SeekColor.GroupBox10, f.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
-        {f.GroupBox9, f.GroupBox8, " Agent Resets ", 0x988D74},
-        {f.GroupBox13, f.GroupBox8, " Launch Agents or Asteroids from: ", 0x783836},
-        {f.GroupBox12, f.GroupBox13, "", 0xB45A58},
-        {f.GroupBox14, f.GroupBox13, " Velocity ", 0xB45A58},
+        {f.SeekColor.GroupBox3, f.AgentSettings.GroupBox8, " Assign an Agent an Agent to Seek ", 0x988D74},
+        {f.SeekColor.GroupBox10, f.AgentSettings.GroupBox8, " Assign a Color to alt-left-clicked  ", 0x988D74},
+        {f.AgentSettings.GroupBox9, f.AgentSettings.GroupBox8, " Agent Resets ", 0x988D74},
+        {f.AgentSettings.GroupBox13, f.AgentSettings.GroupBox8, " Launch Agents or Asteroids from: ", 0x783836},
+        {f.AgentSettings.GroupBox12, f.AgentSettings.GroupBox13, "", 0xB45A58},
+        {f.AgentSettings.GroupBox14, f.AgentSettings.GroupBox13, " Velocity ", 0xB45A58},
     };
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.title);
@@ -224,13 +224,13 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         {f.SeekColor.ButtonSelectColor, f.SeekColor.GroupBox10, "Select "},
         {f.SeekColor.ButtonSetAllToCMYG, f.SeekColor.GroupBox10, " CMYG to all"},
         {f.SeekColor.ButtonAllSelectedColor, f.SeekColor.GroupBox10, "to all"},
-        {f.ButtonEqualizeVelocity, f.GroupBox9, "Equalize Velocity"},
-        {f.ButtonFormRightLane, f.GroupBox9, "Form Right Lane"},
-        {f.Button1, f.GroupBox9, "Equalize 3D Depth"},
-        {f.ButtonLaunchAsteroidsFromMars, f.GroupBox12, "♂"},
-        {f.ButtonLaunchAsteroidsFromJupiter, f.GroupBox12, "♃"},
-        {f.ButtonLaunchAsteroidsFromRadius, f.GroupBox12, "⭅"},
-        {f.ButtonLaunchAsteroidsFromTop, f.GroupBox12, "⟱"},
+        {f.AgentSettings.ButtonEqualizeVelocity, f.AgentSettings.GroupBox9, "Equalize Velocity"},
+        {f.AgentSettings.ButtonFormRightLane, f.AgentSettings.GroupBox9, "Form Right Lane"},
+        {f.AgentSettings.Button1, f.AgentSettings.GroupBox9, "Equalize 3D Depth"},
+        {f.AgentSettings.ButtonLaunchAsteroidsFromMars, f.AgentSettings.GroupBox12, "♂"},
+        {f.AgentSettings.ButtonLaunchAsteroidsFromJupiter, f.AgentSettings.GroupBox12, "♃"},
+        {f.AgentSettings.ButtonLaunchAsteroidsFromRadius, f.AgentSettings.GroupBox12, "⭅"},
+        {f.AgentSettings.ButtonLaunchAsteroidsFromTop, f.AgentSettings.GroupBox12, "⟱"},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.caption);
@@ -238,17 +238,17 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b.button->parentWidget(), b.parent);
         EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
     }
-    for (TButton* b : {f.ButtonEqualizeVelocity, f.ButtonFormRightLane, f.Button1}) EXPECT_TRUE(b->WordWrap());
-    for (TButton* b : {f.ButtonLaunchAsteroidsFromMars, f.ButtonLaunchAsteroidsFromJupiter,
-                       f.ButtonLaunchAsteroidsFromRadius, f.ButtonLaunchAsteroidsFromTop}) {
+    for (TButton* b : {f.AgentSettings.ButtonEqualizeVelocity, f.AgentSettings.ButtonFormRightLane, f.AgentSettings.Button1}) EXPECT_TRUE(b->WordWrap());
+    for (TButton* b : {f.AgentSettings.ButtonLaunchAsteroidsFromMars, f.AgentSettings.ButtonLaunchAsteroidsFromJupiter,
+                       f.AgentSettings.ButtonLaunchAsteroidsFromRadius, f.AgentSettings.ButtonLaunchAsteroidsFromTop}) {
         EXPECT_EQ(b->font().pixelSize(), 19);
     }
     // "to all" lies below the colour group's lower edge: it never shows.
     EXPECT_EQ(f.SeekColor.ButtonAllSelectedColor->pos(), QPoint(100, 90));
     EXPECT_FALSE(f.SeekColor.GroupBox10->rect().intersects(f.SeekColor.ButtonAllSelectedColor->geometry()));
 
-    EXPECT_EQ(f.Label12->text(), QStringLiteral("Ctrl-left-click to add 3 obstacles."));
-    EXPECT_EQ(f.Label32->text(), QStringLiteral("Cursor: ctrl-wheel-click"));
+    EXPECT_EQ(f.AgentSettings.Label12->text(), QStringLiteral("Ctrl-left-click to add 3 obstacles."));
+    EXPECT_EQ(f.AgentSettings.Label32->text(), QStringLiteral("Cursor: ctrl-wheel-click"));
     EXPECT_EQ(f.SeekColor.ShapeColor->BrushColor(), clWhite);
     EXPECT_FALSE(f.TimerOrbits->isActive());
     EXPECT_EQ(f.TimerOrbits->interval(), 45000);
@@ -263,7 +263,7 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             auto* child = qobject_cast<QWidget*>(o);
             // EditFocus is designed 15 pixels wide, its text hidden on purpose.
             if (child == nullptr || child->isHidden() || child == form->SeekColor.ButtonAllSelectedColor ||
-                child == form->EditFocus) {
+                child == form->TimeSpace.EditFocus) {
                 continue;
             }
             children.push_back(child);
@@ -293,8 +293,8 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             }
         }
     };
-    for (QWidget* box : {static_cast<QWidget*>(form->GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
-                         static_cast<QWidget*>(form->GroupBox8)}) {
+    for (QWidget* box : {static_cast<QWidget*>(form->TimeSpace.GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
+                         static_cast<QWidget*>(form->AgentSettings.GroupBox8)}) {
         check(box);
     }
 }
@@ -329,17 +329,17 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {"slowest", f.TrackBarSimSpeed, Qt::Key_Home, f.EditDelay, "50",
+        {"slowest", f.TimeSpace.TrackBarSimSpeed, Qt::Key_Home, f.TimeSpace.EditDelay, "50",
          [](const World& w) { EXPECT_EQ(w.StepDelayMs, 50); }},
-        {"sight radius", f.TrackBarRadius, Qt::Key_End, f.EditRadius,
+        {"sight radius", f.AgentSettings.TrackBarRadius, Qt::Key_End, f.AgentSettings.EditRadius,
          QString::number(Top("sightRadius")), [](const World& w) { EXPECT_EQ(w.SightRadius, Top("sightRadius")); }},
-        {"independence", f.TrackBarIndependence, Qt::Key_Home, f.EditStubbornness,
+        {"independence", f.AgentSettings.TrackBarIndependence, Qt::Key_Home, f.AgentSettings.EditStubbornness,
          QString::number(Bottom("independence")),
          [](const World& w) {
              EXPECT_EQ(w.Independence, Bottom("independence"));
              EXPECT_EQ(w.Gravitation, Bottom("independence"));
          }},
-        {"variation", f.TrackBarVariance, Qt::Key_End, f.EditVariance, QString::number(Top("variance")),
+        {"variation", f.AgentSettings.TrackBarVariance, Qt::Key_End, f.AgentSettings.EditVariance, QString::number(Top("variance")),
          [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
         {"size", f.Visualization.TrackBarSize, Qt::Key_End, f.Visualization.EditSize, QString::number(Top("agentSize")),
          [](const World& w) { EXPECT_EQ(w.AgentSize, Top("agentSize")); }},
@@ -349,7 +349,7 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
         {"3D R/C ratio, far end", f.Visualization.TrackBarCyan, Qt::Key_End, f.Visualization.EditCyan, "0",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0u); }},
-        {"launch velocity", f.TrackBarLaunchVelocity, Qt::Key_Home, f.EditLaunchVelocity, "1",
+        {"launch velocity", f.AgentSettings.TrackBarLaunchVelocity, Qt::Key_Home, f.AgentSettings.EditLaunchVelocity, "1",
          [](const World& w) {
              EXPECT_EQ(w.LaunchVelocityMilli, 1);
              EXPECT_EQ(w.LaunchVelocity, 1 * 0.001L);
@@ -377,11 +377,11 @@ TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
         {"pen ...", f.Visualization.RadioGroupOutline, 2, [](const World& w) { EXPECT_EQ(w.PenMode, 2); }},
         {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
         {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
-        {"space bounded", f.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
+        {"space bounded", f.TimeSpace.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
         {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
         {"cursor N", f.SeekColor.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
-        {"rule 5", f.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
+        {"rule 5", f.AgentSettings.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,42 +393,42 @@ TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
 
 TEST_F(WorldSettingControls, EvolveRanKeepsTheEvolvedCountOtherSpacesResetIt) {
     w().EvolvedCount = 1234;
-    form->EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
-    Pick(form->RadioGroupSpace, 3);
+    form->TimeSpace.EditEvolvedNewAgents->SetText(QStringLiteral("1,234"));
+    Pick(form->TimeSpace.RadioGroupSpace, 3);
     EXPECT_EQ(w().SpaceMode, 3);
     EXPECT_EQ(w().EvolvedCount, 1234);
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("1,234"));
-    Pick(form->RadioGroupSpace, 4);
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("1,234"));
+    Pick(form->TimeSpace.RadioGroupSpace, 4);
     EXPECT_EQ(w().SpaceMode, 4);
     EXPECT_EQ(w().EvolvedCount, 0);
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("0"));
 }
 
 TEST_F(WorldSettingControls, ObstaclesNHidesTheRectanglesAndYShowsNone) {
     w().Obstacles[0].Visible = true;
     w().Obstacles[2].Visible = true;
-    Pick(form->RadioGroupObstacles, 1);
+    Pick(form->AgentSettings.RadioGroupObstacles, 1);
     EXPECT_TRUE(w().ObstaclesOn);
     EXPECT_TRUE(w().Obstacles[0].Visible) << "Y changes no rectangle";
-    Pick(form->RadioGroupObstacles, 0);
+    Pick(form->AgentSettings.RadioGroupObstacles, 0);
     EXPECT_FALSE(w().ObstaclesOn);
     for (const ObstacleRect& o : w().Obstacles) EXPECT_FALSE(o.Visible);
-    Pick(form->RadioGroupObstacles, 1);
+    Pick(form->AgentSettings.RadioGroupObstacles, 1);
     for (const ObstacleRect& o : w().Obstacles) EXPECT_FALSE(o.Visible);
 }
 
 TEST_F(WorldSettingControls, PopulationTrackBarReseedsEveryChange) {
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real x5 = w().Agents[5].X;
-    SlideTo(form->TrackBarPopulation, 299);
+    SlideTo(form->TimeSpace.TrackBarPopulation, 299);
     EXPECT_EQ(w().PopulationSize, 299);
     EXPECT_EQ(w().PreviousPopulation, 300);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("299"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("299"));
     EXPECT_EQ(w().IterationCount, 0) << "re-seeded";
     EXPECT_NE(w().Agents[5].X, x5);
-    QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
+    QTest::keyClick(form->TimeSpace.TrackBarPopulation, Qt::Key_End);
     EXPECT_EQ(w().PopulationSize, 700);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("700"));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -449,40 +449,40 @@ TEST_F(PopulationEdit, TypingPassesThroughEachPrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Open();
-        QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_A, Qt::ControlModifier);
         const QString typed = QString::fromLatin1(c.typed);
         for (int i = 0; i < typed.size(); ++i) {
-            QTest::keyClick(form->EditPop, typed[i].toLatin1());
+            QTest::keyClick(form->TimeSpace.EditPop, typed[i].toLatin1());
             EXPECT_EQ(w().PopulationSize, c.sizes[static_cast<size_t>(i)]) << "after key " << i;
-            EXPECT_EQ(form->TrackBarPopulation->Position(), w().PopulationSize);
+            EXPECT_EQ(form->TimeSpace.TrackBarPopulation->Position(), w().PopulationSize);
         }
-        EXPECT_EQ(form->EditPop->Text(), QString::fromLatin1(c.finalText));
+        EXPECT_EQ(form->TimeSpace.EditPop->Text(), QString::fromLatin1(c.finalText));
         EXPECT_TRUE(dialogs.errors.empty());
     }
 }
 
 TEST_F(PopulationEdit, NonDigitsCannotBeTyped) {
-    TypeOver(form->EditPop, QStringLiteral("4x0-"));
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("40"));
+    TypeOver(form->TimeSpace.EditPop, QStringLiteral("4x0-"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("40"));
     EXPECT_EQ(w().PopulationSize, 40);
 }
 
 TEST_F(PopulationEdit, AnEmptiedEditShowsTheConversionErrorAndChangesNothing) {
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real x7 = w().Agents[7].X;
     const int iterations = w().IterationCount;
-    QTest::keyClick(form->EditPop, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form->EditPop, Qt::Key_Backspace);
+    QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->TimeSpace.EditPop, Qt::Key_Backspace);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
     EXPECT_EQ(w().PopulationSize, 300);
-    EXPECT_EQ(form->TrackBarPopulation->Position(), 300);
+    EXPECT_EQ(form->TimeSpace.TrackBarPopulation->Position(), 300);
     EXPECT_EQ(w().Agents[7].X, x7);
     EXPECT_EQ(w().IterationCount, iterations);
-    EXPECT_EQ(form->EditPop->Text(), QString());
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QString());
 
     // A digit makes the text valid again.
-    QTest::keyClick(form->EditPop, '9');
+    QTest::keyClick(form->TimeSpace.EditPop, '9');
     EXPECT_EQ(w().PopulationSize, 9);
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
@@ -521,7 +521,7 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
     for (int rule = 16; rule <= 21; ++rule) {
         SCOPED_TRACE(rule);
         Open();
-        Pick(form->RadioGroupRules, rule);
+        Pick(form->AgentSettings.RadioGroupRules, rule);
         EXPECT_EQ(w().Rule, rule);
         EXPECT_EQ(w().ShapeMode, 3);
         EXPECT_EQ(w().AgentSize, 1);
@@ -531,14 +531,14 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
         EXPECT_EQ(w().Gravitation, 1000);
         EXPECT_EQ(w().ColorRange, 3000);
         EXPECT_EQ(w().SpaceMode, 3);
-        EXPECT_EQ(form->Label5->text(), QStringLiteral("Gravitation"));
+        EXPECT_EQ(form->AgentSettings.Label5->text(), QStringLiteral("Gravitation"));
         // The controls show what the chain set.
         EXPECT_EQ(form->Visualization.RadioGroupAgentViz->ItemIndex(), 3);
         EXPECT_EQ(form->Visualization.RadioGroupOutline->ItemIndex(), 1);
         EXPECT_EQ(form->Visualization.RadioGroupTrail->ItemIndex(), 1);
-        EXPECT_EQ(form->RadioGroupSpace->ItemIndex(), 3);
+        EXPECT_EQ(form->TimeSpace.RadioGroupSpace->ItemIndex(), 3);
         EXPECT_EQ(form->Visualization.EditSize->Text(), QStringLiteral("1"));
-        EXPECT_EQ(form->EditStubbornness->Text(), QStringLiteral("1000"));
+        EXPECT_EQ(form->AgentSettings.EditStubbornness->Text(), QStringLiteral("1000"));
         EXPECT_EQ(form->Visualization.EditColorRange->Text(), QStringLiteral("3000"));
 
         const Agent& mars = w().Agents[0];
@@ -555,15 +555,15 @@ TEST_F(RulePresets, OrbitRulesSetTheGravitationalScene) {
 }
 
 TEST_F(RulePresets, PlanetsArePlacedOnlyWhenTheRuleChangesTo20Or21) {
-    Pick(form->RadioGroupRules, 20);
+    Pick(form->AgentSettings.RadioGroupRules, 20);
     const Real placedY = w().Agents[0].Y;
-    Click(form->ButtonStep);
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     const Real movedY = w().Agents[0].Y;
     ASSERT_NE(movedY, placedY);
-    Pick(form->RadioGroupRules, 20);  // already selected: nothing runs
+    Pick(form->AgentSettings.RadioGroupRules, 20);  // already selected: nothing runs
     EXPECT_EQ(w().Agents[0].Y, movedY);
-    Pick(form->RadioGroupRules, 21);
+    Pick(form->AgentSettings.RadioGroupRules, 21);
     EXPECT_EQ(w().Agents[0].Y, placedY);
 }
 
@@ -583,20 +583,20 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
              EXPECT_EQ(w.Rule, 22);
              EXPECT_EQ(w.LaunchVelocity, 100 * 0.001L);
              EXPECT_EQ(w.LaunchVelocityMilli, 100);
-             EXPECT_EQ(p.form->EditLaunchVelocity->Text(), QStringLiteral("100"));
+             EXPECT_EQ(p.form->AgentSettings.EditLaunchVelocity->Text(), QStringLiteral("100"));
              EXPECT_EQ(w.SpaceMode, 0);
              EXPECT_EQ(w.ColorRange, 3000);
              EXPECT_EQ(w.Independence, 1000);
              EXPECT_EQ(w.Gravitation, 1000);
              EXPECT_EQ(w.PenWidth, 1);
-             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+             EXPECT_EQ(p.form->AgentSettings.Label5->text(), QStringLiteral("Independence"));
              EXPECT_EQ(w.ShapeMode, 0) << "no drawing preset";
          }},
         {"22 after 18",
          -1,
          {18, 22},
          [](Panel& p) {
-             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+             EXPECT_EQ(p.form->AgentSettings.Label5->text(), QStringLiteral("Independence"));
              EXPECT_EQ(p.w().SpaceMode, 0);
              EXPECT_EQ(p.w().ShapeMode, 3) << "the thin lines stay";
          }},
@@ -617,7 +617,7 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          {18, 10},
          [](Panel& p) {
              EXPECT_EQ(p.w().AgentSize, 20);
-             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Gravitation"));
+             EXPECT_EQ(p.form->AgentSettings.Label5->text(), QStringLiteral("Gravitation"));
              EXPECT_TRUE(p.w().TrailsOn);
          }},
         {"another rule in the anaglyph colour mode returns the pen width to 1",
@@ -626,14 +626,14 @@ TEST_F(RulePresets, FallToEarthAndTrafficWaves) {
          [](Panel& p) {
              EXPECT_EQ(p.form->Visualization.RadioGroupPenWidth->ItemIndex(), 0);
              EXPECT_EQ(p.w().PenWidth, 1);
-             EXPECT_EQ(p.form->Label5->text(), QStringLiteral("Independence"));
+             EXPECT_EQ(p.form->AgentSettings.Label5->text(), QStringLiteral("Independence"));
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open();
         if (c.colorFirst >= 0) Pick(form->Visualization.RadioGroupColor, c.colorFirst);
-        for (int rule : c.rules) Pick(form->RadioGroupRules, rule);
+        for (int rule : c.rules) Pick(form->AgentSettings.RadioGroupRules, rule);
         c.check(*this);
         EXPECT_TRUE(dialogs.errors.empty());
     }
@@ -733,7 +733,7 @@ TEST_F(DrawingControls, PenWidthSetsTheCanvasAndTheStepsWidth) {
 
 TEST_F(DrawingControls, TrailNoWipesTheTrails) {
     Pick(form->Visualization.RadioGroupTrail, 1);
-    for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 5; ++i) Click(form->TimeSpace.ButtonStep);
     const QImage withTrails = form->drawer().Buffer().Image();
     Pick(form->Visualization.RadioGroupTrail, 0);
     QImage fresh = form->drawer().Buffer().Image();
@@ -752,10 +752,10 @@ TEST_F(AgentResets, EqualizeVelocityDoesNothingUnderRule7) {
     for (const Case& c : {Case{7, false}, Case{2, true}}) {
         SCOPED_TRACE(c.rule);
         Open();
-        Pick(form->RadioGroupRules, c.rule);
+        Pick(form->AgentSettings.RadioGroupRules, c.rule);
         w().Agents[900].DX = 3;
         w().Agents[900].DY = 4;
-        Click(form->ButtonEqualizeVelocity);
+        Click(form->AgentSettings.ButtonEqualizeVelocity);
         EXPECT_EQ(w().Agents[900].DX == 3, !c.equalized);
         if (c.equalized) {
             EXPECT_NEAR(static_cast<double>(w().Agents[900].DX), 0.9, 1e-12);
@@ -767,12 +767,12 @@ TEST_F(AgentResets, EqualizeVelocityDoesNothingUnderRule7) {
 TEST_F(AgentResets, RightLaneAndDepth) {
     w().Agents[4].DX = -2;
     w().Agents[4].DY = 5;
-    Click(form->ButtonFormRightLane);
+    Click(form->AgentSettings.ButtonFormRightLane);
     EXPECT_EQ(w().Agents[4].DX, 2);
     EXPECT_EQ(w().Agents[4].DY, 0);
     EXPECT_EQ(w().Agents[4].Y, w().WorldHeight / 2);
 
-    Click(form->Button1);
+    Click(form->AgentSettings.Button1);
     EXPECT_EQ(form->Visualization.TrackBarDepth->Position(), 95);
     EXPECT_EQ(w().StereoDepth, -5);
     for (int i = 0; i < w().PopulationSize; ++i) {
@@ -783,17 +783,17 @@ TEST_F(AgentResets, RightLaneAndDepth) {
 
 TEST_F(AgentResets, DirectionAndVelocityBarsResetEveryRecordAndCountChanges) {
     w().Agents[999].DX = 1;  // a record beyond the population, moving
-    QTest::keyClick(form->TrackBarSetDirection, Qt::Key_End);
-    EXPECT_EQ(form->EditDirX->Text(), QStringLiteral("1"));
-    EXPECT_EQ(form->EditSetDirection->Text(), QStringLiteral("3.14"));
+    QTest::keyClick(form->AgentSettings.TrackBarSetDirection, Qt::Key_End);
+    EXPECT_EQ(form->AgentSettings.EditDirX->Text(), QStringLiteral("1"));
+    EXPECT_EQ(form->AgentSettings.EditSetDirection->Text(), QStringLiteral("3.14"));
     EXPECT_NEAR(static_cast<double>(AgentHeading(w().Agents[999])), 3.14, 1e-9);
-    QTest::keyClick(form->TrackBarSetDirection, Qt::Key_Left);
-    EXPECT_EQ(form->EditDirX->Text(), QStringLiteral("2"));
-    EXPECT_EQ(form->EditSetDirection->Text(), QStringLiteral("3.1399"));
+    QTest::keyClick(form->AgentSettings.TrackBarSetDirection, Qt::Key_Left);
+    EXPECT_EQ(form->AgentSettings.EditDirX->Text(), QStringLiteral("2"));
+    EXPECT_EQ(form->AgentSettings.EditSetDirection->Text(), QStringLiteral("3.1399"));
 
-    QTest::keyClick(form->TrackBarSetVelocity, Qt::Key_End);
-    EXPECT_EQ(form->EditVelX->Text(), QStringLiteral("1"));
-    EXPECT_EQ(form->EditSetVelocity->Text(), QStringLiteral("7"));
+    QTest::keyClick(form->AgentSettings.TrackBarSetVelocity, Qt::Key_End);
+    EXPECT_EQ(form->AgentSettings.EditVelX->Text(), QStringLiteral("1"));
+    EXPECT_EQ(form->AgentSettings.EditSetVelocity->Text(), QStringLiteral("7"));
     EXPECT_NEAR(static_cast<double>(AgentSpeed(w().Agents[0])), 7.0, 1e-9);
     EXPECT_EQ(w().DirectionResetCount, 2);
     EXPECT_EQ(w().VelocityResetCount, 1);
@@ -802,15 +802,15 @@ TEST_F(AgentResets, DirectionAndVelocityBarsResetEveryRecordAndCountChanges) {
 TEST_F(AgentResets, ClickingIntoTheEditsRunsTheDemonstrations) {
     struct Case {
         const char* what;
-        TEdit* TForm1::*edit;
+        TEdit* AgentSettingsGroup::*edit;
         int steps;
         int halfSecondPauses;
         std::function<void(const Agent&)> last;
     };
     const Case cases[] = {
-        {"directions", &TForm1::EditSetDirection, 13, 12,
+        {"directions", &AgentSettingsGroup::EditSetDirection, 13, 12,
          [](const Agent& a) { EXPECT_NEAR(static_cast<double>(AgentHeading(a)), -0.4, 1e-9); }},
-        {"velocities", &TForm1::EditSetVelocity, 4, 4,
+        {"velocities", &AgentSettingsGroup::EditSetVelocity, 4, 4,
          [](const Agent& a) { EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 0.8, 1e-9); }},
     };
     for (const Case& c : cases) {
@@ -818,7 +818,7 @@ TEST_F(AgentResets, ClickingIntoTheEditsRunsTheDemonstrations) {
         Open();
         w().Agents[999].DX = 1;  // a record beyond the population, moving
         const int clock = w().ColorClock;
-        Click(form.get()->*c.edit);
+        Click(form->AgentSettings.*c.edit);
         EXPECT_EQ(w().ColorClock - clock, c.steps);
         EXPECT_EQ(PausesOf(500), c.halfSecondPauses);
         c.last(w().Agents[999]);  // every record, in use or not
@@ -829,56 +829,56 @@ TEST_F(AgentResets, ClickingIntoTheEditsRunsTheDemonstrations) {
 // --- Launches
 
 TEST_F(Launches, LaunchVelocityEditClampsThroughTheTrackBar) {
-    TypeOver(form->EditLaunchVelocity, QStringLiteral("9999"));
-    EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), 5000);
-    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("5000"));
+    TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("9999"));
+    EXPECT_EQ(form->AgentSettings.TrackBarLaunchVelocity->Position(), 5000);
+    EXPECT_EQ(form->AgentSettings.EditLaunchVelocity->Text(), QStringLiteral("5000"));
     EXPECT_EQ(w().LaunchVelocityMilli, 5000);
     EXPECT_EQ(w().LaunchVelocity, 5000 * 0.001L);
 
     // A digit added while the bar is already at its end: the bar stays, the text comes back.
-    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_End);
-    QTest::keyClick(form->EditLaunchVelocity, '0');
-    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("5000"));
+    QTest::keyClick(form->AgentSettings.EditLaunchVelocity, Qt::Key_End);
+    QTest::keyClick(form->AgentSettings.EditLaunchVelocity, '0');
+    EXPECT_EQ(form->AgentSettings.EditLaunchVelocity->Text(), QStringLiteral("5000"));
     EXPECT_EQ(w().LaunchVelocityMilli, 5000);
 
-    TypeOver(form->EditLaunchVelocity, QStringLiteral("0"));
-    EXPECT_EQ(form->EditLaunchVelocity->Text(), QStringLiteral("1"));
+    TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("0"));
+    EXPECT_EQ(form->AgentSettings.EditLaunchVelocity->Text(), QStringLiteral("1"));
     EXPECT_EQ(w().LaunchVelocity, 1 * 0.001L);
 
-    TypeOver(form->EditLaunchVelocity, QStringLiteral("250"));
+    TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("250"));
     EXPECT_EQ(w().LaunchVelocity, 250 * 0.001L);
-    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form->EditLaunchVelocity, Qt::Key_Delete);
+    QTest::keyClick(form->AgentSettings.EditLaunchVelocity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->AgentSettings.EditLaunchVelocity, Qt::Key_Delete);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
     EXPECT_EQ(w().LaunchVelocity, 250 * 0.001L);
-    EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), 250);
+    EXPECT_EQ(form->AgentSettings.TrackBarLaunchVelocity->Position(), 250);
 }
 
 TEST_F(Launches, ButtonsThrowTheAgentsFromTheirPlaces) {
     struct Case {
         const char* what;
-        TButton* TForm1::*button;
+        TButton* AgentSettingsGroup::*button;
         std::function<void(const World&, const Agent& before0)> check;
     };
     const Case cases[] = {
-        {"Mars", &TForm1::ButtonLaunchAsteroidsFromMars,
+        {"Mars", &AgentSettingsGroup::ButtonLaunchAsteroidsFromMars,
          [](const World& w, const Agent& mars) {
              const Agent& a = w.Agents[2];
              EXPECT_NEAR(static_cast<double>(std::hypot(a.X - mars.X, a.Y - mars.Y)), 10, 1e-9);
              EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 6, 1e-9);
          }},
-        {"Jupiter", &TForm1::ButtonLaunchAsteroidsFromJupiter,
+        {"Jupiter", &AgentSettingsGroup::ButtonLaunchAsteroidsFromJupiter,
          [](const World& w, const Agent&) {
              const Agent& a = w.Agents[2];
              EXPECT_NEAR(static_cast<double>(std::hypot(a.X - w.Agents[1].X, a.Y - w.Agents[1].Y)), 20, 1e-9);
          }},
-        {"radius", &TForm1::ButtonLaunchAsteroidsFromRadius,
+        {"radius", &AgentSettingsGroup::ButtonLaunchAsteroidsFromRadius,
          [](const World& w, const Agent&) {
              EXPECT_EQ(w.Agents[2].X, w.SunX);
              EXPECT_EQ(w.Agents[2].DX, -1.5L);
          }},
-        {"top", &TForm1::ButtonLaunchAsteroidsFromTop,
+        {"top", &AgentSettingsGroup::ButtonLaunchAsteroidsFromTop,
          [](const World& w, const Agent&) {
              EXPECT_EQ(w.Agents[150].X, static_cast<Real>(w.WorldWidth) / 300 * 150);
              EXPECT_EQ(w.Agents[150].Y, 0);
@@ -889,7 +889,7 @@ TEST_F(Launches, ButtonsThrowTheAgentsFromTheirPlaces) {
         SCOPED_TRACE(c.what);
         Open();
         const Agent mars = w().Agents[0];
-        Click(form.get()->*c.button);
+        Click(form->AgentSettings.*c.button);
         c.check(w(), mars);
         EXPECT_EQ(w().Agents[0].X, mars.X) << "the planets stay";
         EXPECT_EQ(w().ColorClock, 400);
@@ -919,7 +919,7 @@ TEST_F(SeekAssignments, ButtonsAssignTargets) {
 TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
     form->TimerOrbitsTimer();
     EXPECT_EQ(w().PopulationSize, 700);
-    EXPECT_EQ(form->EditPop->Text(), QStringLiteral("700"));
+    EXPECT_EQ(form->TimeSpace.EditPop->Text(), QStringLiteral("700"));
     for (int tick = 0; tick < 12; ++tick) {
         SCOPED_TRACE(tick);
         // With 700 agents already, nothing before the plan draws a random number.
@@ -937,14 +937,14 @@ TEST_F(OrbitTimer, EachTickCarriesOutItsPlanThroughTheControls) {
         }
         ASSERT_NE(rule, -1);
         EXPECT_EQ(w().Rule, rule);
-        EXPECT_EQ(form->RadioGroupRules->ItemIndex(), rule);
+        EXPECT_EQ(form->AgentSettings.RadioGroupRules->ItemIndex(), rule);
         if (launchSpeed != -1) {
-            EXPECT_EQ(form->TrackBarLaunchVelocity->Position(), launchSpeed);
+            EXPECT_EQ(form->AgentSettings.TrackBarLaunchVelocity->Position(), launchSpeed);
         }
         if (rule == 6) {
-            EXPECT_EQ(form->TrackBarIndependence->Position(), independence);
+            EXPECT_EQ(form->AgentSettings.TrackBarIndependence->Position(), independence);
         }
-        EXPECT_EQ(w().SpaceMode, form->RadioGroupSpace->ItemIndex());
+        EXPECT_EQ(w().SpaceMode, form->TimeSpace.RadioGroupSpace->ItemIndex());
         if (rule == 6) {
             EXPECT_EQ(w().SpaceMode, 2) << "Infinite";
         }
@@ -962,14 +962,14 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
     int clockAtChange = -1;
     QTimer::singleShot(20, form.get(), [&] {
         ASSERT_FALSE(w().Stopped);
-        QTest::keyClick(form->TrackBarPopulation, Qt::Key_End);
-        QTest::keyClick(form->TrackBarSimSpeed, Qt::Key_Home);
+        QTest::keyClick(form->TimeSpace.TrackBarPopulation, Qt::Key_End);
+        QTest::keyClick(form->TimeSpace.TrackBarSimSpeed, Qt::Key_Home);
         Pick(form->Visualization.RadioGroupColor, 7);  // before the pen width: it selects width 1
         Pick(form->Visualization.RadioGroupPenWidth, 2);
-        Pick(form->RadioGroupSpace, 0);
-        QTest::keyClick(form->TrackBarRadius, Qt::Key_Home);
-        QTest::keyClick(form->TrackBarVariance, Qt::Key_End);
-        Pick(form->RadioGroupRules, 18);
+        Pick(form->TimeSpace.RadioGroupSpace, 0);
+        QTest::keyClick(form->AgentSettings.TrackBarRadius, Qt::Key_Home);
+        QTest::keyClick(form->AgentSettings.TrackBarVariance, Qt::Key_End);
+        Pick(form->AgentSettings.RadioGroupRules, 18);
         x650 = w().Agents[650].X;
         clockAtChange = w().ColorClock;
         pauses.clear();
@@ -987,10 +987,10 @@ TEST_F(RunningWorld, ControlsChangedDuringARunActAtTheNextStep) {
             EXPECT_EQ(w().ColorMode, 7);
             EXPECT_TRUE(w().TrailsOn);
             checked = true;
-            Click(form->ButtonStop);
+            Click(form->TimeSpace.ButtonStop);
         });
     });
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(w().Stopped);
     EXPECT_TRUE(dialogs.errors.empty());

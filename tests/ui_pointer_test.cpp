@@ -262,15 +262,15 @@ TEST_F(Obstacles, FiveCtrlLeftClicksPlaceThreeShapesHideThemAndStartAgain) {
     EXPECT_NE(form->childAt(underPanel), form->Shape2);
 
     // A step keeps them on top and acts on the world's rectangles.
-    QTest::mouseClick(form->ButtonStep, Qt::LeftButton);
+    QTest::mouseClick(form->TimeSpace.ButtonStep, Qt::LeftButton);
     EXPECT_EQ(form->childAt(clicks[4] - QPoint(10, 10)), form->Shape1);
 
     // "N" hides the shapes; "Y" shows none by itself.
     w().ObstaclesOn = true;
-    form->RadioGroupObstacles->SetItemIndex(1);
-    form->RadioGroupObstacles->SetItemIndex(0);
+    form->AgentSettings.RadioGroupObstacles->SetItemIndex(1);
+    form->AgentSettings.RadioGroupObstacles->SetItemIndex(0);
     for (TShape* s : shapes) EXPECT_FALSE(s->isVisibleTo(form.get()));
-    form->RadioGroupObstacles->SetItemIndex(1);
+    form->AgentSettings.RadioGroupObstacles->SetItemIndex(1);
     for (TShape* s : shapes) EXPECT_FALSE(s->isVisibleTo(form.get()));
 }
 
@@ -415,7 +415,7 @@ TEST_F(ArrowKeys, SteerAgentZeroWithTheColourOfTheKey) {
         {Qt::Key_Shift, {}, false, 0, 0, 0},
         {Qt::Key_PageUp, {}, false, 0, 0, 0},
     };
-    form->EditFocus->setFocus();
+    form->TimeSpace.EditFocus->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Agent& a = w().Agents[0];
@@ -432,14 +432,14 @@ TEST_F(ArrowKeys, SteerAgentZeroWithTheColourOfTheKey) {
 TEST_F(ArrowKeys, TheFocusedControlGetsTheKeyAsWell) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->TrackBarRadius->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), form->TrackBarRadius);
-    const int radius = form->TrackBarRadius->Position();
+    form->AgentSettings.TrackBarRadius->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form->AgentSettings.TrackBarRadius);
+    const int radius = form->AgentSettings.TrackBarRadius->Position();
     Agent& a = w().Agents[0];
     const Real dy = a.DY;
     Key(Qt::Key_Up);
     EXPECT_EQ(a.Color, 0xFFFF00u);
     EXPECT_EQ(a.DY, dy - 1);
-    EXPECT_EQ(std::abs(form->TrackBarRadius->Position() - radius), 1) << "the radius track bar moved too";
-    EXPECT_EQ(w().SightRadius, form->TrackBarRadius->Position());
+    EXPECT_EQ(std::abs(form->AgentSettings.TrackBarRadius->Position() - radius), 1) << "the radius track bar moved too";
+    EXPECT_EQ(w().SightRadius, form->AgentSettings.TrackBarRadius->Position());
 }

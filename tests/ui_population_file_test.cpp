@@ -98,10 +98,10 @@ struct Snapshot {
         colorClock = w.ColorClock;
         sunX = w.SystemSun.X;
         marsX = w.MarsBody.X;
-        barPosition = f.TrackBarPopulation->Position();
-        rulesItem = f.RadioGroupRules->ItemIndex();
-        editPop = f.EditPop->Text();
-        editIterations = f.EditIterations->Text();
+        barPosition = f.TimeSpace.TrackBarPopulation->Position();
+        rulesItem = f.AgentSettings.RadioGroupRules->ItemIndex();
+        editPop = f.TimeSpace.EditPop->Text();
+        editIterations = f.TimeSpace.EditIterations->Text();
         picture = f.drawer().Picture();
         buffer = f.drawer().Buffer().Image();
     }
@@ -153,7 +153,7 @@ struct PopulationFile : FormControlsTest {
     }
 
     void SetPopulationBar(int position) {
-        form->TrackBarPopulation->SetPosition(position);
+        form->TimeSpace.TrackBarPopulation->SetPosition(position);
         ASSERT_EQ(w().PopulationSize, position);
     }
 };
@@ -198,7 +198,7 @@ TEST_F(PopulationFile, ButtonsAskTheirDialogsAndACancelledOpenStillStepsAndRedra
 }
 
 TEST_F(PopulationFile, SaveThenOpenGivesTheRoundedValuesThenOneStep) {
-    for (int i = 0; i < 3; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 3; ++i) Click(form->TimeSpace.ButtonStep);
     const QString path = Path("pop.txt");
     Save(path);
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
@@ -207,7 +207,7 @@ TEST_F(PopulationFile, SaveThenOpenGivesTheRoundedValuesThenOneStep) {
     EXPECT_EQ(Lines(text), 304);
 
     // Move on, then open what was saved.
-    for (int i = 0; i < 4; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 4; ++i) Click(form->TimeSpace.ButtonStep);
     auto want = std::make_unique<World>(w());
     auto file = std::make_unique<PopulationText>();
     PopulationTextError error;
@@ -231,7 +231,7 @@ TEST_F(PopulationFile, SaveThenOpenGivesTheRoundedValuesThenOneStep) {
 }
 
 TEST_F(PopulationFile, Rule19SavesTheBodiesAndOpeningLeavesTheRuleItemAsItWas) {
-    QTest::mouseClick(form->RadioGroupRules->Button(19), Qt::LeftButton);
+    QTest::mouseClick(form->AgentSettings.RadioGroupRules->Button(19), Qt::LeftButton);
     ASSERT_EQ(w().Rule, 19);
     const QString path = Path("orbit.txt");
     Save(path);
@@ -239,12 +239,12 @@ TEST_F(PopulationFile, Rule19SavesTheBodiesAndOpeningLeavesTheRuleItemAsItWas) {
     EXPECT_EQ(Lines(text), 307);
     EXPECT_EQ(text.substr(0, 3), "300");
 
-    QTest::mouseClick(form->RadioGroupRules->Button(4), Qt::LeftButton);
+    QTest::mouseClick(form->AgentSettings.RadioGroupRules->Button(4), Qt::LeftButton);
     const Real sunX = w().SystemSun.X;
     Open(Write("other.txt", StillAgents(300, 19)));
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors[0].toStdString();
     EXPECT_EQ(w().Rule, 19);
-    EXPECT_EQ(form->RadioGroupRules->ItemIndex(), 4);
+    EXPECT_EQ(form->AgentSettings.RadioGroupRules->ItemIndex(), 4);
     EXPECT_EQ(w().SystemSun.X, 500);
     EXPECT_NE(sunX, 500);
     EXPECT_EQ(w().JupiterBody.X, 700);
@@ -297,8 +297,8 @@ TEST_F(PopulationFile, ASizeTheBarChangesReseedsAndLosesTheCounters) {
         Open(Write("size.txt", StillAgents(c.sizeInFile)));
         ASSERT_TRUE(dialogs.errors.empty()) << c.what << ": " << dialogs.errors[0].toStdString();
         EXPECT_EQ(w().PopulationSize, c.population) << c.what;
-        EXPECT_EQ(form->TrackBarPopulation->Position(), c.barAfter) << c.what;
-        EXPECT_EQ(form->EditPop->Text(), QString::number(c.barAfter)) << c.what;
+        EXPECT_EQ(form->TimeSpace.TrackBarPopulation->Position(), c.barAfter) << c.what;
+        EXPECT_EQ(form->TimeSpace.EditPop->Text(), QString::number(c.barAfter)) << c.what;
         EXPECT_EQ(w().IterationCount, c.countersKept ? 4001 : 1) << c.what;
         EXPECT_EQ(w().EvolvedCount, c.countersKept ? 9 : 0) << c.what;
         for (int i = 0; i < c.linesRead; ++i) {
@@ -343,7 +343,7 @@ TEST_F(PopulationFile, ABadFileIsRefusedNamingTheLineAndNothingChanges) {
     };
     for (const Case& c : cases) {
         SetUp();
-        for (int i = 0; i < 2; ++i) Click(form->ButtonStep);
+        for (int i = 0; i < 2; ++i) Click(form->TimeSpace.ButtonStep);
         const QString path = Write("bad.txt", c.text);
         const Snapshot before(*form);
         dialogs.errors.clear();
@@ -367,7 +367,7 @@ TEST_F(PopulationFile, ABadFileIsRefusedNamingTheLineAndNothingChanges) {
 TEST_F(PopulationFile, AFailedSaveKeepsTheFileThatWasThere) {
     const QString path = Write("kept.txt", StillAgents(300));
     const std::string old = Contents(path);
-    for (int i = 0; i < 2; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 2; ++i) Click(form->TimeSpace.ButtonStep);
     const Snapshot before(*form);
 
     // Files may grow to 100 bytes only: the write fails part-way, as on a full disk.
@@ -483,7 +483,7 @@ TEST_F(PopulationFile, OpeningAPipeOrAFolderIsRefusedAtOnceAndNothingChanges) {
         {QStringLiteral("/dev/null"), "a character device is not a regular file"},
     };
     for (const Case& c : cases) {
-        Click(form->ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
         const Snapshot before(*form);
         dialogs.errors.clear();
         Open(c.path);

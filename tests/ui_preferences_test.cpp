@@ -72,21 +72,21 @@ TEST_F(Preferences, MidiOutputReopensByNameOrSaysWhyNot) {
     Ports devices;
     devices.ports = {{3, "Hardware Synth"}};
     MidiDevices* before = SetMidiDevices(&devices);
-    form->SelectMidiOutput(3, QStringLiteral("Hardware Synth"));
+    form->Musicians.SelectMidiOutput(3, QStringLiteral("Hardware Synth"));
     Restart();
-    EXPECT_EQ(form->music().MidiDeviceName, "Hardware Synth");
-    EXPECT_EQ(form->music().MidiDeviceId, 3);
-    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty());
+    EXPECT_EQ(form->Musicians.music().MidiDeviceName, "Hardware Synth");
+    EXPECT_EQ(form->Musicians.music().MidiDeviceId, 3);
+    EXPECT_TRUE(form->Musicians.LabelMidiStatus->text().isEmpty());
 
     // Unplugged, and another port in its place: the built-in synthesiser plays.
     devices.ports = {{3, "Another Port"}};
     Restart();
-    EXPECT_EQ(form->music().MidiDeviceId, BuiltInSynthesizerId);
-    EXPECT_EQ(form->LabelMidiStatus->text(),
+    EXPECT_EQ(form->Musicians.music().MidiDeviceId, BuiltInSynthesizerId);
+    EXPECT_EQ(form->Musicians.LabelMidiStatus->text(),
               QStringLiteral("The MIDI output \"Hardware Synth\" chosen last time is not present; the built-in "
                              "synthesiser plays instead."));
-    form->SelectMidiOutput(BuiltInSynthesizerId, QString::fromLatin1(BuiltInSynthesizerName));
-    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty());
+    form->Musicians.SelectMidiOutput(BuiltInSynthesizerId, QString::fromLatin1(BuiltInSynthesizerName));
+    EXPECT_TRUE(form->Musicians.LabelMidiStatus->text().isEmpty());
     SetMidiDevices(before);
 }
 
@@ -104,8 +104,8 @@ TEST_F(Preferences, DamagedStoreIsIgnored) {
     f.close();
     OpenForm();
     EXPECT_EQ(form->GroupBoxControls->pos(), QPoint(24, 32));
-    EXPECT_EQ(form->music().MidiDeviceId, BuiltInSynthesizerId);
-    EXPECT_TRUE(form->LabelMidiStatus->text().isEmpty()) << form->LabelMidiStatus->text().toStdString();
+    EXPECT_EQ(form->Musicians.music().MidiDeviceId, BuiltInSynthesizerId);
+    EXPECT_TRUE(form->Musicians.LabelMidiStatus->text().isEmpty()) << form->Musicians.LabelMidiStatus->text().toStdString();
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST_P(QuitSignalWindow, WhileRecordingFinishesTheFile) {
     form->RecordVideo1->trigger();
     ASSERT_TRUE(form->IsRecording());
     After(500, [&] { std::raise(GetParam().signal); });
-    After(10000, [&] { form->ButtonStopClick(); });
-    Click(form->ButtonRun);  // runs until the window closes
+    After(10000, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);  // runs until the window closes
     EXPECT_TRUE(form->Closing());
     EXPECT_FALSE(form->IsRecording());
     EXPECT_FALSE(form->IsFinishingRecording());

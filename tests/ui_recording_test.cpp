@@ -114,8 +114,8 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Stop Recording"));
     QImage shownWhileRecording;
     After(600, [&] { shownWhileRecording = form->PaintBox1->grab().toImage(); });
-    After(1500, [&] { form->ButtonStopClick(); });
-    Click(form->ButtonRun);  // runs until stopped
+    After(1500, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);  // runs until stopped
     // The world stands still for the last second of the recording: on a busy
     // machine the encoder may have fallen behind and needs a moment to catch up.
     QTest::qWait(1000);
@@ -152,8 +152,8 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
     FinishHold hold;
     form->SetRecordingBeforeFinish(hold.Hook());
     StartRecording(path);
-    After(500, [&] { form->ButtonStopClick(); });
-    Click(form->ButtonRun);
+    After(500, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);
     form->RecordVideo1->trigger();
     EXPECT_FALSE(form->IsRecording());
     EXPECT_TRUE(form->IsFinishingRecording());
@@ -163,8 +163,8 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
 
     // The world runs meanwhile.
     const int before = form->world().IterationCount;
-    After(300, [&] { form->ButtonStopClick(); });
-    Click(form->ButtonRun);
+    After(300, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_GT(form->world().IterationCount, before);
     // No second recording while the first is finishing, not even by a direct call.
     form->RecordVideo1->trigger();
@@ -217,7 +217,7 @@ TEST_F(RecordingTest, ClosingWhileRecordingFinishesTheFile) {
     form->SetRecordingFallback(true);
     StartRecording(path);
     After(400, [&] { form->close(); });
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_TRUE(form->Closing());
     EXPECT_FALSE(form->IsRecording());
     EXPECT_FALSE(form->IsFinishingRecording());
@@ -249,14 +249,14 @@ TEST_F(RecordingTest, FailedWriteStopsWithAReasonAndKeepsTheOldFile) {
     std::function<void()> watch = [&] {
         if (!form->IsRecording() || stoppedRecording) {
             stoppedRecording = true;
-            form->ButtonStopClick();
+            form->TimeSpace.ButtonStopClick();
             return;
         }
         After(20, watch);
     };
     After(20, watch);
-    After(8000, [&] { form->ButtonStopClick(); });
-    Click(form->ButtonRun);
+    After(8000, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);
     WaitUntilFinished();
     setrlimit(RLIMIT_FSIZE, &old);
 

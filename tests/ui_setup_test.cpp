@@ -160,9 +160,9 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
         }
     }
     EXPECT_EQ(WorldDifference(w(), s->world), "");
-    EXPECT_EQ(form->EditRadius->Text(), QString::number(s->world.SightRadius));
-    EXPECT_EQ(form->TimerClearScreen->isActive(), s->Panel.ClearIntervalSeconds > 0);
-    EXPECT_EQ(form->TimerSound->isActive(), s->world.MusicOn);
+    EXPECT_EQ(form->AgentSettings.EditRadius->Text(), QString::number(s->world.SightRadius));
+    EXPECT_EQ(form->TimeSpace.TimerClearScreen->isActive(), s->Panel.ClearIntervalSeconds > 0);
+    EXPECT_EQ(form->Musicians.TimerSound->isActive(), s->world.MusicOn);
 }
 
 // Every control of the panel that holds a setting is in the table, and every
@@ -182,7 +182,7 @@ TEST_F(SetupWindow, TableCoversEveryControlOfThePanel) {
     }
     // Edits the user types into are settings; the focus sink is not.
     for (auto* edit : form->GroupBoxControls->findChildren<TEdit*>()) {
-        if (edit == form->EditFocus || edit->isReadOnly()) continue;
+        if (edit == form->TimeSpace.EditFocus || edit->isReadOnly()) continue;
         EXPECT_TRUE(named.count(edit->objectName())) << edit->objectName().toStdString() << " is not in the table";
     }
     for (const auto& [name, setting] : named) {
@@ -205,13 +205,13 @@ TEST_F(SetupWindow, TableCoversEveryControlOfThePanel) {
 }
 
 TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
-    Pick(form->RadioGroupRules, 9);
+    Pick(form->AgentSettings.RadioGroupRules, 9);
     Pick(form->Visualization.RadioGroupColor, 7);
-    Pick(form->RadioGroupClearScreenTimer, 2);
-    Pick(form->RadioGroupBeatsPerSecond, 2);
-    form->TrackBarRadius->SetPosition(123);
-    form->TrackBarSetDirection->SetPosition(-5000);
-    TypeOver(form->EditLaunchVelocity, QStringLiteral("2500"));
+    Pick(form->TimeSpace.RadioGroupClearScreenTimer, 2);
+    Pick(form->Musicians.RadioGroupBeatsPerSecond, 2);
+    form->AgentSettings.TrackBarRadius->SetPosition(123);
+    form->AgentSettings.TrackBarSetDirection->SetPosition(-5000);
+    TypeOver(form->AgentSettings.EditLaunchVelocity, QStringLiteral("2500"));
     dialogs.colorAnswer = 0x3366CC;
     Click(form->SeekColor.ButtonSelectColor);
     StepForm(20);
@@ -232,9 +232,9 @@ TEST_F(SetupWindow, PanelChangesReachTheSetupAndComeBackInAFreshWindow) {
     for (const auto& [name, value] : pasted) {
         EXPECT_EQ(value, panel.at(name)) << name.toStdString();
     }
-    EXPECT_TRUE(form->TimerClearScreen->isActive());
-    EXPECT_EQ(form->TimerClearScreen->interval(), 10000);
-    EXPECT_EQ(form->TimerSound->interval(), 1000 / 3);
+    EXPECT_TRUE(form->TimeSpace.TimerClearScreen->isActive());
+    EXPECT_EQ(form->TimeSpace.TimerClearScreen->interval(), 10000);
+    EXPECT_EQ(form->Musicians.TimerSound->interval(), 1000 / 3);
 }
 
 TEST_F(SetupWindow, PasteWithoutASetupSaysSoAndChangesNothing) {
@@ -341,7 +341,7 @@ TEST_F(SetupWindow, PopulationFileOpensByContentAsTheAgentsOpenDoes) {
     const QString path = Write(QStringLiteral("agents.swarm"), text);
     const auto prepare = [this] {
         Randomize(w(), 42);
-        Click(form->ButtonReset);
+        Click(form->TimeSpace.ButtonReset);
     };
     prepare();
     dialogs.openAnswer = path;

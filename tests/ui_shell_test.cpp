@@ -73,8 +73,8 @@ TEST_F(StartUp, CoversItsMonitorAndPlacesTheWorld) {
     // Seeded, stopped, counters at zero; the show presented the picture.
     EXPECT_TRUE(w().Stopped);
     EXPECT_EQ(w().IterationCount, 0);
-    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("0"));
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("0"));
     EXPECT_FALSE(form->drawer().IsBlank());
     const QImage& picture = form->drawer().Buffer().Image();
     int lit = 0;
@@ -100,9 +100,9 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
         QRect geometry;
     };
     const Case cases[] = {
-        {form->GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
+        {form->TimeSpace.GroupBox11, " World  Time && Space ", {13, 25, 295, 330}},
         {form->Visualization.GroupBox1, " Agent Visualization ", {320, 25, 624, 330}},
-        {form->GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
+        {form->AgentSettings.GroupBox8, " Agent Settings ", {14, 370, 930, 420}},
         {form->TrackProbe.GroupBox7, " Track && Probe Agent (shift-wheel-click)", {17, 800, 754, 87}},
         {form->Files.GroupBox5, " Agents ", {777, 800, 81, 87}},
         {form->Files.GroupBox4, " Image ", {864, 800, 80, 87}},
@@ -113,12 +113,12 @@ TEST_F(StartUp, PanelGroupsHaveTheirCaptionsPlacesAndColours) {
         EXPECT_EQ(c.box->parentWidget(), form->GroupBoxControls) << c.title;
         EXPECT_EQ(c.box->palette().color(QPalette::Window), QColor(0x74, 0x8D, 0x98)) << c.title;
     }
-    EXPECT_EQ(form->RadioGroupRenderInterval->Items(),
+    EXPECT_EQ(form->TimeSpace.RadioGroupRenderInterval->Items(),
               (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("1k")}));
-    EXPECT_EQ(form->RadioGroupRenderInterval->title(), QStringLiteral(" Render Interval "));
-    EXPECT_EQ(form->RadioGroupClearScreenTimer->title(), QStringLiteral(" Clear Interval (seconds) "));
-    EXPECT_EQ(form->ButtonRun->font().pixelSize(), 13);
-    EXPECT_TRUE(form->ButtonRun->font().bold());
+    EXPECT_EQ(form->TimeSpace.RadioGroupRenderInterval->title(), QStringLiteral(" Render Interval "));
+    EXPECT_EQ(form->TimeSpace.RadioGroupClearScreenTimer->title(), QStringLiteral(" Clear Interval (seconds) "));
+    EXPECT_EQ(form->TimeSpace.ButtonRun->font().pixelSize(), 13);
+    EXPECT_TRUE(form->TimeSpace.ButtonRun->font().bold());
 }
 
 TEST_F(RunLoopCommands, AStopOrStepDuringARunEndsItAfterTheLoopsOwnStep) {
@@ -133,10 +133,10 @@ TEST_F(RunLoopCommands, AStopOrStepDuringARunEndsItAfterTheLoopsOwnStep) {
         return [pick](TForm1& f) { QTest::mouseClick(pick(f), Qt::LeftButton); };
     };
     const Case cases[] = {
-        {"Run button, Stop button", click([](TForm1& f) -> QWidget* { return f.ButtonRun; }),
-         click([](TForm1& f) -> QWidget* { return f.ButtonStop; }), 1, 2},
-        {"Run button, Step button", click([](TForm1& f) -> QWidget* { return f.ButtonRun; }),
-         click([](TForm1& f) -> QWidget* { return f.ButtonStep; }), 2, 3},
+        {"Run button, Stop button", click([](TForm1& f) -> QWidget* { return f.TimeSpace.ButtonRun; }),
+         click([](TForm1& f) -> QWidget* { return f.TimeSpace.ButtonStop; }), 1, 2},
+        {"Run button, Step button", click([](TForm1& f) -> QWidget* { return f.TimeSpace.ButtonRun; }),
+         click([](TForm1& f) -> QWidget* { return f.TimeSpace.ButtonStep; }), 2, 3},
         {"menu Run, menu Stop", [](TForm1& f) { f.Exit1->trigger(); }, [](TForm1& f) { f.Step1->trigger(); }, 1, 2},
         {"menu Run, menu Step", [](TForm1& f) { f.Exit1->trigger(); }, [](TForm1& f) { f.Run1->trigger(); }, 2, 3},
     };
@@ -156,7 +156,7 @@ TEST_F(RunLoopCommands, AStopOrStepDuringARunEndsItAfterTheLoopsOwnStep) {
         EXPECT_EQ(Steps() - stepsAtEnd, c.stepsAfterEnd) << c.what;
         EXPECT_EQ(w().IterationCount - iterationsAtEnd, c.iterationsAfterEnd) << c.what;
         EXPECT_TRUE(w().Stopped) << c.what;
-        EXPECT_EQ(form->EditIterations->Text(), QString::fromStdString(FormatCount(w().IterationCount))) << c.what;
+        EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QString::fromStdString(FormatCount(w().IterationCount))) << c.what;
     }
 }
 
@@ -165,15 +165,15 @@ TEST_F(RunLoopCommands, RunTwiceNestsALoopAndOneStopEndsBoth) {
     bool innerReturned = false;
     int stepsAfterInner = -1;
     After(20, [&] {
-        Click(form->ButtonRun);  // the nested loop
+        Click(form->TimeSpace.ButtonRun);  // the nested loop
         innerReturned = true;
         stepsAfterInner = Steps();
     });
     After(60, [&] {
         stepsAtStop = Steps();
-        Click(form->ButtonStop);
+        Click(form->TimeSpace.ButtonStop);
     });
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_TRUE(innerReturned);
     ASSERT_GE(stepsAtStop, 0);
     EXPECT_EQ(stepsAfterInner - stepsAtStop, 1) << "the inner loop ends after one more step";
@@ -188,14 +188,14 @@ TEST_F(RunLoopCommands, ThousandsOfRunPressesDuringARunNestOnlyToTheBound) {
     std::function<void()> press = [&] {
         deepest = std::max(deepest, form->RunDepth());
         if (++presses == 3000) {
-            Click(form->ButtonStop);
+            Click(form->TimeSpace.ButtonStop);
             return;
         }
         QTimer::singleShot(0, form.get(), press);
-        form->ButtonRun->click();
+        form->TimeSpace.ButtonRun->click();
     };
     After(0, press);
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_EQ(presses, 3000);
     EXPECT_EQ(deepest, TForm1::kMaxRunNesting);
     EXPECT_EQ(form->RunDepth(), 0);
@@ -203,29 +203,29 @@ TEST_F(RunLoopCommands, ThousandsOfRunPressesDuringARunNestOnlyToTheBound) {
 
     // The program still runs and stops normally afterwards.
     const int before = Steps();
-    After(20, [&] { Click(form->ButtonStop); });
-    Click(form->ButtonRun);
+    After(20, [&] { Click(form->TimeSpace.ButtonStop); });
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_GT(Steps(), before);
     EXPECT_TRUE(w().Stopped);
 }
 
 TEST_F(RunLoopCommands, StopWhileStoppedChangesNothingAndStepStepsOnce) {
-    Click(form->ButtonStop);
+    Click(form->TimeSpace.ButtonStop);
     EXPECT_EQ(Steps(), 0);
     EXPECT_EQ(w().IterationCount, 0);
-    Click(form->ButtonStep);
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     EXPECT_EQ(Steps(), 2);
     EXPECT_EQ(w().IterationCount, 2);
-    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("2"));
+    EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QStringLiteral("2"));
 }
 
 TEST_F(RunLoopCommands, CountersShowThousandsSeparators) {
     w().IterationCount = 1234566;
     w().EvolvedCount = 12345;
-    Click(form->ButtonStep);
-    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("1,234,567"));
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("12,345"));
+    Click(form->TimeSpace.ButtonStep);
+    EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("12,345"));
 }
 
 // The thousands are grouped as the user's locale groups them: "7.145" in
@@ -234,16 +234,16 @@ TEST_F(RunLoopCommands, CountersGroupThousandsAsTheUsersLocaleDoes) {
     const CommaLocale comma;
     w().IterationCount = 7144;
     w().EvolvedCount = 1234567;
-    Click(form->ButtonStep);
-    EXPECT_EQ(form->EditIterations->Text(), QStringLiteral("7.145"));
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("1.234.567"));
+    Click(form->TimeSpace.ButtonStep);
+    EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QStringLiteral("7.145"));
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("1.234.567"));
     EXPECT_EQ(FloatToStr(0.287L), QStringLiteral("0,287"));
 
     // Leaving "Evolve Ran" zeroes the evolved count, written the same way.
-    Pick(form->RadioGroupSpace, 3);
+    Pick(form->TimeSpace.RadioGroupSpace, 3);
     w().EvolvedCount = 4321;
-    Pick(form->RadioGroupSpace, 0);
-    EXPECT_EQ(form->EditEvolvedNewAgents->Text(), QStringLiteral("0"));
+    Pick(form->TimeSpace.RadioGroupSpace, 0);
+    EXPECT_EQ(form->TimeSpace.EditEvolvedNewAgents->Text(), QStringLiteral("0"));
 }
 
 TEST_F(RunLoopCommands, ResetWhileRunningReseedsAndTheRunGoesOn) {
@@ -251,25 +251,25 @@ TEST_F(RunLoopCommands, ResetWhileRunningReseedsAndTheRunGoesOn) {
     int iterationsAfterReset = -1;
     QWidget* focusAfterReset = nullptr;
     After(30, [&] {
-        Click(form->ButtonReset);
+        Click(form->TimeSpace.ButtonReset);
         stepsAtReset = Steps();
         iterationsAfterReset = w().IterationCount;
         focusAfterReset = QApplication::focusWidget();
     });
-    After(80, [&] { Click(form->ButtonStop); });
-    Click(form->ButtonRun);
+    After(80, [&] { Click(form->TimeSpace.ButtonStop); });
+    Click(form->TimeSpace.ButtonRun);
     ASSERT_GE(stepsAtReset, 0);
     EXPECT_EQ(iterationsAfterReset, 0);
     EXPECT_GT(Steps(), stepsAtReset + 1) << "the run went on after the reset";
     EXPECT_EQ(w().IterationCount, 2 * (Steps() - stepsAtReset));
-    EXPECT_EQ(focusAfterReset, form->EditFocus);
+    EXPECT_EQ(focusAfterReset, form->TimeSpace.EditFocus);
     // Its narrow box shows the start of "Focus", also once focused.
-    EXPECT_EQ(form->EditFocus->Text(), QStringLiteral("Focus"));
-    EXPECT_EQ(form->EditFocus->cursorPosition(), 0);
+    EXPECT_EQ(form->TimeSpace.EditFocus->Text(), QStringLiteral("Focus"));
+    EXPECT_EQ(form->TimeSpace.EditFocus->cursorPosition(), 0);
 }
 
 TEST_F(StartUp, EditsShowTheStartOfATextSetByTheProgram) {
-    EXPECT_EQ(form->EditFocus->cursorPosition(), 0);
+    EXPECT_EQ(form->TimeSpace.EditFocus->cursorPosition(), 0);
     TEdit edit(QStringLiteral("a long text in a narrow box"));
     EXPECT_EQ(edit.cursorPosition(), 0);
     edit.SetText(QStringLiteral("another long text"));
@@ -282,7 +282,7 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
         std::function<void(TForm1&)> close;
     };
     const Case cases[] = {
-        {"Close panel", [](TForm1& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }},
+        {"Close panel", [](TForm1& f) { QTest::mouseClick(f.TimeSpace.Panel1, Qt::LeftButton); }},
         {"menu Exit", [](TForm1& f) { f.Exit2->trigger(); }},
     };
     for (const Case& c : cases) {
@@ -290,13 +290,13 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
         int stepsAtClose = -1;
         bool releasedAtClose = false;
         // A second loop nested inside the first must end as well.
-        After(20, [&] { Click(form->ButtonRun); });
+        After(20, [&] { Click(form->TimeSpace.ButtonRun); });
         After(60, [&] {
             c.close(*form);
             releasedAtClose = form->drawer().IsReleased();
             stepsAtClose = Steps();
         });
-        Click(form->ButtonRun);
+        Click(form->TimeSpace.ButtonRun);
         ASSERT_GE(stepsAtClose, 0) << c.what;
         EXPECT_TRUE(releasedAtClose) << c.what;
         EXPECT_EQ(Steps(), stepsAtClose) << c.what;
@@ -304,9 +304,9 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
         EXPECT_FALSE(form->isVisible()) << c.what;
 
         // Commands that still arrive do not step or draw.
-        form->ButtonStepClick();
+        form->TimeSpace.ButtonStepClick();
         form->Exit1Click();
-        form->ButtonResetClick();
+        form->TimeSpace.ButtonResetClick();
         form->ClearScreen1Click();
         EXPECT_EQ(Steps(), stepsAtClose) << c.what;
         EXPECT_TRUE(form->drawer().Buffer().Image().isNull()) << c.what;
@@ -335,7 +335,7 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
         EXPECT_FALSE(items[i]->isSeparator()) << i;
     }
     EXPECT_EQ(items[7]->menu(), form->Controls1);
-    EXPECT_EQ(items[8]->menu(), form->MidiOutput1);
+    EXPECT_EQ(items[8]->menu(), form->Musicians.MidiOutput1);
     const QList<QAction*> sub = form->Controls1->actions();
     ASSERT_EQ(sub.size(), 2);
     EXPECT_EQ(sub[0], form->Hidden1);
@@ -373,8 +373,8 @@ TEST_F(PopupMenu, ItemsDoWhatTheySay) {
     };
     for (const Case& c : cases) {
         SetUp();
-        Click(form->ButtonStep);
-        Click(form->ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
         form->GroupBoxControls->setVisible(c.item != &TForm1::Visible1);
         ((*form).*(c.item))->trigger();
         SCOPED_TRACE(c.what);
@@ -447,31 +447,31 @@ TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
 
 TEST_F(PanelDrag, PressesOnAGroupInsideThePanelDoNotDrag) {
     const QPoint start = form->GroupBoxControls->pos();
-    QTest::mousePress(form->GroupBox8, Qt::LeftButton, {}, {400, 100});
+    QTest::mousePress(form->AgentSettings.GroupBox8, Qt::LeftButton, {}, {400, 100});
     EXPECT_FALSE(form->PanelDragging);
-    QTest::mouseMove(form->GroupBox8, {450, 150});
-    QTest::mouseRelease(form->GroupBox8, Qt::LeftButton, {}, {450, 150});
+    QTest::mouseMove(form->AgentSettings.GroupBox8, {450, 150});
+    QTest::mouseRelease(form->AgentSettings.GroupBox8, Qt::LeftButton, {}, {450, 150});
     EXPECT_EQ(form->GroupBoxControls->pos(), start);
 }
 
 TEST_F(HandlerErrors, AnExceptionShowsTheErrorBoxAndTheProgramGoesOn) {
-    form->ButtonClear->OnClick = [] { throw std::runtime_error("'' is not a valid integer value"); };
-    Click(form->ButtonClear);
+    form->TimeSpace.ButtonClear->OnClick = [] { throw std::runtime_error("'' is not a valid integer value"); };
+    Click(form->TimeSpace.ButtonClear);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], QStringLiteral("'' is not a valid integer value"));
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     EXPECT_EQ(Steps(), 1);
 }
 
 TEST_F(HandlerErrors, AnExceptionDuringARunShowsTheBoxAndTheRunGoesOn) {
-    form->ButtonClear->OnClick = [] { throw std::runtime_error("boom"); };
+    form->TimeSpace.ButtonClear->OnClick = [] { throw std::runtime_error("boom"); };
     int stepsAtError = -1;
     After(20, [&] {
-        Click(form->ButtonClear);
+        Click(form->TimeSpace.ButtonClear);
         stepsAtError = Steps();
     });
-    After(70, [&] { Click(form->ButtonStop); });
-    Click(form->ButtonRun);
+    After(70, [&] { Click(form->TimeSpace.ButtonStop); });
+    Click(form->TimeSpace.ButtonRun);
     EXPECT_EQ(dialogs.errors, (std::vector<QString>{QStringLiteral("boom")}));
     ASSERT_GE(stepsAtError, 0);
     EXPECT_GT(Steps(), stepsAtError + 1);
@@ -496,7 +496,7 @@ TEST_F(ImageSave, SavesTheBackBufferOrReportsWhyNot) {
         dialogs.errors.clear();
         dialogs.saveAsked.clear();
         dialogs.saveAnswer = c.answer;
-        Click(form->ButtonStep);
+        Click(form->TimeSpace.ButtonStep);
         const int iterations = w().IterationCount;
         Click(form->Files.ButtonSaveImage);
 
@@ -526,7 +526,7 @@ TEST_F(ImageSave, SavesTheBackBufferOrReportsWhyNot) {
 TEST_F(DisplayGroup, RenderIntervalItemsSetTheInterval) {
     const int want[] = {1, 10, 100, 1000};
     for (int item : {3, 1, 2, 0}) {
-        QTest::mouseClick(form->RadioGroupRenderInterval->Button(item), Qt::LeftButton);
+        QTest::mouseClick(form->TimeSpace.RadioGroupRenderInterval->Button(item), Qt::LeftButton);
         EXPECT_EQ(w().RenderInterval, want[item]) << item;
     }
 }
@@ -534,29 +534,29 @@ TEST_F(DisplayGroup, RenderIntervalItemsSetTheInterval) {
 TEST_F(DisplayGroup, ClearIntervalItemsDriveTheClearingTimer) {
     const int want[] = {0, 3000, 10000, 60000};
     for (int item : {1, 3, 2, 0}) {
-        QTest::mouseClick(form->RadioGroupClearScreenTimer->Button(item), Qt::LeftButton);
-        EXPECT_EQ(form->TimerClearScreen->isActive(), item != 0) << item;
+        QTest::mouseClick(form->TimeSpace.RadioGroupClearScreenTimer->Button(item), Qt::LeftButton);
+        EXPECT_EQ(form->TimeSpace.TimerClearScreen->isActive(), item != 0) << item;
         if (item != 0) {
-            EXPECT_EQ(form->TimerClearScreen->interval(), want[item]) << item;
+            EXPECT_EQ(form->TimeSpace.TimerClearScreen->interval(), want[item]) << item;
         }
     }
 }
 
 TEST_F(DisplayGroup, ClearingWipesTrailsAndPresents) {
     w().TrailsOn = true;
-    for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+    for (int i = 0; i < 5; ++i) Click(form->TimeSpace.ButtonStep);
     const QImage withTrails = form->drawer().Buffer().Image();
     struct Case {
         const char* what;
         std::function<void(TForm1&)> clear;
     };
     const Case cases[] = {
-        {"Clear Now", [](TForm1& f) { QTest::mouseClick(f.ButtonClear, Qt::LeftButton); }},
-        {"Render Now", [](TForm1& f) { QTest::mouseClick(f.ButtonRenderNow, Qt::LeftButton); }},
-        {"clearing timer tick", [](TForm1& f) { f.TimerClearScreenTimer(); }},
+        {"Clear Now", [](TForm1& f) { QTest::mouseClick(f.TimeSpace.ButtonClear, Qt::LeftButton); }},
+        {"Render Now", [](TForm1& f) { QTest::mouseClick(f.TimeSpace.ButtonRenderNow, Qt::LeftButton); }},
+        {"clearing timer tick", [](TForm1& f) { f.TimeSpace.TimerClearScreenTimer(); }},
     };
     for (const Case& c : cases) {
-        for (int i = 0; i < 5; ++i) Click(form->ButtonStep);
+        for (int i = 0; i < 5; ++i) Click(form->TimeSpace.ButtonStep);
         ASSERT_NE(form->drawer().Buffer().Image(), withTrails);
         c.clear(*form);
         // A fresh picture: every agent drawn once, at its present place.
@@ -573,8 +573,8 @@ TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
     EXPECT_EQ(w().MeasureRadius, r);
     EXPECT_EQ(form->Visualization.EditMeasureRadius->Text(), QStringLiteral("100"));
     w().PopulationSize = 3;  // few agents, so the lines are not crossed
-    Click(form->ButtonReset);
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonReset);
+    Click(form->TimeSpace.ButtonStep);
     const int h = w().WorldHeight / 2;
     const QImage& picture = form->drawer().Picture();
     const QImage& buffer = form->drawer().Buffer().Image();
@@ -598,12 +598,12 @@ TEST_F(DisplayGroup, MeasureRadiusLinesShowOnTheDisplayOnly) {
 TEST_F(DisplayGroup, TheDisplayShowsTheLastPresentationAtIntervalsOneAndTen) {
     form->Visualization.TrackBarMeasureRadius->SetPosition(50);
     for (const int item : {0, 1}) {
-        QTest::mouseClick(form->RadioGroupRenderInterval->Button(item), Qt::LeftButton);
+        QTest::mouseClick(form->TimeSpace.RadioGroupRenderInterval->Button(item), Qt::LeftButton);
         const int interval = w().RenderInterval;
-        QTest::mouseClick(form->ButtonRenderNow, Qt::LeftButton);
+        QTest::mouseClick(form->TimeSpace.ButtonRenderNow, Qt::LeftButton);
         QImage presented = form->drawer().Buffer().Image().copy();
         for (int i = 0; i < 23; ++i) {
-            Click(form->ButtonStep);
+            Click(form->TimeSpace.ButtonStep);
             if (w().IterationCount % interval == 0) {
                 presented = form->drawer().Buffer().Image().copy();
                 const int h = w().WorldHeight / 2;
@@ -640,7 +640,7 @@ TEST_F(DisplayRepaints, EveryPresentationIsFollowedByAPaint) {
         display.SinceLastPaint = c.clock;
         for (int round = 0; round < 3; ++round) {
             const long long before = display.PaintCount();
-            Click(form->ButtonStep);
+            Click(form->TimeSpace.ButtonStep);
             EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000))
                 << c.what << ", round " << round;
         }
@@ -676,13 +676,13 @@ TEST_F(DisplayRepaints, CounterBoxesRepaintWithTheDisplay) {
     for (int i = 0; i < 20; ++i) {
         ++w().IterationCount;
         form->drawer().PresentStep(w());
-        ASSERT_EQ(form->EditIterations->Text(), QString::fromStdString(form->drawer().CountText(w().IterationCount)));
+        ASSERT_EQ(form->TimeSpace.EditIterations->Text(), QString::fromStdString(form->drawer().CountText(w().IterationCount)));
     }
-    EXPECT_FALSE(form->EditIterations->updatesEnabled());
-    EXPECT_FALSE(form->EditEvolvedNewAgents->updatesEnabled());
+    EXPECT_FALSE(form->TimeSpace.EditIterations->updatesEnabled());
+    EXPECT_FALSE(form->TimeSpace.EditEvolvedNewAgents->updatesEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return display.PaintCount() > before; }, 2000));
-    EXPECT_TRUE(form->EditIterations->updatesEnabled());
-    EXPECT_TRUE(form->EditEvolvedNewAgents->updatesEnabled());
+    EXPECT_TRUE(form->TimeSpace.EditIterations->updatesEnabled());
+    EXPECT_TRUE(form->TimeSpace.EditEvolvedNewAgents->updatesEnabled());
 }
 
 // Counts the paint events a widget receives.
@@ -704,15 +704,15 @@ protected:
 TEST_F(DisplayRepaints, CounterBoxesPaintWhileTheWorldRuns) {
     w().PopulationSize = 50;
     QTest::qWait(50);
-    PaintCounter iterations(form->EditIterations);
-    PaintCounter evolved(form->EditEvolvedNewAgents);
+    PaintCounter iterations(form->TimeSpace.EditIterations);
+    PaintCounter evolved(form->TimeSpace.EditEvolvedNewAgents);
     int paintedWhileRunning = -1, evolvedWhileRunning = -1;
     After(600, [&] {
         paintedWhileRunning = iterations.paints;
         evolvedWhileRunning = evolved.paints;
-        form->ButtonStop->click();
+        form->TimeSpace.ButtonStop->click();
     });
-    Click(form->ButtonRun);
+    Click(form->TimeSpace.ButtonRun);
     ASSERT_GE(paintedWhileRunning, 0) << "the run did not stop";
     EXPECT_GE(paintedWhileRunning, 3);
     EXPECT_GE(evolvedWhileRunning, 3);
@@ -729,8 +729,8 @@ TEST_F(DisplayRepaints, ARunningWorldRepaintsAtMostOncePerFrame) {
     const long long before = display.PaintCount();
     QElapsedTimer clock;
     clock.start();
-    After(400, [this] { form->ButtonStop->click(); });
-    Click(form->ButtonRun);
+    After(400, [this] { form->TimeSpace.ButtonStop->click(); });
+    Click(form->TimeSpace.ButtonRun);
     const qint64 elapsed = clock.elapsed();
     const long long paints = display.PaintCount() - before;
     EXPECT_GE(paints, 1);
@@ -760,7 +760,7 @@ TEST_F(ImageSave, AFullDiskKeepsTheOldPictureByteForByte) {
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<unreadable>");
     };
     dialogs.saveAnswer = path;
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
 
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "a folder that takes no new files" : "an ordinary folder");

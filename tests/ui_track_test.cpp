@@ -136,7 +136,7 @@ TEST_F(Tracking, TrackBarAtFiveWithTrackNoDrawsAgentFiveAloneUntilNoOrAReset) {
 
     // The others keep moving, unseen.
     const Real x9 = w().Agents[9].X;
-    Click(form->ButtonStep);
+    Click(form->TimeSpace.ButtonStep);
     EXPECT_NE(w().Agents[9].X, x9);
     EXPECT_EQ(Drawn(), std::vector<int>{5});
 
@@ -153,19 +153,19 @@ TEST_F(Tracking, TrackBarAtFiveWithTrackNoDrawsAgentFiveAloneUntilNoOrAReset) {
     // A reset brings them back as well.
     form->TrackProbe.TrackBarTrackAgent->SetPosition(6);
     ASSERT_EQ(Drawn(), std::vector<int>{6});
-    Click(form->ButtonReset);
+    Click(form->TimeSpace.ButtonReset);
     EXPECT_EQ(static_cast<int>(Drawn().size()), w().PopulationSize);
 }
 
 TEST_F(Tracking, TrackYesThenAResetShowsAllOnceThenTheTrackedOneAlone) {
     form->TrackProbe.TrackBarTrackAgent->SetPosition(3);
     Pick(form->TrackProbe.RadioGroupTrack, 1);
-    Click(form->ButtonReset);
+    Click(form->TimeSpace.ButtonReset);
     // The reset drew every agent once, then marked all but the tracked one.
     const int litAfterReset = Lit();
     EXPECT_GT(litAfterReset, 0);
     for (int i = 0; i < w().PopulationSize; ++i) EXPECT_EQ(w().Agents[i].NotDrawn, i != 3) << i;
-    Click(form->ButtonClear);
+    Click(form->TimeSpace.ButtonClear);
     EXPECT_GT(Lit(), 0);
     EXPECT_LT(Lit() * 20, litAfterReset) << "only agent 3 is drawn now";
 }
@@ -220,7 +220,7 @@ TEST_F(Tracking, NudgesStepOneAndStopAtTheEnds) {
     EXPECT_EQ(form->TrackProbe.TrackBarTrackAgent->Position(), 699);
     // Past the population: no agent has that index, none is drawn, no error.
     EXPECT_EQ(Drawn(), std::vector<int>{699});
-    Click(form->ButtonClear);
+    Click(form->TimeSpace.ButtonClear);
     EXPECT_EQ(Lit(), 0);
     EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -279,7 +279,7 @@ TEST_F(Probing, WritesTheFourteenEditsInOrderWithTheirFormats) {
 
     // A snapshot: the edits keep it while the agent moves on.
     f.TrackProbe.RadioGroupTrack->SetItemIndex(1);
-    QTest::mouseClick(f.ButtonStep, Qt::LeftButton);
+    QTest::mouseClick(f.TimeSpace.ButtonStep, Qt::LeftButton);
     EXPECT_EQ(f.TrackProbe.EditX->Text(), real("123.456789012346"));
     EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->Position(), 7);
     EXPECT_EQ(Drawn(), std::vector<int>{7});
@@ -307,7 +307,7 @@ TEST_F(Probing, TheAgentAlreadyTrackedRewritesOnlyTheProbe) {
     form->TrackProbe.TrackBarTrackAgent->SetPosition(9);
     // Trails keep what is drawn: a rebuilt picture would lose them.
     w().TrailsOn = true;
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(form->ButtonStep, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(form->TimeSpace.ButtonStep, Qt::LeftButton);
     a.X = 300;
     a.Y = 200;
     a.DX = 2;

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         // For the soak test only: auto run switched on at start, its timers this many times faster.
         if (const int speedUp = qEnvironmentVariableIntValue("SWARMLAB_SOAK_SPEEDUP"); speedUp > 0) {
             form.SpeedUpAutoRun(speedUp);
-            QTimer::singleShot(0, &form, [&form] { swarm::RunHandler([&form] { form.RadioGroupAuto->SetItemIndex(1); }); });
+            QTimer::singleShot(0, &form, [&form] { swarm::RunHandler([&form] { form.TimeSpace.SelectAutoRun(1); }); });
         }
         form.show();
         swarm::OpenOnceShown(form, command.File);

@@ -34,9 +34,6 @@ const QString kHint = QStringLiteral(
     "On this control: MouseDown to drag.  On display: RightClick for PopUp, WheelClick to hide or "
     "show this control.");
 
-constexpr int kRenderIntervals[] = {1, 10, 100, 1000};
-constexpr int kClearIntervalsMs[] = {0, 3000, 10000, 60000};
-
 }  // namespace
 
 TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
@@ -73,7 +70,6 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     BuildPanel();
     BuildDisplayInput();
     BuildPopupMenu();
-    TimerClearScreen = Named(new QTimer(this), "TimerClearScreen");
     TimerOrbits = Named(new QTimer(this), "TimerOrbits");
     TimerOrbits->setInterval(45000);
     BuildAutoRunTimers();
@@ -97,9 +93,9 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
     }
     // The MIDI output opens here, before the population is seeded.
-    ChooseRememberedMidiOutput();
-    OpenMusic();
-    SendProgramChange(music_, world_->Instrument1);
+    Musicians.ChooseRememberedMidiOutput();
+    Musicians.OpenMusic();
+    SendProgramChange(Musicians.music(), world_->Instrument1);
     ResetPopulation(*world_, drawer_);
 }
 
@@ -119,73 +115,15 @@ void TForm1::BuildPanel() {
     GroupBoxControls->setGeometry(24, 32, 960, 910);
     GroupBoxControls->setFont(PanelFont(11));
 
-    GroupBox11 = Named(new TGroupBox(QStringLiteral(" World  Time && Space "), kGroupColor, GroupBoxControls),
-                       "GroupBox11");
-    GroupBox11->setGeometry(13, 25, 295, 330);
-    GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, GroupBoxControls),
-                      "GroupBox8");
-    GroupBox8->setGeometry(14, 370, 930, 420);
-
-    BuildWorldGroup();
+    TimeSpace.Build(GroupBoxControls);
     Visualization.Build(GroupBoxControls);
-    BuildAgentSettingsGroup();
+    // The seek and colour, and the music group boxes sit inside the agent settings' box.
+    AgentSettings.Build(GroupBoxControls);
+    SeekColor.Build(AgentSettings.GroupBox8);
+    AgentSettings.BuildCommands();
+    Musicians.Build(AgentSettings.GroupBox8);
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
-}
-
-void TForm1::BuildWorldGroup() {
-    QWidget* g = GroupBox11;
-    const QFont command = PanelFont(13, true);
-    const auto commandButton = [&](const char* name, const char* caption, int x, int w) {
-        auto* b = Button(name, QString::fromLatin1(caption), g, {x, 18, w, 28});
-        b->setFont(command);
-        return b;
-    };
-    ButtonRun = commandButton("ButtonRun", "Run", 8, 52);
-    ButtonStep = commandButton("ButtonStep", "Step", 62, 52);
-    ButtonStop = commandButton("ButtonStop", "Stop", 116, 52);
-    ButtonReset = commandButton("ButtonReset", "Reset", 170, 58);
-    Panel1 = Named(new TPanel(QStringLiteral("Close"), kCloseColor, g), "Panel1");
-    Panel1->setFont(command);
-    Panel1->setGeometry(232, 18, 55, 28);
-
-    Label9 = Named(new TLabel(QStringLiteral("Iterations"), g), "Label9");
-    Label9->setGeometry(8, 54, 60, 20);
-    EditIterations = Named(new TEdit(QStringLiteral("0"), g), "EditIterations");
-    EditIterations->SetColors(clWhite, clBlack);
-    EditIterations->setReadOnly(true);
-    EditIterations->setGeometry(70, 54, 110, 20);
-    EditFocus = Named(new TEdit(QStringLiteral("Focus"), g), "EditFocus");
-    EditFocus->SetColors(kGroupColor, 0x808080);
-    EditFocus->setFrame(false);
-    EditFocus->setGeometry(272, 54, 15, 20);
-
-    BuildWorldSettings();
-
-    GroupBox6 = Named(new TGroupBox(QStringLiteral(" Display "), kGroupColor, g), "GroupBox6");
-    GroupBox6->setGeometry(6, 134, 283, 104);
-    BuildDisplayGroup();
-
-    BuildSpaceGroup();
-
-    Label1 = Named(new TLabel(QStringLiteral("Evolved Agents"), g), "Label1");
-    Label1->setGeometry(192, 244, 95, 16);
-    EditEvolvedNewAgents = Named(new TEdit(QStringLiteral("0"), g), "EditEvolvedNewAgents");
-    EditEvolvedNewAgents->SetColors(clWhite, clBlack);
-    EditEvolvedNewAgents->setReadOnly(true);
-    EditEvolvedNewAgents->setGeometry(192, 262, 95, 20);
-}
-
-void TForm1::BuildDisplayGroup() {
-    QWidget* g = GroupBox6;
-    ButtonClear = Button("ButtonClear", QStringLiteral("Clear Now"), g, {6, 24, 72, 26});
-    RadioGroupClearScreenTimer =
-        SettingRadioGroup(Setting("clearInterval"), Items({"Off", "3", "10", "60"}), 4, kSmallRadioColor, g);
-    RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
-    ButtonRenderNow = Button("ButtonRenderNow", QStringLiteral("Render Now"), g, {6, 68, 72, 26});
-    RadioGroupRenderInterval =
-        SettingRadioGroup(Setting("renderInterval"), Items({"1", "10", "100", "1k"}), 4, kSmallRadioColor, g);
-    RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 
 void TForm1::BuildPopupMenu() {
@@ -208,7 +146,7 @@ void TForm1::BuildPopupMenu() {
     Hidden1 = item(Controls1, "Hidden1", "Hidden");
     Visible1 = item(Controls1, "Visible1", "Visible");
     Controls1->setDefaultAction(Visible1);
-    BuildMidiOutputMenu();
+    Musicians.BuildMidiOutputMenu(PopupMenu1);
     BuildSetupMenu();
     BuildRecordingMenu();
 }
@@ -218,20 +156,11 @@ void TForm1::ConnectHandlers() {
         connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
 
-    ButtonRun->OnClick = Handler(&TForm1::ButtonRunClick);
-    ButtonStep->OnClick = Handler(&TForm1::ButtonStepClick);
-    ButtonStop->OnClick = Handler(&TForm1::ButtonStopClick);
-    ButtonReset->OnClick = Handler(&TForm1::ButtonResetClick);
-    Panel1->OnClick = Handler(&TForm1::Panel1Click);
-    ButtonClear->OnClick = Handler(&TForm1::ButtonClearClick);
-    ButtonRenderNow->OnClick = Handler(&TForm1::ButtonRenderNowClick);
-    RadioGroupClearScreenTimer->OnClick = Handler(&TForm1::RadioGroupClearScreenTimerClick);
-    RadioGroupRenderInterval->OnClick = Handler(&TForm1::RadioGroupRenderIntervalClick);
-    connect(TimerClearScreen, &QTimer::timeout, this, [this] { RunHandler([this] { TimerClearScreenTimer(); }); });
-    ConnectWorldSettings();
+    TimeSpace.Connect();
     Visualization.Connect();
-    ConnectAgentSettings();
-    ConnectCommands();
+    AgentSettings.Connect();
+    SeekColor.Connect();
+    Musicians.Connect();
     ConnectAutoRun();
     Files.Connect();
     ConnectSetupMenu();
@@ -291,14 +220,14 @@ void TForm1::FormClose() {
     closing_ = true;
     world_->Stopped = true;
     preferences::SetPanelPosition(GroupBoxControls->pos());
-    TimerClearScreen->stop();
+    TimeSpace.StopClearing();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
     // A recording under way, or still finishing, is finished into a whole file.
     StopRecording();
     FinishRecording();
     // The MIDI output closes here, before the back buffer goes.
-    CloseMusic();
+    Musicians.CloseMusic();
     drawer_.Release();
     PaintBox1->update();
 }
@@ -334,28 +263,6 @@ void TForm1::Redraw() {
     RenderAll(*world_, drawer_);
 }
 
-void TForm1::ButtonRunClick() {
-    drawer_.RefreshForm();
-    RunWorld();
-}
-
-void TForm1::ButtonStepClick() {
-    StepOnce();
-}
-
-void TForm1::ButtonStopClick() {
-    world_->Stopped = true;
-}
-
-void TForm1::ButtonResetClick() {
-    if (!closing_) ResetPopulation(*world_, drawer_);
-    EditFocus->setFocus();
-}
-
-void TForm1::Panel1Click() {
-    close();
-}
-
 void TForm1::Exit1Click() {
     RunWorld();
 }
@@ -388,35 +295,6 @@ void TForm1::Hidden1Click() {
 
 void TForm1::Visible1Click() {
     GroupBoxControls->show();
-}
-
-// --- Display group
-
-void TForm1::ButtonClearClick() {
-    Redraw();
-}
-
-void TForm1::ButtonRenderNowClick() {
-    Redraw();
-}
-
-void TForm1::RadioGroupClearScreenTimerClick() {
-    const int i = RadioGroupClearScreenTimer->ItemIndex();
-    if (i <= 0) {
-        TimerClearScreen->stop();
-        return;
-    }
-    TimerClearScreen->setInterval(kClearIntervalsMs[i]);
-    TimerClearScreen->start();
-}
-
-void TForm1::TimerClearScreenTimer() {
-    Redraw();
-}
-
-void TForm1::RadioGroupRenderIntervalClick() {
-    const int i = RadioGroupRenderInterval->ItemIndex();
-    if (i >= 0) world_->RenderInterval = kRenderIntervals[i];
 }
 
 // --- Panel drag

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "core/world.h"
-#include "music/musicians.h"
 #include "persist/population_text.h"
 #include "persist/setup.h"
 #include "ui/controls.h"
@@ -18,23 +17,24 @@
 #include "ui/form_drawer.h"
 #include "ui/handler.h"
 #include "ui/paintbox.h"
+#include "ui/panel_agent_settings.h"
 #include "ui/panel_files.h"
 #include "ui/panel_host.h"
+#include "ui/panel_music.h"
 #include "ui/panel_seek_color.h"
 #include "ui/panel_track.h"
 #include "ui/panel_visualization.h"
+#include "ui/panel_world.h"
 
 class QAction;
-class QActionGroup;
 class QMenu;
-class QPlainTextEdit;
 class QTimer;
 
 namespace swarm {
 
 class LiveRecorder;
 
-class TForm1 : public QWidget, public PanelHost, public PopulationControl {
+class TForm1 : public QWidget, public PanelHost, public RunControl {
     Q_OBJECT
 public:
     /// `dialogs` answers the file and colour dialogs and the error box; null
@@ -56,99 +56,22 @@ public:
     bool PanelDragging = false;
 
     // The panel's groups, each with its controls and their handlers.
+    TimeSpaceGroup TimeSpace{*this, *this};
     VisualizationGroup Visualization{*this};
     TrackProbeGroup TrackProbe{*this};
     SeekColorGroup SeekColor{*this, Visualization};
-    FilesGroup Files{*this, *this};
+    AgentSettingsGroup AgentSettings{*this, Visualization, TimeSpace};
+    MusicGroup Musicians{*this};
+    FilesGroup Files{*this, TimeSpace};
 
     // The display and the panel.
     TPaintBox* PaintBox1 = nullptr;
     TGroupBox* GroupBoxControls = nullptr;
-    TGroupBox* GroupBox11 = nullptr;  // world
-    TGroupBox* GroupBox8 = nullptr;   // agent settings
-    TGroupBox* GroupBox6 = nullptr;   // display, inside the world group
 
-    // World group.
-    TButton* ButtonRun = nullptr;
-    TButton* ButtonStep = nullptr;
-    TButton* ButtonStop = nullptr;
-    TButton* ButtonReset = nullptr;
-    TPanel* Panel1 = nullptr;
-    TLabel* Label9 = nullptr;
-    TEdit* EditIterations = nullptr;
-    TLabel* Label1 = nullptr;
-    TEdit* EditEvolvedNewAgents = nullptr;
-    TEdit* EditFocus = nullptr;
-    TButton* ButtonClear = nullptr;
-    TRadioGroup* RadioGroupClearScreenTimer = nullptr;
-    TButton* ButtonRenderNow = nullptr;
-    TRadioGroup* RadioGroupRenderInterval = nullptr;
-    TTrackBar* TrackBarSimSpeed = nullptr;
-    TEdit* EditDelay = nullptr;
-    TLabel* Label2 = nullptr;
-    TTrackBar* TrackBarPopulation = nullptr;
-    TEdit* EditPop = nullptr;
-    TLabel* Label3 = nullptr;
-    TRadioGroup* RadioGroupSpace = nullptr;
-
-    // Agent settings group.
-    TRadioGroup* RadioGroupRules = nullptr;
-    TTrackBar* TrackBarRadius = nullptr;
-    TEdit* EditRadius = nullptr;
-    TLabel* Label4 = nullptr;
-    TTrackBar* TrackBarIndependence = nullptr;
-    TEdit* EditStubbornness = nullptr;
-    TLabel* Label5 = nullptr;
-    TTrackBar* TrackBarVariance = nullptr;
-    TEdit* EditVariance = nullptr;
-    TLabel* Label6 = nullptr;
-    TRadioGroup* RadioGroupObstacles = nullptr;
-    TLabel* Label12 = nullptr;
-    TGroupBox* GroupBox9 = nullptr;  // resets
-    TTrackBar* TrackBarSetDirection = nullptr;
-    TEdit* EditSetDirection = nullptr;
-    TEdit* EditDirX = nullptr;
-    TLabel* Label14 = nullptr;
-    TTrackBar* TrackBarSetVelocity = nullptr;
-    TEdit* EditSetVelocity = nullptr;
-    TEdit* EditVelX = nullptr;
-    TLabel* Label15 = nullptr;
-    TButton* ButtonEqualizeVelocity = nullptr;
-    TButton* ButtonFormRightLane = nullptr;
-    TButton* Button1 = nullptr;  // "Equalize 3D Depth"
-    TGroupBox* GroupBox13 = nullptr;  // launches
-    TLabel* Label32 = nullptr;
-    TGroupBox* GroupBox12 = nullptr;
-    TButton* ButtonLaunchAsteroidsFromMars = nullptr;
-    TButton* ButtonLaunchAsteroidsFromJupiter = nullptr;
-    TButton* ButtonLaunchAsteroidsFromRadius = nullptr;
-    TButton* ButtonLaunchAsteroidsFromTop = nullptr;
-    TGroupBox* GroupBox14 = nullptr;
-    TTrackBar* TrackBarLaunchVelocity = nullptr;
-    TEdit* EditLaunchVelocity = nullptr;
-    TLabel* Label22 = nullptr;
-
-    // Music group (ui/panel_music.cpp).
-    TGroupBox* GroupBox2 = nullptr;
-    TRadioGroup* RadioGroupSound = nullptr;
-    TRadioGroup* RadioGroupVoices = nullptr;
-    TRadioGroup* RadioGroupKeyboard = nullptr;
-    TRadioGroup* RadioGroupBeatsPerSecond = nullptr;
-    TRadioGroup* RadioGroupInstrument1 = nullptr;
-    TRadioGroup* RadioGroupInstrument2 = nullptr;
-    QPlainTextEdit* MemoProbe = nullptr;
-    TLabel* LabelMidiStatus = nullptr;  // why there is no sound, when there is none
-    QTimer* TimerSound = nullptr;
-    QTimer* TimerBeatsPerSecond = nullptr;
-    QMenu* MidiOutput1 = nullptr;  // "MIDI Output", filled as it opens
-    swarm::Music& music() { return music_; }
     // The obstacles over the display, below the panel.
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
     TShape* Shape3 = nullptr;
-
-    QTimer* TimerClearScreen = nullptr;
-    QTimer* TimerOrbits = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Exit1 = nullptr;   // "Run"
@@ -190,11 +113,6 @@ public:
     void FormShow();
     void FormActivate();
     void FormClose();
-    void ButtonRunClick();
-    void ButtonStepClick();
-    void ButtonStopClick();
-    void ButtonResetClick();
-    void Panel1Click();
     void Exit1Click();
     void Run1Click();
     void Step1Click();
@@ -203,47 +121,8 @@ public:
     void Exit2Click();
     void Hidden1Click();
     void Visible1Click();
-    void ButtonClearClick();
-    void ButtonRenderNowClick();
-    void RadioGroupClearScreenTimerClick();
-    void TimerClearScreenTimer();
-    void RadioGroupRenderIntervalClick();
-
-    // The population bar's part in opening a population (ui/panel_world.cpp).
-    AgentsHeldBy PopulationAgentsHeld() override;
-    void ApplyPopulation(const PopulationText& file) override;
-
-    // World time and space (ui/panel_world.cpp).
-    void TrackBarSimSpeedChange();
-    void TrackBarPopulationChange();
-    void EditPopChange();
-    void RadioGroupSpaceClick();
-
-    // Agent settings (ui/panel_agent_settings.cpp).
-    void RadioGroupRulesClick();
-    void TrackBarRadiusChange();
-    void TrackBarIndependenceChange();
-    void TrackBarVarianceChange();
-    void RadioGroupObstaclesClick();
-
-    // Resets and launches (ui/panel_commands.cpp).
-    void TrackBarSetDirectionChange();
-    void EditSetDirectionClick();
-    void TrackBarSetVelocityChange();
-    void EditSetVelocityClick();
-    void ButtonEqualizeVelocityClick();
-    void ButtonFormRightLaneClick();
-    void Button1Click();
-    void ButtonLaunchAsteroidsFromMarsClick();
-    void ButtonLaunchAsteroidsFromJupiterClick();
-    void ButtonLaunchAsteroidsFromRadiusClick();
-    void ButtonLaunchAsteroidsFromTopClick();
-    void TrackBarLaunchVelocityChange();
-    void EditLaunchVelocityChange();
-    void TimerOrbitsTimer();
 
     // Auto run (ui/auto_run.cpp).
-    TRadioGroup* RadioGroupAuto = nullptr;
     QTimer* TimerColor = nullptr;
     QTimer* TimerRules = nullptr;
     QTimer* TimerRadius = nullptr;
@@ -256,7 +135,11 @@ public:
     QTimer* TimerOneSecond = nullptr;
     QTimer* TimerRefresh = nullptr;
     QTimer* TimerSize = nullptr;
-    void RadioGroupAutoClick();
+    QTimer* TimerBeatsPerSecond = nullptr;
+    QTimer* TimerOrbits = nullptr;  // the orbital auto run under the orbit rules
+    /// The " Auto Run " switch: the auto-run timers (or the orbital one under
+    /// the orbit rules) on, or all of them off; either way the world runs.
+    void SwitchAutoRun(bool on) override;
     void TimerColorTimer();
     void TimerRulesTimer();
     void TimerRadiusTimer();
@@ -268,23 +151,12 @@ public:
     void TimerPopulationTimer();
     void TimerRefreshTimer();
     void TimerSizeTimer();
+    void TimerBeatsPerSecondTimer();
+    void TimerOrbitsTimer();
     /// Divides every auto-run interval, the orbital one included, by `factor`:
     /// the soak's way of making every timer fire many times in minutes.
     void SpeedUpAutoRun(int factor);
 
-    // Music (ui/panel_music.cpp).
-    void RadioGroupSoundClick();
-    void RadioGroupInstrument1Click();
-    void RadioGroupInstrument2Click();
-    void RadioGroupVoicesClick();
-    void RadioGroupKeyboardClick();
-    void RadioGroupBeatsPerSecondClick();
-    void TimerSoundTimer();
-    void TimerBeatsPerSecondTimer();
-    /// Lists the built-in synthesiser and the MIDI ports present now in "MIDI Output".
-    void FillMidiOutputMenu();
-    /// Closes the current MIDI output and opens the given device instead.
-    void SelectMidiOutput(int id, const QString& name);
     void GroupBoxControlsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void GroupBoxControlsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -311,7 +183,7 @@ public:
 
     // The display's obstacles (ui/pointer.cpp).
     /// Makes the obstacle shapes show the world's obstacle rectangles.
-    void ShowObstacles();
+    void ShowObstacles() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -325,21 +197,6 @@ private:
     }
 
     void BuildPanel();
-    void BuildWorldGroup();
-    void BuildWorldSettings();
-    void BuildSpaceGroup();
-    void BuildDisplayGroup();
-    void BuildAgentSettingsGroup();
-    void BuildResetsGroup();
-    void BuildLaunchGroup();
-    void BuildMusicGroup();
-    void BuildMidiOutputMenu();
-    void ConnectMusic();
-    /// The MIDI output chosen last time, when its port is present now.
-    void ChooseRememberedMidiOutput();
-    void OpenMusic();
-    void CloseMusic();
-    void ShowMidiStatus();
     void BuildPopupMenu();
     void BuildRecordingMenu();
     void ConnectRecording();
@@ -350,10 +207,6 @@ private:
     void FinishRecording();
     void TimerRecordTimer();
     void ConnectHandlers();
-    void ConnectWorldSettings();
-    void ConnectAgentSettings();
-    void ConnectCommands();
-    void BuildAutoRunGroup();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
@@ -367,17 +220,13 @@ private:
     /// The ctrl-left-click's step of the obstacle cycle.
     void NextObstacle(int x, int y);
 
-    /// Runs a demonstration that steps and pauses by itself, showing each step.
-    void Demonstrate(void (*demonstration)(World&, Drawer&));
-
     /// The run loop's event dispatch: false once the window is closing.
     bool DispatchEvents() override;
-    void RunWorld();
-    void StepOnce();
+    void RunWorld() override;
+    void StepOnce() override;
     void Redraw() override;
 
     std::unique_ptr<swarm::World> world_ = std::make_unique<swarm::World>();
-    swarm::Music music_;
     FormDrawer drawer_{*this};
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
@@ -387,7 +236,6 @@ private:
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
-    QString midiNotice_;  ///< why the MIDI output chosen last time is not the one playing
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
     bool recordingFallback_ = false;

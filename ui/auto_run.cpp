@@ -1,11 +1,12 @@
 // Auto run: slow timers that each move one control of the panel at random, so
-// that every change goes through that control's own handler; and the switch
-// " Auto Run " that starts them, or the orbital auto run under the orbit rules.
+// that every change goes through that control's own handler; what the switch
+// " Auto Run " starts, or the orbital auto run under the orbit rules.
 
 #include <algorithm>
 
 #include <QTimer>
 
+#include "core/commands.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "ui/Unit1.h"
@@ -61,11 +62,6 @@ bool StartsOrbitalAutoRun(RuleKind rule) {
 
 }  // namespace
 
-void TForm1::BuildAutoRunGroup() {
-    RadioGroupAuto = SettingRadioGroup(Setting("autoRun"), Items({"Off", "On"}), 2, kRadioColor, GroupBox11);
-    RadioGroupAuto->setGeometry(192, 286, 95, 38);
-}
-
 // A timer that passes while the thread is busy fires once when it is free
 // again: QTimer skips the ticks it missed rather than queueing them.
 void TForm1::BuildAutoRunTimers() {
@@ -77,13 +73,13 @@ void TForm1::BuildAutoRunTimers() {
 }
 
 void TForm1::ConnectAutoRun() {
-    RadioGroupAuto->OnClick = Handler(&TForm1::RadioGroupAutoClick);
     for (const AutoRunTimer& t : kAutoRunTimers) {
         if (t.onTimer == nullptr) continue;
         connect(this->*t.timer, &QTimer::timeout, this, [this, handler = t.onTimer] {
             if (!closing_) RunHandler(Handler(handler));
         });
     }
+    connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
 }
 
 void TForm1::SpeedUpAutoRun(int factor) {
@@ -97,13 +93,13 @@ void TForm1::EnableAutoRunTimers(bool on) {
     if (!on) Enable(TimerOrbits, false);
 }
 
-void TForm1::RadioGroupAutoClick() {
+void TForm1::SwitchAutoRun(bool on) {
     World& w = *world_;
-    if (RadioGroupAuto->ItemIndex() == 0) {
+    if (!on) {
         GroupBoxControls->show();
         EnableAutoRunTimers(false);
     } else if (StartsOrbitalAutoRun(RuleOf(w))) {
-        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Infinite));
+        TimeSpace.SelectSpace(SpaceKind::Infinite);
         Enable(TimerOrbits, true);
     } else {
         w.CursorX = Random(w, w.WorldWidth - 10);
@@ -122,19 +118,19 @@ void TForm1::TimerColorTimer() {
 }
 
 void TForm1::TimerRulesTimer() {
-    RadioGroupRules->SetItemIndex(Random(*world_, 15) + 1);
+    AgentSettings.SelectRule(Random(*world_, 15) + 1);
 }
 
 void TForm1::TimerRadiusTimer() {
-    TrackBarRadius->SetPosition(Random(*world_, 400));
+    AgentSettings.SetSightRadius(Random(*world_, 400));
 }
 
 void TForm1::TimerIndependenceTimer() {
-    TrackBarIndependence->SetPosition(DrawIn(*world_, Setting("independence").ControlRange));
+    AgentSettings.SetIndependence(DrawIn(*world_, Setting("independence").ControlRange));
 }
 
 void TForm1::TimerVarianceTimer() {
-    TrackBarVariance->SetPosition(Random(*world_, 200));
+    AgentSettings.SetVariance(Random(*world_, 200));
 }
 
 void TForm1::TimerResetTimer() {
@@ -152,7 +148,7 @@ void TForm1::TimerCursorTimer() {
 }
 
 void TForm1::TimerPopulationTimer() {
-    TrackBarPopulation->SetPosition(Random(*world_, 675) + 20);
+    TimeSpace.SetPopulation(Random(*world_, 675) + 20);
 }
 
 void TForm1::TimerRefreshTimer() {
@@ -161,6 +157,40 @@ void TForm1::TimerRefreshTimer() {
 
 void TForm1::TimerSizeTimer() {
     Visualization.SetAgentSize(Random(*world_, 47) + 2);
+}
+
+void TForm1::TimerBeatsPerSecondTimer() {
+    World& w = *world_;
+    if (Random(w, 6) == 5) {
+        Musicians.ToggleSound();
+    } else {
+        Musicians.SelectNotesPerSecond(Random(w, 5));
+    }
+}
+
+// The orbital auto run: one timer that launches and turns the orbit rules' controls.
+
+void TForm1::TimerOrbitsTimer() {
+    World& w = *world_;
+    TimeSpace.SelectSpace(SpaceKind::Infinite);
+    TimeSpace.SetPopulation(700);
+    FollowNext(w);
+    const OrbitPlan plan = PlanOrbitsTimer(w);
+    Visualization.SelectColorMode(plan.colorItem);
+    for (const OrbitAction& action : plan.actions) {
+        switch (action.kind) {
+            case OrbitAction::Kind::Launch:
+                AgentSettings.SetLaunchVelocity(action.value);
+                LaunchAgents(w, drawer_, action.launch);
+                break;
+            case OrbitAction::Kind::Independence:
+                AgentSettings.SetIndependence(action.value);
+                break;
+            case OrbitAction::Kind::Rule:
+                AgentSettings.SelectRule(action.value);
+                break;
+        }
+    }
 }
 
 }  // namespace swarm

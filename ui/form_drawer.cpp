@@ -19,11 +19,11 @@ std::string FormDrawer::CountText(long long n) const {
 }
 
 void FormDrawer::SetIterationsText(const std::string& text) {
-    SetCounterText(*form_.EditIterations, text);
+    SetCounterText(*form_.TimeSpace.EditIterations, text);
 }
 
 void FormDrawer::SetEvolvedText(const std::string& text) {
-    SetCounterText(*form_.EditEvolvedNewAgents, text);
+    SetCounterText(*form_.TimeSpace.EditEvolvedNewAgents, text);
 }
 
 // The counters change at every presentation, a thousand times a second and
@@ -39,7 +39,7 @@ void FormDrawer::SetCounterText(TEdit& edit, const std::string& text) {
 void FormDrawer::ShowCounters() {
     // Painted here and now: a repaint merely asked for would be dropped when
     // the next step's text turns updates off again before it is handled.
-    for (TEdit* edit : {form_.EditIterations, form_.EditEvolvedNewAgents}) {
+    for (TEdit* edit : {form_.TimeSpace.EditIterations, form_.TimeSpace.EditEvolvedNewAgents}) {
         if (edit->updatesEnabled()) continue;
         edit->setUpdatesEnabled(true);
         edit->repaint();

@@ -1,16 +1,20 @@
 // The agent settings group: the rule selector with its presets, sight
 // radius, independence, variation and obstacles.
 
+#include "ui/panel_agent_settings.h"
+
 #include "core/rules.h"
 #include "core/texts.h"
-#include "ui/Unit1.h"
 #include "ui/panel_build.h"
+#include "ui/panel_visualization.h"
 
 namespace swarm {
 
 using namespace panel;
 
-void TForm1::BuildAgentSettingsGroup() {
+void AgentSettingsGroup::Build(QWidget* panel) {
+    GroupBox8 = Named(new TGroupBox(QStringLiteral(" Agent Settings "), kGroupColor, panel), "GroupBox8");
+    GroupBox8->setGeometry(14, 370, 930, 420);
     QWidget* g = GroupBox8;
     RadioGroupRules = SettingRadioGroup(Setting("rule"), ItemsOf(RuleTexts), 5, kRadioColor, g);
     RadioGroupRules->setGeometry(8, 16, 914, 100);
@@ -32,9 +36,10 @@ void TForm1::BuildAgentSettingsGroup() {
     RadioGroupObstacles->setGeometry(8, 214, 90, 38);
     Label12 = Named(new TLabel(QStringLiteral("Ctrl-left-click to add 3 obstacles."), g), "Label12");
     Label12->setGeometry(104, 230, 200, 16);
+}
 
-    SeekColor.Build(g);
-
+void AgentSettingsGroup::BuildCommands() {
+    QWidget* g = GroupBox8;
     GroupBox9 = Named(new TGroupBox(QStringLiteral(" Agent Resets "), kGroupColor, g), "GroupBox9");
     GroupBox9->setGeometry(314, 118, 300, 158);
     BuildResetsGroup();
@@ -43,73 +48,70 @@ void TForm1::BuildAgentSettingsGroup() {
                        "GroupBox13");
     GroupBox13->setGeometry(620, 118, 302, 158);
     BuildLaunchGroup();
-
-    BuildMusicGroup();
 }
 
-void TForm1::ConnectAgentSettings() {
-    RadioGroupRules->OnClick = Handler(&TForm1::RadioGroupRulesClick);
-    TrackBarRadius->OnChange = Handler(&TForm1::TrackBarRadiusChange);
-    TrackBarIndependence->OnChange = Handler(&TForm1::TrackBarIndependenceChange);
-    TrackBarVariance->OnChange = Handler(&TForm1::TrackBarVarianceChange);
-    RadioGroupObstacles->OnClick = Handler(&TForm1::RadioGroupObstaclesClick);
-    SeekColor.Connect();
-    ConnectMusic();
+void AgentSettingsGroup::Connect() {
+    RadioGroupRules->OnClick = GroupHandler(this, &AgentSettingsGroup::RadioGroupRulesClick);
+    TrackBarRadius->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarRadiusChange);
+    TrackBarIndependence->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarIndependenceChange);
+    TrackBarVariance->OnChange = GroupHandler(this, &AgentSettingsGroup::TrackBarVarianceChange);
+    RadioGroupObstacles->OnClick = GroupHandler(this, &AgentSettingsGroup::RadioGroupObstaclesClick);
+    ConnectCommands();
 }
 
 // Each control moved here runs its own handler when its value changes, in this order.
-void TForm1::RadioGroupRulesClick() {
-    World& w = *world_;
+void AgentSettingsGroup::RadioGroupRulesClick() {
+    World& w = host_.world();
     w.Rule = RadioGroupRules->ItemIndex();
     const RuleKind rule = RuleOf(w);
     if (rule == RuleKind::FallToEarth) {
         TrackBarLaunchVelocity->SetPosition(100);
-        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Bounded));
-        Visualization.SetColorRange(3000);
+        space_.SelectSpace(SpaceKind::Bounded);
+        visualization_.SetColorRange(3000);
         TrackBarIndependence->SetPosition(1000);
     }
     if (IsOrbitRule(rule)) {
         Label5->setText(QStringLiteral("Gravitation"));
-        Visualization.SelectShape(ToInt(ShapeKind::ThinLine));
-        Visualization.SetAgentSize(1);
-        Visualization.SelectTrail(1);
+        visualization_.SelectShape(ToInt(ShapeKind::ThinLine));
+        visualization_.SetAgentSize(1);
+        visualization_.SelectTrail(1);
         TrackBarIndependence->SetPosition(1000);
-        Visualization.SelectPen(1);
-        Visualization.SetColorRange(3000);
-        RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::EvolveRandom));
+        visualization_.SelectPen(1);
+        visualization_.SetColorRange(3000);
+        space_.SelectSpace(SpaceKind::EvolveRandom);
         if (HasPlanets(rule)) PlacePlanets(w);
     } else if (rule == RuleKind::TrafficWaves) {
-        Visualization.SetAgentSize(20);
+        visualization_.SetAgentSize(20);
     } else {
         Label5->setText(QStringLiteral("Independence"));
-        Visualization.SelectPenWidthItem(0);
+        visualization_.SelectPenWidthItem(0);
     }
 }
 
-void TForm1::TrackBarRadiusChange() {
-    world_->SightRadius = TrackBarRadius->Position();
-    EditRadius->SetText(QString::number(world_->SightRadius));
+void AgentSettingsGroup::TrackBarRadiusChange() {
+    host_.world().SightRadius = TrackBarRadius->Position();
+    EditRadius->SetText(QString::number(host_.world().SightRadius));
 }
 
-void TForm1::TrackBarIndependenceChange() {
-    World& w = *world_;
+void AgentSettingsGroup::TrackBarIndependenceChange() {
+    World& w = host_.world();
     w.Independence = TrackBarIndependence->Position();
     w.Gravitation = static_cast<Real>(TrackBarIndependence->Position());
     EditStubbornness->SetText(QString::number(w.Independence));
 }
 
-void TForm1::TrackBarVarianceChange() {
-    world_->Variance = TrackBarVariance->Position();
-    EditVariance->SetText(QString::number(world_->Variance));
+void AgentSettingsGroup::TrackBarVarianceChange() {
+    host_.world().Variance = TrackBarVariance->Position();
+    EditVariance->SetText(QString::number(host_.world().Variance));
 }
 
-void TForm1::RadioGroupObstaclesClick() {
-    World& w = *world_;
+void AgentSettingsGroup::RadioGroupObstaclesClick() {
+    World& w = host_.world();
     w.ObstaclesOn = RadioGroupObstacles->ItemIndex() != 0;
     // "Y" shows nothing by itself: obstacles appear with the next ctrl-left-clicks.
     if (RadioGroupObstacles->ItemIndex() == 0) {
         for (ObstacleRect& o : w.Obstacles) o.Visible = false;
-        ShowObstacles();
+        host_.ShowObstacles();
     }
 }
 

@@ -1,18 +1,17 @@
-// The agent resets, the launches with their speed, and the orbital auto
-// run's timer.
-
-#include <QTimer>
+// The agent resets and the launches with their speed.
 
 #include "core/commands.h"
-#include "ui/Unit1.h"
 #include "ui/conversions.h"
+#include "ui/form_drawer.h"
+#include "ui/panel_agent_settings.h"
 #include "ui/panel_build.h"
+#include "ui/panel_visualization.h"
 
 namespace swarm {
 
 using namespace panel;
 
-void TForm1::BuildResetsGroup() {
+void AgentSettingsGroup::BuildResetsGroup() {
     QWidget* g = GroupBox9;
     const auto mirror = [g](const char* name, const char* text, int x, int y, int width) {
         auto* e = Named(SettingEdit(QString::fromUtf8(text), g, true), name);
@@ -47,7 +46,7 @@ void TForm1::BuildResetsGroup() {
     Button1 = button("Button1", "Equalize 3D Depth", 202);
 }
 
-void TForm1::BuildLaunchGroup() {
+void AgentSettingsGroup::BuildLaunchGroup() {
     QWidget* g = GroupBox13;
     Label32 = Named(new TLabel(QStringLiteral("Cursor: ctrl-wheel-click"), g), "Label32");
     Label32->setGeometry(8, 20, 200, 16);
@@ -77,133 +76,113 @@ void TForm1::BuildLaunchGroup() {
     Label22->setGeometry(198, 24, 88, 16);
 }
 
-void TForm1::ConnectCommands() {
-    TrackBarSetDirection->OnChange = Handler(&TForm1::TrackBarSetDirectionChange);
-    EditSetDirection->OnClick = Handler(&TForm1::EditSetDirectionClick);
-    TrackBarSetVelocity->OnChange = Handler(&TForm1::TrackBarSetVelocityChange);
-    EditSetVelocity->OnClick = Handler(&TForm1::EditSetVelocityClick);
-    ButtonEqualizeVelocity->OnClick = Handler(&TForm1::ButtonEqualizeVelocityClick);
-    ButtonFormRightLane->OnClick = Handler(&TForm1::ButtonFormRightLaneClick);
-    Button1->OnClick = Handler(&TForm1::Button1Click);
-    ButtonLaunchAsteroidsFromMars->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromMarsClick);
-    ButtonLaunchAsteroidsFromJupiter->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromJupiterClick);
-    ButtonLaunchAsteroidsFromRadius->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromRadiusClick);
-    ButtonLaunchAsteroidsFromTop->OnClick = Handler(&TForm1::ButtonLaunchAsteroidsFromTopClick);
-    TrackBarLaunchVelocity->OnChange = Handler(&TForm1::TrackBarLaunchVelocityChange);
-    EditLaunchVelocity->OnChange = Handler(&TForm1::EditLaunchVelocityChange);
-    connect(TimerOrbits, &QTimer::timeout, this, [this] { RunHandler([this] { TimerOrbitsTimer(); }); });
+void AgentSettingsGroup::ConnectCommands() {
+    using G = AgentSettingsGroup;
+    TrackBarSetDirection->OnChange = GroupHandler(this, &G::TrackBarSetDirectionChange);
+    EditSetDirection->OnClick = GroupHandler(this, &G::EditSetDirectionClick);
+    TrackBarSetVelocity->OnChange = GroupHandler(this, &G::TrackBarSetVelocityChange);
+    EditSetVelocity->OnClick = GroupHandler(this, &G::EditSetVelocityClick);
+    ButtonEqualizeVelocity->OnClick = GroupHandler(this, &G::ButtonEqualizeVelocityClick);
+    ButtonFormRightLane->OnClick = GroupHandler(this, &G::ButtonFormRightLaneClick);
+    Button1->OnClick = GroupHandler(this, &G::Button1Click);
+    ButtonLaunchAsteroidsFromMars->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromMarsClick);
+    ButtonLaunchAsteroidsFromJupiter->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromJupiterClick);
+    ButtonLaunchAsteroidsFromRadius->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromRadiusClick);
+    ButtonLaunchAsteroidsFromTop->OnClick = GroupHandler(this, &G::ButtonLaunchAsteroidsFromTopClick);
+    TrackBarLaunchVelocity->OnChange = GroupHandler(this, &G::TrackBarLaunchVelocityChange);
+    EditLaunchVelocity->OnChange = GroupHandler(this, &G::EditLaunchVelocityChange);
 }
 
 // --- Resets
 
-void TForm1::TrackBarSetDirectionChange() {
-    const ResetReport report = SetDirection(*world_, TrackBarSetDirection->Position());
+void AgentSettingsGroup::TrackBarSetDirectionChange() {
+    const ResetReport report = SetDirection(host_.world(), TrackBarSetDirection->Position());
     EditDirX->SetText(QString::number(report.count));
     EditSetDirection->SetText(QString::fromStdString(report.value));
 }
 
-void TForm1::TrackBarSetVelocityChange() {
-    const ResetReport report = SetVelocity(*world_, TrackBarSetVelocity->Position());
+void AgentSettingsGroup::TrackBarSetVelocityChange() {
+    const ResetReport report = SetVelocity(host_.world(), TrackBarSetVelocity->Position());
     EditVelX->SetText(QString::number(report.count));
     EditSetVelocity->SetText(QString::fromStdString(report.value));
 }
 
-void TForm1::Demonstrate(void (*demonstration)(World&, Drawer&)) {
-    if (closing_) return;
-    drawer_.SetShowBeforePause(true);
-    try {
-        demonstration(*world_, drawer_);
-    } catch (...) {
-        drawer_.SetShowBeforePause(false);
-        throw;
-    }
-    drawer_.SetShowBeforePause(false);
+void AgentSettingsGroup::ShowResetCounts(int directions, int velocities) {
+    EditDirX->SetText(directions > 0 ? QString::number(directions) : QStringLiteral("EditDirX"));
+    EditVelX->SetText(velocities > 0 ? QString::number(velocities) : QStringLiteral("EditVelX"));
 }
 
-void TForm1::EditSetDirectionClick() {
+void AgentSettingsGroup::Demonstrate(void (*demonstration)(World&, Drawer&)) {
+    if (host_.Closing()) return;
+    host_.drawer().SetShowBeforePause(true);
+    try {
+        demonstration(host_.world(), host_.drawer());
+    } catch (...) {
+        host_.drawer().SetShowBeforePause(false);
+        throw;
+    }
+    host_.drawer().SetShowBeforePause(false);
+}
+
+void AgentSettingsGroup::EditSetDirectionClick() {
     Demonstrate(DemonstrateDirections);
 }
 
-void TForm1::EditSetVelocityClick() {
+void AgentSettingsGroup::EditSetVelocityClick() {
     Demonstrate(DemonstrateVelocities);
 }
 
-void TForm1::ButtonEqualizeVelocityClick() {
+void AgentSettingsGroup::ButtonEqualizeVelocityClick() {
     // This rule keeps its agents' speeds.
-    if (RuleOf(*world_) == RuleKind::SeekAssignedBySpacing) return;
-    EqualizeVelocity(*world_, drawer_);
+    if (RuleOf(host_.world()) == RuleKind::SeekAssignedBySpacing) return;
+    EqualizeVelocity(host_.world(), host_.drawer());
 }
 
-void TForm1::ButtonFormRightLaneClick() {
-    FormRightLane(*world_, drawer_);
+void AgentSettingsGroup::ButtonFormRightLaneClick() {
+    FormRightLane(host_.world(), host_.drawer());
 }
 
-void TForm1::Button1Click() {
-    Visualization.SetDepthBar(95);
-    EqualizeDepth(*world_);
+void AgentSettingsGroup::Button1Click() {
+    visualization_.SetDepthBar(95);
+    EqualizeDepth(host_.world());
 }
 
 // --- Launches
 
-void TForm1::ButtonLaunchAsteroidsFromMarsClick() {
-    LaunchFromMars(*world_, drawer_);
+void AgentSettingsGroup::ButtonLaunchAsteroidsFromMarsClick() {
+    LaunchFromMars(host_.world(), host_.drawer());
 }
 
-void TForm1::ButtonLaunchAsteroidsFromJupiterClick() {
-    LaunchFromJupiter(*world_, drawer_);
+void AgentSettingsGroup::ButtonLaunchAsteroidsFromJupiterClick() {
+    LaunchFromJupiter(host_.world(), host_.drawer());
 }
 
-void TForm1::ButtonLaunchAsteroidsFromRadiusClick() {
-    LaunchFromRadius(*world_, drawer_);
+void AgentSettingsGroup::ButtonLaunchAsteroidsFromRadiusClick() {
+    LaunchFromRadius(host_.world(), host_.drawer());
 }
 
-void TForm1::ButtonLaunchAsteroidsFromTopClick() {
-    LaunchFromTop(*world_, drawer_);
+void AgentSettingsGroup::ButtonLaunchAsteroidsFromTopClick() {
+    LaunchFromTop(host_.world(), host_.drawer());
 }
 
-void TForm1::TrackBarLaunchVelocityChange() {
+void AgentSettingsGroup::TrackBarLaunchVelocityChange() {
     const int milli = TrackBarLaunchVelocity->Position();
-    world_->LaunchVelocityMilli = milli;
+    host_.world().LaunchVelocityMilli = milli;
     EditLaunchVelocity->SetText(QString::number(milli));
-    SetLaunchVelocityMilli(*world_, milli);
+    SetLaunchVelocityMilli(host_.world(), milli);
 }
 
 // The track bar clamps the typed value; when it moves, its handler writes the
 // clamped value back here.
-void TForm1::EditLaunchVelocityChange() {
+void AgentSettingsGroup::EditLaunchVelocityChange() {
     const int typed = StrToInt(EditLaunchVelocity->Text());
-    world_->LaunchVelocityMilli = typed;
+    host_.world().LaunchVelocityMilli = typed;
     TrackBarLaunchVelocity->SetPosition(typed);
     // Clamped onto the position it already had, the bar stays silent: keep the
     // setting and the text on what the launches will use.
     if (TrackBarLaunchVelocity->Position() != typed) {
-        world_->LaunchVelocityMilli = TrackBarLaunchVelocity->Position();
-        EditLaunchVelocity->SetText(QString::number(world_->LaunchVelocityMilli));
-    }
-}
-
-// --- Orbital auto run
-
-void TForm1::TimerOrbitsTimer() {
-    World& w = *world_;
-    RadioGroupSpace->SetItemIndex(ToInt(SpaceKind::Infinite));
-    TrackBarPopulation->SetPosition(700);
-    FollowNext(w);
-    const OrbitPlan plan = PlanOrbitsTimer(w);
-    Visualization.SelectColorMode(plan.colorItem);
-    for (const OrbitAction& action : plan.actions) {
-        switch (action.kind) {
-            case OrbitAction::Kind::Launch:
-                TrackBarLaunchVelocity->SetPosition(action.value);
-                LaunchAgents(w, drawer_, action.launch);
-                break;
-            case OrbitAction::Kind::Independence:
-                TrackBarIndependence->SetPosition(action.value);
-                break;
-            case OrbitAction::Kind::Rule:
-                RadioGroupRules->SetItemIndex(action.value);
-                break;
-        }
+        host_.world().LaunchVelocityMilli = TrackBarLaunchVelocity->Position();
+        EditLaunchVelocity->SetText(QString::number(host_.world().LaunchVelocityMilli));
     }
 }
 

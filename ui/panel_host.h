@@ -26,6 +26,8 @@ public:
     virtual void Redraw() = 0;
     /// Lets the window handle what is waiting; false once it is closing.
     virtual bool DispatchEvents() = 0;
+    /// Makes the obstacle shapes over the display show the world's obstacles.
+    virtual void ShowObstacles() = 0;
 
 protected:
     ~PanelHost() = default;

@@ -1,6 +1,8 @@
 // The music group: the musicians' switch, players, keys, notes per second and
-// instruments, the memo of struck notes, the sound timers, and the pop-up
+// instruments, the memo of struck notes, the sound timer, and the pop-up
 // menu's choice of MIDI output.
+
+#include "ui/panel_music.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -9,9 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "core/random.h"
 #include "music/midi_output.h"
-#include "ui/Unit1.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
 #include "ui/preferences.h"
@@ -38,8 +38,8 @@ QFont MemoFont() {
 
 }  // namespace
 
-void TForm1::BuildMusicGroup() {
-    GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, GroupBox8), "GroupBox2");
+void MusicGroup::Build(QWidget* agentSettings) {
+    GroupBox2 = Named(new TGroupBox(kMusicCaption, kGroupColor, agentSettings), "GroupBox2");
     GroupBox2->setGeometry(314, 282, 608, 132);
     QWidget* g = GroupBox2;
     const auto radio = [g](const char* setting, const QStringList& items, int columns, const QRect& place) {
@@ -68,31 +68,33 @@ void TForm1::BuildMusicGroup() {
     MemoProbe->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MemoProbe->setGeometry(482, 16, 120, 108);
 
-    TimerSound = Named(new QTimer(this), "TimerSound");
+    TimerSound = Named(new QTimer(host_.Window()), "TimerSound");
     TimerSound->setInterval(kSoundIntervalMs);
 }
 
-void TForm1::BuildMidiOutputMenu() {
-    MidiOutput1 = Named(PopupMenu1->addMenu(QStringLiteral("MIDI Output")), "MidiOutput1");
+void MusicGroup::BuildMidiOutputMenu(QMenu* popup) {
+    MidiOutput1 = Named(popup->addMenu(QStringLiteral("MIDI Output")), "MidiOutput1");
     MidiOutput1->menuAction()->setObjectName(QStringLiteral("MidiOutput1"));
     // The ports are asked for only when the sub-menu opens, never while the window opens.
     QAction* builtIn = MidiOutput1->addAction(QString::fromUtf8(BuiltInSynthesizerName));
     builtIn->setCheckable(true);
     builtIn->setChecked(true);
-    connect(MidiOutput1, &QMenu::aboutToShow, this, [this] { RunHandler([this] { FillMidiOutputMenu(); }); });
+    QObject::connect(MidiOutput1, &QMenu::aboutToShow, host_.Window(),
+                     [this] { RunHandler([this] { FillMidiOutputMenu(); }); });
 }
 
-void TForm1::ConnectMusic() {
-    RadioGroupSound->OnClick = Handler(&TForm1::RadioGroupSoundClick);
-    RadioGroupVoices->OnClick = Handler(&TForm1::RadioGroupVoicesClick);
-    RadioGroupKeyboard->OnClick = Handler(&TForm1::RadioGroupKeyboardClick);
-    RadioGroupBeatsPerSecond->OnClick = Handler(&TForm1::RadioGroupBeatsPerSecondClick);
-    RadioGroupInstrument1->OnClick = Handler(&TForm1::RadioGroupInstrument1Click);
-    RadioGroupInstrument2->OnClick = Handler(&TForm1::RadioGroupInstrument2Click);
-    connect(TimerSound, &QTimer::timeout, this, [this] { RunHandler([this] { TimerSoundTimer(); }); });
+void MusicGroup::Connect() {
+    RadioGroupSound->OnClick = GroupHandler(this, &MusicGroup::RadioGroupSoundClick);
+    RadioGroupVoices->OnClick = GroupHandler(this, &MusicGroup::RadioGroupVoicesClick);
+    RadioGroupKeyboard->OnClick = GroupHandler(this, &MusicGroup::RadioGroupKeyboardClick);
+    RadioGroupBeatsPerSecond->OnClick = GroupHandler(this, &MusicGroup::RadioGroupBeatsPerSecondClick);
+    RadioGroupInstrument1->OnClick = GroupHandler(this, &MusicGroup::RadioGroupInstrument1Click);
+    RadioGroupInstrument2->OnClick = GroupHandler(this, &MusicGroup::RadioGroupInstrument2Click);
+    QObject::connect(TimerSound, &QTimer::timeout, host_.Window(),
+                     [this] { RunHandler([this] { TimerSoundTimer(); }); });
 }
 
-void TForm1::ChooseRememberedMidiOutput() {
+void MusicGroup::ChooseRememberedMidiOutput() {
     const QString name = preferences::MidiOutput();
     if (name.isEmpty() || name == QLatin1String(BuiltInSynthesizerName)) return;
     // Only a port chosen before makes the window ask for the ports while it opens.
@@ -108,21 +110,20 @@ void TForm1::ChooseRememberedMidiOutput() {
                       .arg(name);
 }
 
-void TForm1::OpenMusic() {
+void MusicGroup::OpenMusic() {
     MidiOutOpen(music_, CurrentMidiDevices(), [this] {
         // Called on the synthesiser's own thread: the label is written on this one.
-        QMetaObject::invokeMethod(this, [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(host_.Window(), [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
     });
     ShowMidiStatus();
 }
 
-void TForm1::CloseMusic() {
+void MusicGroup::CloseMusic() {
     TimerSound->stop();
-    TimerBeatsPerSecond->stop();
     MidiOutClose(music_);
 }
 
-void TForm1::ShowMidiStatus() {
+void MusicGroup::ShowMidiStatus() {
     QString text;
     if (music_.MidiOut) {
         const MidiStatus s = music_.MidiOut->Status();
@@ -131,7 +132,7 @@ void TForm1::ShowMidiStatus() {
     LabelMidiStatus->setText(text.isEmpty() ? midiNotice_ : text);
 }
 
-void TForm1::FillMidiOutputMenu() {
+void MusicGroup::FillMidiOutputMenu() {
     MidiOutput1->clear();
     auto* group = new QActionGroup(MidiOutput1);
     group->setExclusive(true);
@@ -143,12 +144,13 @@ void TForm1::FillMidiOutputMenu() {
         a->setChecked(d.Id == music_.MidiDeviceId &&
                       (d.Id == BuiltInSynthesizerId || d.Name == music_.MidiDeviceName));
         const int id = d.Id;
-        connect(a, &QAction::triggered, this, [this, id, name] { RunHandler([&] { SelectMidiOutput(id, name); }); });
+        QObject::connect(a, &QAction::triggered, host_.Window(),
+                         [this, id, name] { RunHandler([&] { SelectMidiOutput(id, name); }); });
     }
 }
 
-void TForm1::SelectMidiOutput(int id, const QString& name) {
-    if (closing_) return;
+void MusicGroup::SelectMidiOutput(int id, const QString& name) {
+    if (host_.Closing()) return;
     MidiOutClose(music_);
     music_.MidiDeviceId = id;
     music_.MidiDeviceName = name.toStdString();
@@ -157,8 +159,8 @@ void TForm1::SelectMidiOutput(int id, const QString& name) {
     OpenMusic();
 }
 
-void TForm1::RadioGroupSoundClick() {
-    World& w = *world_;
+void MusicGroup::RadioGroupSoundClick() {
+    World& w = host_.world();
     if (RadioGroupSound->ItemIndex() == 0) {
         w.MusicOn = false;
         TimerSound->stop();
@@ -168,42 +170,33 @@ void TForm1::RadioGroupSoundClick() {
     }
 }
 
-void TForm1::RadioGroupInstrument1Click() {
+void MusicGroup::RadioGroupInstrument1Click() {
     const int i = RadioGroupInstrument1->ItemIndex();
-    if (i >= 0) world_->Instrument1 = InstrumentPrograms[i];
+    if (i >= 0) host_.world().Instrument1 = InstrumentPrograms[i];
 }
 
-void TForm1::RadioGroupInstrument2Click() {
+void MusicGroup::RadioGroupInstrument2Click() {
     const int i = RadioGroupInstrument2->ItemIndex();
-    if (i >= 0) world_->Instrument2 = InstrumentPrograms[i];
+    if (i >= 0) host_.world().Instrument2 = InstrumentPrograms[i];
 }
 
-void TForm1::RadioGroupVoicesClick() {
-    world_->TwoPlayers = RadioGroupVoices->ItemIndex() == 1;
+void MusicGroup::RadioGroupVoicesClick() {
+    host_.world().TwoPlayers = RadioGroupVoices->ItemIndex() == 1;
 }
 
-void TForm1::RadioGroupKeyboardClick() {
-    world_->KeysMode = RadioGroupKeyboard->ItemIndex();
+void MusicGroup::RadioGroupKeyboardClick() {
+    host_.world().KeysMode = RadioGroupKeyboard->ItemIndex();
 }
 
-void TForm1::RadioGroupBeatsPerSecondClick() {
+void MusicGroup::RadioGroupBeatsPerSecondClick() {
     const int i = RadioGroupBeatsPerSecond->ItemIndex();
     if (i >= 0) TimerSound->setInterval(1000 / (i + 1));
 }
 
-void TForm1::TimerSoundTimer() {
-    TimerSoundTick(*world_, music_, [this](const std::string& line) {
+void MusicGroup::TimerSoundTimer() {
+    TimerSoundTick(host_.world(), music_, [this](const std::string& line) {
         MemoProbe->appendPlainText(QString::fromStdString(line));
     });
-}
-
-void TForm1::TimerBeatsPerSecondTimer() {
-    World& w = *world_;
-    if (Random(w, 6) == 5) {
-        RadioGroupSound->SetItemIndex(RadioGroupSound->ItemIndex() == 1 ? 0 : 1);
-    } else {
-        RadioGroupBeatsPerSecond->SetItemIndex(Random(w, 5));
-    }
 }
 
 }  // namespace swarm

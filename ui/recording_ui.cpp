@@ -96,7 +96,7 @@ void TForm1::StartRecording(const QString& path) {
     QString error;
     if (!recorder->Start(options, error)) throw std::runtime_error(error.toStdString());
     recorder_ = std::move(recorder);
-    music_.Tap = [this](std::uint32_t word) { recorder_->Tap(word); };
+    Musicians.music().Tap = [this](std::uint32_t word) { recorder_->Tap(word); };
     RecordVideo1->setText(kStopCaption);
     TimerRecordTimer();
     TimerRecord->start();
@@ -105,7 +105,7 @@ void TForm1::StartRecording(const QString& path) {
 void TForm1::StopRecording() {
     if (!IsRecording()) return;
     TimerRecord->stop();
-    music_.Tap = nullptr;
+    Musicians.music().Tap = nullptr;
     RecordVideo1->setText(kFinishingCaption);
     RecordVideo1->setEnabled(false);
     PaintBox1->SetCornerMark(kFinishingMark, Qt::white);

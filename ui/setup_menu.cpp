@@ -157,7 +157,7 @@ void TForm1::PasteSetup1Click() {
 
 void TForm1::OpenWorldFile(const QString& path) {
     WorldFile file;
-    const FileResult read = ReadWorldFile(path, PopulationAgentsHeld(), file);
+    const FileResult read = ReadWorldFile(path, TimeSpace.PopulationAgentsHeld(), file);
     if (!read) Refuse(read.Error);
     if (file.setup) {
         if (file.setup->Name.empty()) file.setup->Name = QFileInfo(path).completeBaseName().toStdString();
@@ -165,7 +165,7 @@ void TForm1::OpenWorldFile(const QString& path) {
         return;
     }
     // A population file opens as the " Agents " group's Open does.
-    ApplyPopulation(*file.population);
+    TimeSpace.ApplyPopulation(*file.population);
     if (closing_) return;
     StepWorld(*world_, drawer_);
     Redraw();
@@ -185,12 +185,12 @@ void TForm1::OpenExample(const QString& resource) {
 
 std::unique_ptr<Setup> TForm1::CurrentSetup() const {
     SetupPanel panel;
-    const int clear = RadioGroupClearScreenTimer->ItemIndex();
+    const int clear = TimeSpace.ClearIntervalItem();
     panel.ClearIntervalSeconds = clear >= 0 && clear < 4 ? kClearIntervals[clear] : 0;
-    panel.AutoRun = RadioGroupAuto->ItemIndex() <= 0 ? 0 : (TimerOrbits->isActive() ? 2 : 1);
-    panel.NotesPerSecond = std::max(0, RadioGroupBeatsPerSecond->ItemIndex()) + 1;
-    panel.DirectionBar = TrackBarSetDirection->Position();
-    panel.VelocityBar = TrackBarSetVelocity->Position();
+    panel.AutoRun = TimeSpace.AutoRunItem() <= 0 ? 0 : (TimerOrbits->isActive() ? 2 : 1);
+    panel.NotesPerSecond = std::max(0, Musicians.NotesPerSecondItem()) + 1;
+    panel.DirectionBar = AgentSettings.DirectionBar();
+    panel.VelocityBar = AgentSettings.VelocityBar();
     return SetupOf(*world_, panel, setupName_, setupDescription_);
 }
 
@@ -228,10 +228,9 @@ void TForm1::ApplySetup(const Setup& s) {
     World& w = *world_;
     drawer_.SetPenWidth(w.PenWidth);
     ShowObstacles();
-    EditIterations->SetText(QString::fromStdString(FormatCount(w.IterationCount)));
-    EditEvolvedNewAgents->SetText(QString::fromStdString(FormatCount(w.EvolvedCount)));
-    EditDirX->SetText(w.DirectionResetCount > 0 ? QString::number(w.DirectionResetCount) : QStringLiteral("EditDirX"));
-    EditVelX->SetText(w.VelocityResetCount > 0 ? QString::number(w.VelocityResetCount) : QStringLiteral("EditVelX"));
+    TimeSpace.ShowCounts(QString::fromStdString(FormatCount(w.IterationCount)),
+                         QString::fromStdString(FormatCount(w.EvolvedCount)));
+    AgentSettings.ShowResetCounts(w.DirectionResetCount, w.VelocityResetCount);
 
     // Auto run's switch moved quietly above: its click would run the world and hide the panel.
     EnableAutoRunTimers(false);
