@@ -82,6 +82,34 @@ TEST(SpectrumColor, AgreesWithTheChainOfTestsEverywhere) {
     for (float v : values) EXPECT_EQ(SpectrumColor(v, 0, 0), SpectrumColorReference(v, 0, 0)) << v;
 }
 
+// Where the level steps: every whole index, the floats just either side of it
+// and midway, zero of both signs, and the values whose index lands there
+// through each band, against the chain of tests.
+TEST(SpectrumColor, IndicesOnAndBesideEveryWholeNumberMatchTheChainOfTests) {
+    for (int whole = 0; whole <= 1792; ++whole) {
+        std::vector<float> indices = {static_cast<float>(whole) + 0.5f, static_cast<float>(whole) - 0.5f};
+        float e = static_cast<float>(whole);
+        for (int k = 0; k < 4; ++k) e = std::nextafter(e, -INFINITY);
+        for (int k = 0; k < 9; ++k, e = std::nextafter(e, INFINITY)) indices.push_back(e);
+        for (const float i : indices) {
+            if (!(i >= 0 && i <= 1792)) continue;
+            ASSERT_EQ(SpectrumColor(i, 1792, 0), SpectrumColorReference(i, 1792, 0)) << i;
+        }
+    }
+    EXPECT_EQ(SpectrumColor(-0.0f, 1792, 0), SpectrumColorReference(-0.0f, 1792, 0));
+    EXPECT_EQ(SpectrumColor(0.0f, 1792, 0), SpectrumColorReference(0.0f, 1792, 0));
+    for (int band = 1; band <= 7; ++band) {
+        for (int level = 0; level <= 255; ++level) {
+            float v = static_cast<float>(level);
+            for (int k = 0; k < 2; ++k) v = std::nextafter(v, -INFINITY);
+            for (int k = 0; k < 5; ++k, v = std::nextafter(v, INFINITY)) {
+                if (!(v >= 0)) continue;
+                ASSERT_EQ(SpectrumColor(v, 255, band), SpectrumColorReference(v, 255, band)) << v << " band " << band;
+            }
+        }
+    }
+}
+
 // With range 1792 the full spectrum's index is the value itself: every float
 // from 229 to the top of the spectrum, where the level depends on the index's
 // every bit, and a sample of those below (all 230), through the segment pick
