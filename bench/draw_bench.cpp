@@ -204,17 +204,20 @@ public:
             const bool repeated = runs.size() > 1;
             if (run.error_occurred || !run.counters.count("reference")) continue;
             if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
-            const Key key{static_cast<int>(run.counters.at("shape").value), static_cast<int>(run.counters.at("pen").value),
+            const Key key{static_cast<int>(run.counters.at("shape").value),
+                          static_cast<int>(run.counters.at("pen").value),
                           static_cast<int>(run.counters.at("size").value)};
             (run.counters.at("reference").value != 0 ? reference_ : fast_)[key] = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nDraw pass of 700 agents, erase and draw (raster rows: the canvas calls alone), microseconds of CPU time\n");
+        std::printf(
+            "\nDraw pass of 700 agents, erase and draw (raster rows: the canvas calls alone), microseconds of CPU "
+            "time\n");
         std::printf("%-12s %4s %5s %10s %10s %7s\n", "figure", "pen", "size", "fast", "reference", "ratio");
-        static const char* const names[] = {"triangle", "var triangle", "square", "anaglyph",
-                                            "thin line", "raster tri", "", "raster sq"};
+        static const char* const names[] = {"triangle",  "var triangle", "square", "anaglyph",
+                                            "thin line", "raster tri",   "",       "raster sq"};
         for (const auto& [key, fast] : fast_) {
             const auto ref = reference_.find(key);
             if (ref == reference_.end()) continue;

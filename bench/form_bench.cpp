@@ -130,8 +130,7 @@ struct Result {
 };
 std::map<std::tuple<int, int, int>, Result> results;  // (agents, rule, column)
 
-void Record(benchmark::State& state, int agents, int rule, Column column, long long steps, double cpu,
-            double ownCpu) {
+void Record(benchmark::State& state, int agents, int rule, Column column, long long steps, double cpu, double ownCpu) {
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["own_cpu_seconds"] = ownCpu;
     state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
@@ -232,8 +231,8 @@ public:
             const double steps = at("steps");
             const double wall = run.GetAdjustedRealTime() * static_cast<double>(run.iterations) /
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
-            Result& r = results[{static_cast<int>(at("agents")), static_cast<int>(at("rule")),
-                                 static_cast<int>(at("column"))}];
+            Result& r =
+                results[{static_cast<int>(at("agents")), static_cast<int>(at("rule")), static_cast<int>(at("column"))}];
             // With repetitions, the best of them.
             const auto best = [](double& cell, double seconds, double n) {
                 if (seconds > 0) cell = std::max(cell, n / seconds);
@@ -287,7 +286,9 @@ BENCHMARK(BM_DrawnStep)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window)
     ->ArgNames({"agents", "rule", "column"})
-    ->Apply([](benchmark::internal::Benchmark* b) { Rows(b, {{Every}, {Thousand}, {EveryCopying}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        Rows(b, {{Every}, {Thousand}, {EveryCopying}});
+    })
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -35,12 +35,7 @@ void BM_ConstructWindow(benchmark::State& state) {
     }
     SetMidiDevices(previous);
 }
-BENCHMARK(BM_ConstructWindow)
-    ->ArgName("builtin_synth")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstructWindow)->ArgName("builtin_synth")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_MusicTick(benchmark::State& state) {
     World w;

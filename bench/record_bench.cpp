@@ -49,9 +49,9 @@ constexpr double kStopSeconds = 10;
 
 const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
 
-std::map<int, double> encodeRates;         // encoder -> frames a second
-std::map<int, double> encodeCpuRates;      // encoder -> frames a CPU second (all threads)
-std::map<int, double> windowRates;         // recording? -> steps a second
+std::map<int, double> encodeRates;     // encoder -> frames a second
+std::map<int, double> encodeCpuRates;  // encoder -> frames a CPU second (all threads)
+std::map<int, double> windowRates;     // recording? -> steps a second
 std::map<int, QString> recordingReports;
 struct StopFigures {
     double blockedMs = 0, finishedMs = 0;
@@ -158,7 +158,8 @@ void BM_Window(benchmark::State& state) {
     long long steps = 0;
     double seconds = 0;
     for (auto _ : state) {
-        QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), form.get(), [&] { form->TimeSpace.ButtonStop->click(); });
+        QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), form.get(),
+                           [&] { form->TimeSpace.ButtonStop->click(); });
         const int before = w.ColorClock;
         const auto t0 = std::chrono::steady_clock::now();
         form->TimeSpace.ButtonRun->click();
@@ -246,7 +247,12 @@ public:
 }  // namespace
 
 BENCHMARK(BM_Encode)->ArgName("encoder")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Window)->ArgName("recording")->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window)
+    ->ArgName("recording")
+    ->DenseRange(0, 1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -22,9 +22,8 @@ static void BM_StepWorld(benchmark::State& state) {
         StepWorld(*w, d);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_agent"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * w->PopulationSize,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * w->PopulationSize,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepWorld)->ArgNames({"agents", "rule"})->Args({100, 0})->Args({300, 0})->Args({700, 0})->Args({700, 7});
 
@@ -49,9 +48,8 @@ static void BM_StepWorldFarFlung(benchmark::State& state) {
         StepWorld(*w, d);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_agent"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * w->PopulationSize,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * w->PopulationSize,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepWorldFarFlung);
 

@@ -110,13 +110,13 @@ struct Segment {
     TColor fixed;
 };
 constexpr Segment kSegments[7] = {
-    {0, 1, 0, 16, 0x000000},        // blue rising (230 at least)
-    {256, 1, 0, 8, 0xFF0000},       // green rising over blue
-    {512, -1, 255, 16, 0x00FF00},   // blue falling under green
-    {768, 1, 0, 0, 0x00FF00},       // red rising over green
-    {1024, -1, 255, 8, 0x0000FF},   // green falling under red
-    {1280, 1, 0, 16, 0x0000FF},     // blue rising over red
-    {1537, 1, 0, 8, 0xFF00FF},      // green rising over magenta
+    {0, 1, 0, 16, 0x000000},       // blue rising (230 at least)
+    {256, 1, 0, 8, 0xFF0000},      // green rising over blue
+    {512, -1, 255, 16, 0x00FF00},  // blue falling under green
+    {768, 1, 0, 0, 0x00FF00},      // red rising over green
+    {1024, -1, 255, 8, 0x0000FF},  // green falling under red
+    {1280, 1, 0, 16, 0x0000FF},    // blue rising over red
+    {1537, 1, 0, 8, 0xFF00FF},     // green rising over magenta
 };
 
 // The colour of a full-spectrum index e in 0..4095 by the table; the
@@ -156,9 +156,8 @@ TColor SpectrumColor(float value, float range, int band) {
     const float once = value - range;
     float reduced = value > range ? once : value;
     if (reduced > range || (value > range && once == value)) reduced = ReduceByRange(value, range);
-    const float e = band == 0
-                        ? FullSpectrumIndex(reduced, range)
-                        : static_cast<float>(static_cast<long double>(reduced) * 255 / range + 256 * (band - 1));
+    const float e = band == 0 ? FullSpectrumIndex(reduced, range)
+                              : static_cast<float>(static_cast<long double>(reduced) * 255 / range + 256 * (band - 1));
     if (!(e >= 0 && e < 4096)) return SpectrumColorReference(reduced, range, band);
     return SegmentColor(e);
 }

@@ -21,8 +21,7 @@ void RenderAll(World& w, Drawer& d) {
 
 std::string FormatCount(long long n, std::string_view separator) {
     const bool negative = n < 0;
-    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n)
-                                    : static_cast<unsigned long long>(n);
+    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::string digits = std::to_string(u);
     std::string out;
     const int len = static_cast<int>(digits.size());

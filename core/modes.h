@@ -10,29 +10,29 @@ namespace swarm {
 
 /// The rule that steers each agent in the step.
 enum class RuleKind : int {
-    IgnoreEveryone = 0,          ///< the agent keeps its velocity
-    CopyNearestVelocity = 1,     ///< take the nearest agent's velocity
-    AverageInSight = 2,          ///< blend the velocities of the agents in sight
-    SeekCursor = 3,              ///< steer toward the cursor point
-    FleeCursor = 4,              ///< steer away from the cursor point
-    CopyNearestColor = 5,        ///< take the nearest agent's colour; motion unchanged
-    SeekAssigned = 6,            ///< steer toward agent SeekTarget
-    SeekAssignedBySpacing = 7,   ///< as SeekAssigned, then scale the velocity by the change of the gap
-    SeekNearest = 8,             ///< steer toward the nearest agent
-    FleeNearest = 9,             ///< steer away from the nearest agent
-    TrafficWaves = 10,           ///< as SeekAssigned, then speed up or slow down with the headway
-    SeekFourPoints = 11,         ///< steer toward the fixed point of the agent's quadrant
-    SeekOrFleeByRadius = 12,     ///< seek the nearest agent beyond the sight radius, flee it within
-    SeekLissajous = 13,          ///< place the next agent on a fixed curve and steer toward it
-    SeekSlowerFleeFaster = 14,   ///< seek the nearest agent unless it is faster, then flee it
-    SeekCursorRadius = 15,       ///< keep to the circle of the sight radius round the cursor
-    OrbitCursor = 16,            ///< pulled by the cursor point
-    OrbitRepulsors = 17,         ///< pushed by the four corner repulsors and the centre
-    OrbitOneSun = 18,            ///< pulled by one sun
-    OrbitTwoSuns = 19,           ///< pulled by two suns
+    IgnoreEveryone = 0,             ///< the agent keeps its velocity
+    CopyNearestVelocity = 1,        ///< take the nearest agent's velocity
+    AverageInSight = 2,             ///< blend the velocities of the agents in sight
+    SeekCursor = 3,                 ///< steer toward the cursor point
+    FleeCursor = 4,                 ///< steer away from the cursor point
+    CopyNearestColor = 5,           ///< take the nearest agent's colour; motion unchanged
+    SeekAssigned = 6,               ///< steer toward agent SeekTarget
+    SeekAssignedBySpacing = 7,      ///< as SeekAssigned, then scale the velocity by the change of the gap
+    SeekNearest = 8,                ///< steer toward the nearest agent
+    FleeNearest = 9,                ///< steer away from the nearest agent
+    TrafficWaves = 10,              ///< as SeekAssigned, then speed up or slow down with the headway
+    SeekFourPoints = 11,            ///< steer toward the fixed point of the agent's quadrant
+    SeekOrFleeByRadius = 12,        ///< seek the nearest agent beyond the sight radius, flee it within
+    SeekLissajous = 13,             ///< place the next agent on a fixed curve and steer toward it
+    SeekSlowerFleeFaster = 14,      ///< seek the nearest agent unless it is faster, then flee it
+    SeekCursorRadius = 15,          ///< keep to the circle of the sight radius round the cursor
+    OrbitCursor = 16,               ///< pulled by the cursor point
+    OrbitRepulsors = 17,            ///< pushed by the four corner repulsors and the centre
+    OrbitOneSun = 18,               ///< pulled by one sun
+    OrbitTwoSuns = 19,              ///< pulled by two suns
     OrbitSunMarsJupiterHeavy = 20,  ///< pulled by the sun and by agents 0 and 1 as heavy planets
     OrbitSunMarsJupiterLight = 21,  ///< the same with the planets' true, tiny masses
-    FallToEarth = 22,            ///< pulled toward the bottom edge
+    FallToEarth = 22,               ///< pulled toward the bottom edge
 };
 
 inline constexpr int RuleCount = 23;
@@ -51,10 +51,10 @@ inline constexpr int SpaceKindCount = 6;
 
 /// How an agent's fill colour is chosen.
 enum class ColorKind : int {
-    Assigned = 0,           ///< the agent's own colour
-    SpeedSpectrum = 1,      ///< planar speed on the spectrum
-    SpeedGray = 2,          ///< planar speed on the grey ramp
-    TimeSpectrumSync = 3,   ///< the colour clock, every agent alike
+    Assigned = 0,          ///< the agent's own colour
+    SpeedSpectrum = 1,     ///< planar speed on the spectrum
+    SpeedGray = 2,         ///< planar speed on the grey ramp
+    TimeSpectrumSync = 3,  ///< the colour clock, every agent alike
     TimeGraySync = 4,
     TimeSpectrumAsync = 5,  ///< the colour clock offset by the agent's tag
     TimeGrayAsync = 6,
@@ -62,8 +62,8 @@ enum class ColorKind : int {
     DirectionGray = 8,
     NeighboursSpectrum = 9,  ///< agents in sight against the step's largest count
     NeighboursGray = 10,
-    StereoAnaglyph = 11,    ///< red and cyan outline triangles; no fill
-    TagSpectrum = 12,       ///< the agent's tag against the population size
+    StereoAnaglyph = 11,  ///< red and cyan outline triangles; no fill
+    TagSpectrum = 12,     ///< the agent's tag against the population size
     TagGray = 13,
 };
 
@@ -80,14 +80,24 @@ enum class ShapeKind : int {
 inline constexpr int ShapeKindCount = 4;
 
 /// The number a mode is stored and shown as: its item index and file value.
-constexpr int ToInt(RuleKind r) { return static_cast<int>(r); }
-constexpr int ToInt(SpaceKind s) { return static_cast<int>(s); }
-constexpr int ToInt(ColorKind c) { return static_cast<int>(c); }
-constexpr int ToInt(ShapeKind s) { return static_cast<int>(s); }
+constexpr int ToInt(RuleKind r) {
+    return static_cast<int>(r);
+}
+constexpr int ToInt(SpaceKind s) {
+    return static_cast<int>(s);
+}
+constexpr int ToInt(ColorKind c) {
+    return static_cast<int>(c);
+}
+constexpr int ToInt(ShapeKind s) {
+    return static_cast<int>(s);
+}
 
 /// Rules 15 to 22, the cursor radius and the gravitational bodies; the others
 /// perceive and steer.
-constexpr bool IsOrbitalRule(RuleKind r) { return ToInt(r) >= ToInt(RuleKind::SeekCursorRadius); }
+constexpr bool IsOrbitalRule(RuleKind r) {
+    return ToInt(r) >= ToInt(RuleKind::SeekCursorRadius);
+}
 
 /// Rules 16 to 21, the "Orbit" rules: their selection presets thin lines,
 /// trails and the Evolve Ran space.
@@ -119,10 +129,8 @@ constexpr bool ScansNeighbours(RuleKind r) {
         case RuleKind::SeekNearest:
         case RuleKind::FleeNearest:
         case RuleKind::SeekOrFleeByRadius:
-        case RuleKind::SeekSlowerFleeFaster:
-            return true;
-        default:
-            return false;
+        case RuleKind::SeekSlowerFleeFaster: return true;
+        default: return false;
     }
 }
 

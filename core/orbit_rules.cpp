@@ -106,12 +106,8 @@ void FallToEarth(World& w, Agent& a) {
 void ApplyOrbitRule(World& w, Drawer& d, int i) {
     Agent& a = w.Agents[i];
     switch (RuleOf(w)) {
-        case RuleKind::SeekCursorRadius:
-            SeekRadiusFromCursor(w, i);
-            break;
-        case RuleKind::OrbitCursor:
-            Attract(a, PullOf(w, a, w.CursorX, w.CursorY, 1));
-            break;
+        case RuleKind::SeekCursorRadius: SeekRadiusFromCursor(w, i); break;
+        case RuleKind::OrbitCursor: Attract(a, PullOf(w, a, w.CursorX, w.CursorY, 1)); break;
         case RuleKind::OrbitRepulsors: {
             constexpr Real k = 0.1;
             const auto& r = w.Repulsors;
@@ -134,14 +130,9 @@ void ApplyOrbitRule(World& w, Drawer& d, int i) {
         case RuleKind::OrbitSunMarsJupiterHeavy:
             OrbitSystem(w, d, i, static_cast<Real>(0.1), static_cast<Real>(0.3));
             break;
-        case RuleKind::OrbitSunMarsJupiterLight:
-            OrbitSystem(w, d, i, 3.226836276e-7L, 0.0007195616107787L);
-            break;
-        case RuleKind::FallToEarth:
-            FallToEarth(w, a);
-            break;
-        default:
-            break;
+        case RuleKind::OrbitSunMarsJupiterLight: OrbitSystem(w, d, i, 3.226836276e-7L, 0.0007195616107787L); break;
+        case RuleKind::FallToEarth: FallToEarth(w, a); break;
+        default: break;
     }
 }
 

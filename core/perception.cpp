@@ -69,8 +69,7 @@ void AddToSight(World& w, const Agent& b) {
 // small enough that its rounding margin below stays meaningful.
 bool MirrorServes(const World& w, int i) {
     const PositionMirror& m = w.Mirror;
-    return !w.ReferenceScan && m.Live && m.Count == ActiveCount(w) && i >= 0 && i < m.Count &&
-           m.Magnitude <= 1e100;
+    return !w.ReferenceScan && m.Live && m.Count == ActiveCount(w) && i >= 0 && i < m.Count && m.Magnitude <= 1e100;
 }
 
 // A bound on how far a distance or coordinate difference worked out on the
@@ -293,8 +292,8 @@ SightBounds BoundsOf(const World& w, int i) {
 // maybe, the agents id(k) of the n points whose class is not 0; returns the
 // new length. Without branches on the class, so hits ahead are overwritten.
 template <typename Id>
-int Collect(const SightBounds& s, const double* X, const double* Y, const double* Z, int n, Id id,
-            std::int32_t* hits, int found) {
+int Collect(const SightBounds& s, const double* X, const double* Y, const double* Z, int n, Id id, std::int32_t* hits,
+            int found) {
     int k = 0;
 #if defined(__SSE2__)
     const __m128d x = _mm_set1_pd(s.x), y = _mm_set1_pd(s.y), z = _mm_set1_pd(s.z);
@@ -354,7 +353,8 @@ void OrderHits(PositionMirror& m, int found) {
         m.Sure[word] = 0;
         for (; bits != 0; bits &= bits - 1) {
             const int bit = std::countr_zero(bits);
-            ordered[n++] = static_cast<std::int32_t>((word * 64 + static_cast<std::size_t>(bit)) * 2 + ((sure >> bit) & 1));
+            ordered[n++] = static_cast<std::int32_t>((word * 64 + static_cast<std::size_t>(bit)) * 2 +
+                                                     ((sure >> bit) & 1));
         }
     }
 }
@@ -393,15 +393,16 @@ double Clamp(double v, double lo, double hi) {
 int CollectStrays(const PositionMirror& m, const SightBounds& s, std::int32_t* hits, int found) {
     for (int k = 0; k < m.StrayCount; ++k) {
         const int j = m.Strays[k];
-        found = Collect(s, &m.X[j], &m.Y[j], &m.Z[j], 1, [j](int) { return j; }, hits, found);
+        found = Collect(
+            s, &m.X[j], &m.Y[j], &m.Z[j], 1, [j](int) { return j; }, hits, found);
     }
     return found;
 }
 
 void FlatSumInSight(World& w, int i) {
     PositionMirror& m = w.Mirror;
-    const int found = Collect(BoundsOf(w, i), m.X.data(), m.Y.data(), m.Z.data(), m.Count,
-                              [](int k) { return k; }, m.Hits.data(), 0);
+    const int found = Collect(
+        BoundsOf(w, i), m.X.data(), m.Y.data(), m.Z.data(), m.Count, [](int k) { return k; }, m.Hits.data(), 0);
     SumHits(w, i, found);
 }
 
@@ -417,8 +418,7 @@ void FastSumInSight(World& w, int i) {
     const double y1 = Clamp(std::floor((s.y + span - m.BucketOriginY) / m.BucketHeight), -1, m.BucketRows - 1);
     const bool covers = x1 >= x0 && y1 >= y0;  // an agent far off the grid sees only strays
     const double buckets = covers ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-    if (m.Count < GridFrom || !m.BucketsLive ||
-        !(buckets * 2 <= static_cast<double>(m.BucketColumns) * m.BucketRows)) {
+    if (m.Count < GridFrom || !m.BucketsLive || !(buckets * 2 <= static_cast<double>(m.BucketColumns) * m.BucketRows)) {
         FlatSumInSight(w, i);
         return;
     }
@@ -431,8 +431,9 @@ void FastSumInSight(World& w, int i) {
             const int begin = m.BucketStart[row * m.BucketColumns + first];
             const int end = m.BucketStart[row * m.BucketColumns + last + 1];
             const std::int32_t* agent = &m.SlotAgent[begin];
-            found = Collect(s, &m.SlotX[begin], &m.SlotY[begin], &m.SlotZ[begin], end - begin,
-                            [agent](int k) { return agent[k]; }, hits, found);
+            found = Collect(
+                s, &m.SlotX[begin], &m.SlotY[begin], &m.SlotZ[begin], end - begin, [agent](int k) { return agent[k]; },
+                hits, found);
         }
     }
     found = CollectStrays(m, s, hits, found);
@@ -458,7 +459,8 @@ void FillBuckets(World& w) {
     const double height = w.WorldHeight > 1 ? w.WorldHeight : 1;
     double across = std::fmax(4, std::ceil(w.SightRadius / 16.0));
     const double down = std::fmax(8, std::ceil(w.SightRadius / 2.0));
-    while ((std::ceil(width / across) + 2) * (std::ceil(height / down) + 2) > PositionMirror::MaxBuckets) across *= 1.25;
+    while ((std::ceil(width / across) + 2) * (std::ceil(height / down) + 2) > PositionMirror::MaxBuckets)
+        across *= 1.25;
     m.BucketWidth = across;
     m.BucketHeight = down;
     m.BucketOriginX = -across;

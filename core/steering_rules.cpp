@@ -23,8 +23,7 @@ void AdjustHeadway(World& w, int i) {
     Agent& a = w.Agents[i];
     a.NNR = WrapIndex(w, i + 1);
     a.Headway = AgentDistance(w, i, a.NNR);
-    const double s =
-        static_cast<double>(AgentSpeed(a) - (static_cast<Real>(a.Headway) - a.PrevHeadway) * 0.001L);
+    const double s = static_cast<double>(AgentSpeed(a) - (static_cast<Real>(a.Headway) - a.PrevHeadway) * 0.001L);
     if (a.Headway >= a.PrevHeadway) {
         SetAgentSpeed(a, s);
         if (AgentSpeed(a) > 0.5L) SetAgentSpeed(a, 0.5L);
@@ -105,41 +104,23 @@ void ApplySteeringRule(World& w, int i) {
             BlendVelocity(w);
             SteerAgent(w);
             break;
-        case RuleKind::SeekCursor:
-            SeekPoint(w, w.CursorX, w.CursorY);
-            break;
-        case RuleKind::FleeCursor:
-            FleePoint(w, w.CursorX, w.CursorY);
-            break;
-        case RuleKind::CopyNearestColor:
-            a.Color = w.Agents[NearestNeighbour(w, i)].Color;
-            break;
-        case RuleKind::SeekAssigned:
-            SeekAssignedTarget(w);
-            break;
+        case RuleKind::SeekCursor: SeekPoint(w, w.CursorX, w.CursorY); break;
+        case RuleKind::FleeCursor: FleePoint(w, w.CursorX, w.CursorY); break;
+        case RuleKind::CopyNearestColor: a.Color = w.Agents[NearestNeighbour(w, i)].Color; break;
+        case RuleKind::SeekAssigned: SeekAssignedTarget(w); break;
         case RuleKind::SeekAssignedBySpacing:
             SeekAssignedTarget(w);
             ScaleBySpacing(w, i);
             break;
-        case RuleKind::SeekNearest:
-            SeekAgent(w, NearestNeighbour(w, i));
-            break;
-        case RuleKind::FleeNearest:
-            FleeAgent(w, NearestNeighbour(w, i));
-            break;
+        case RuleKind::SeekNearest: SeekAgent(w, NearestNeighbour(w, i)); break;
+        case RuleKind::FleeNearest: FleeAgent(w, NearestNeighbour(w, i)); break;
         case RuleKind::TrafficWaves:
             SeekAssignedTarget(w);
             AdjustHeadway(w, i);
             break;
-        case RuleKind::SeekFourPoints:
-            SeekQuadrantPoint(w, i);
-            break;
-        case RuleKind::SeekOrFleeByRadius:
-            SeekOrFleeByRadius(w, i);
-            break;
-        case RuleKind::SeekLissajous:
-            PlaceNextOnCurve(w, i);
-            break;
+        case RuleKind::SeekFourPoints: SeekQuadrantPoint(w, i); break;
+        case RuleKind::SeekOrFleeByRadius: SeekOrFleeByRadius(w, i); break;
+        case RuleKind::SeekLissajous: PlaceNextOnCurve(w, i); break;
         case RuleKind::SeekSlowerFleeFaster: {
             const int n = NearestNeighbour(w, i);
             if (AgentSpeed(w.Agents[n]) > AgentSpeed(a)) {

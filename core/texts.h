@@ -41,24 +41,17 @@ inline constexpr std::array<std::string_view, SpaceKindCount> SpaceModeTexts{
 };
 
 inline constexpr std::array<std::string_view, ColorKindCount> ColorModeTexts{
-    "0 Assigned by User",
-    "1 Speed:Colors",
-    "2 Speed: Grays",
-    "3 Time: Colors Sync",
-    "4 Time: Grays Sync",
-    "5 Time: Colors Async",
-    "6 Time: Grays Async",
-    "7 Direction: Colors",
-    "8 Direction: Grays",
-    "9 Neighbors: Colors",
-    "10 Neighbors: Grays",
-    "11 3D Stereo Anaglyph",
-    "12 Agent Tag: Colors",
-    "13 Agent Tag: Grays",
+    "0 Assigned by User",   "1 Speed:Colors",       "2 Speed: Grays",      "3 Time: Colors Sync",
+    "4 Time: Grays Sync",   "5 Time: Colors Async", "6 Time: Grays Async", "7 Direction: Colors",
+    "8 Direction: Grays",   "9 Neighbors: Colors",  "10 Neighbors: Grays", "11 3D Stereo Anaglyph",
+    "12 Agent Tag: Colors", "13 Agent Tag: Grays",
 };
 
 inline constexpr std::array<std::string_view, ShapeKindCount> ShapeTexts{
-    "Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line",
+    "Fxd Triangle",
+    "Var Triangle",
+    "Fxd  Square",
+    "Thin Line",
 };
 
 inline constexpr std::array<std::string_view, 8> SpectrumBandTexts{

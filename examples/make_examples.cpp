@@ -78,16 +78,14 @@ const std::vector<Recipe>& Recipes() {
              f.TrackBarSize->SetPosition(9);
          }},
         {"03-colour-contagion", "Colour Contagion",
-         "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.", 5,
-         500, 30,
+         "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.", 5, 500, 30,
          [](TForm1& f) {
              f.ButtonSetAllToCMYG->Click();
              f.RadioGroupRules->SetItemIndex(5);
              f.TrackBarSize->SetPosition(9);
          }},
         {"04-starburst", "Starburst",
-         "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.", 3,
-         200,
+         "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.", 3, 200,
          30,
          [](TForm1& f) {
              Click(f, ssLeft, kWidth / 2, kHeight / 2);
@@ -135,16 +133,14 @@ const std::vector<Recipe>& Recipes() {
              f.TrackBarSize->SetPosition(12);
          }},
         {"09-one-sun", "One Sun",
-         "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.", 18, 300,
-         20,
+         "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.", 18, 300, 20,
          [](TForm1& f) {
              f.TrackBarLaunchVelocity->SetPosition(1500);
              f.ButtonLaunchAsteroidsFromRadius->Click();
              f.RadioGroupSpace->SetItemIndex(2);
          }},
         {"10-two-suns", "Two Suns",
-         "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.", 19, 300,
-         20,
+         "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.", 19, 300, 20,
          [](TForm1& f) {
              f.TrackBarLaunchVelocity->SetPosition(1200);
              f.ButtonLaunchAsteroidsFromRadius->Click();
@@ -160,8 +156,8 @@ const std::vector<Recipe>& Recipes() {
              f.RadioGroupSpace->SetItemIndex(2);
          }},
         {"12-fall-to-earth", "Fall to Earth",
-         "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.",
-         22, 200, 5,
+         "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.", 22,
+         200, 5,
          [](TForm1& f) {
              f.RadioGroupAgentViz->SetItemIndex(3);
              f.RadioGroupTrail->SetItemIndex(1);
@@ -170,8 +166,8 @@ const std::vector<Recipe>& Recipes() {
              f.ButtonLaunchAsteroidsFromRadius->Click();
          }},
         {"13-anaglyph-flock", "Anaglyph Flock",
-         "Rule 2 in depth: red and cyan eyes draw each agent at its depth; watch it with red-cyan glasses.", 2,
-         250, 300,
+         "Rule 2 in depth: red and cyan eyes draw each agent at its depth; watch it with red-cyan glasses.", 2, 250,
+         300,
          [](TForm1& f) {
              f.RadioGroupColor->SetItemIndex(11);
              f.TrackBarRadius->SetPosition(120);
@@ -180,8 +176,7 @@ const std::vector<Recipe>& Recipes() {
              f.TrackBarDepth->SetPosition(60);
          }},
         {"14-obstacle-course", "Obstacle Course",
-         "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.", 3, 400,
-         150,
+         "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.", 3, 400, 150,
          [](TForm1& f) {
              Click(f, ssLeft, kWidth - 260, kHeight / 2);
              ThreeObstacles(f, {QPoint(1150, 250), QPoint(1350, 560), QPoint(1000, 800)});

@@ -11,16 +11,11 @@ namespace swarm {
 
 std::vector<std::string> StandardSoundFonts() {
     return {
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf2/default-GM.sf3",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf3/MuseScore_General.sf3",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/soundfonts/default.sf2",
-        "/usr/share/soundfonts/FluidR3_GM.sf2",
-        "/usr/local/share/soundfonts/default.sf2",
-        "/opt/homebrew/share/soundfonts/default.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf2/default-GM.sf3",
+        "/usr/share/sounds/sf3/default-GM.sf3",        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/soundfonts/default.sf2",           "/usr/share/soundfonts/FluidR3_GM.sf2",
+        "/usr/local/share/soundfonts/default.sf2",     "/opt/homebrew/share/soundfonts/default.sf2",
     };
 }
 
@@ -103,17 +98,17 @@ void FluidSynthOutput::ShortMsg(std::uint32_t word) {
     const int d1 = m.Data1 & 0x7F;
     const int d2 = m.Data2 & 0x7F;
     switch (m.Status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth_, channel, d1); break;
-    case 0x90: fluid_synth_noteon(synth_, channel, d1, d2); break;  // velocity 0 is a note off
-    case 0xA0: fluid_synth_key_pressure(synth_, channel, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth_, channel, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth_, channel, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth_, channel, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7)); break;
-    case 0xF0:
-        if (m.Status == 0xFF) fluid_synth_system_reset(synth_);
-        break;
-    default: break;  // a data byte where the status belongs: not a message
+        case 0x80: fluid_synth_noteoff(synth_, channel, d1); break;
+        case 0x90: fluid_synth_noteon(synth_, channel, d1, d2); break;  // velocity 0 is a note off
+        case 0xA0: fluid_synth_key_pressure(synth_, channel, d1, d2); break;
+        case 0xB0: fluid_synth_cc(synth_, channel, d1, d2); break;
+        case 0xC0: fluid_synth_program_change(synth_, channel, d1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth_, channel, d1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7)); break;
+        case 0xF0:
+            if (m.Status == 0xFF) fluid_synth_system_reset(synth_);
+            break;
+        default: break;  // a data byte where the status belongs: not a message
     }
 }
 

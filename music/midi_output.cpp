@@ -29,7 +29,8 @@ public:
     }
 
     std::unique_ptr<MidiOutput> Open(int id, const std::string& name, MidiStatusChanged changed) override {
-        if (id == BuiltInSynthesizerId) return std::make_unique<FluidSynthOutput>(FluidSynthOptions{}, std::move(changed));
+        if (id == BuiltInSynthesizerId)
+            return std::make_unique<FluidSynthOutput>(FluidSynthOptions{}, std::move(changed));
         return OpenMidiPort(id - (BuiltInSynthesizerId + 1), name);
     }
 };

@@ -11,10 +11,12 @@ namespace swarm {
 
 namespace {
 
-void QuietLog(int, const char*, void*) {}
+void QuietLog(int, const char*, void*) {
+}
 
 #if defined(SWARMLAB_HAVE_ALSA)
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {
+}
 #endif
 
 }  // namespace

@@ -22,7 +22,8 @@ constexpr RtMidi::Api kApi = RtMidi::UNSPECIFIED;
 #endif
 
 // After opening, RtMidi reports trouble through this instead of throwing or printing.
-void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
+void IgnoreError(RtMidiError::Type, const std::string&, void*) {
+}
 
 /// True where a MIDI system can exist; without the ALSA sequencer device
 /// RtMidi would only fail, and the ALSA library would print why each time.
@@ -53,8 +54,7 @@ public:
     ~RtMidiPortOutput() override {
         try {
             out_->closePort();
-        } catch (const RtMidiError&) {
-        }
+        } catch (const RtMidiError&) {}
     }
 
     void ShortMsg(std::uint32_t word) override {
@@ -62,8 +62,7 @@ public:
         const unsigned char bytes[3] = {m.Status, m.Data1, m.Data2};
         try {
             out_->sendMessage(bytes, MessageLength(m.Status));
-        } catch (const RtMidiError&) {
-        }
+        } catch (const RtMidiError&) {}
     }
     MidiStatus Status() const override { return {MidiState::Ready, {}}; }
 
@@ -71,10 +70,10 @@ private:
     /// How many bytes of the word a message of this status carries.
     static std::size_t MessageLength(std::uint8_t status) {
         switch (status & 0xF0) {
-        case 0xC0:
-        case 0xD0: return 2;
-        case 0xF0: return status >= 0xF8 || status == 0xF6 ? 1 : (status == 0xF1 || status == 0xF3 ? 2 : 3);
-        default: return 3;
+            case 0xC0:
+            case 0xD0: return 2;
+            case 0xF0: return status >= 0xF8 || status == 0xF6 ? 1 : (status == 0xF1 || status == 0xF3 ? 2 : 3);
+            default: return 3;
         }
     }
     std::unique_ptr<RtMidiOut> out_;
@@ -89,8 +88,7 @@ std::vector<std::string> MidiPortNames() {
     try {
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) names.push_back(out->getPortName(i));
-    } catch (const RtMidiError&) {
-    }
+    } catch (const RtMidiError&) {}
     return names;
 }
 

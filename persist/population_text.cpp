@@ -1,8 +1,8 @@
 #include "persist/population_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -116,7 +116,8 @@ public:
         }
         if (!std::isfinite(v)) return Fail(Shown(value) + " is not a finite number (" + what.Text() + ")");
         // The step computes in double precision.
-        if (std::fabs(v) > static_cast<Real>(DBL_MAX)) return Fail(Shown(value) + " is too large (" + what.Text() + ")");
+        if (std::fabs(v) > static_cast<Real>(DBL_MAX))
+            return Fail(Shown(value) + " is too large (" + what.Text() + ")");
         out = v;
         return true;
     }
@@ -233,8 +234,7 @@ bool ReadPopulation(std::string_view text, const AgentsHeldBy& agentsHeld, Popul
     std::int32_t size = 0, rule = 0;
     if (!read.Int({"the population size"}, size)) return false;
     if (size < 1 || size > MaxAgents) {
-        return read.Fail("the population size " + std::to_string(size) + " is outside 1.." +
-                         std::to_string(MaxAgents));
+        return read.Fail("the population size " + std::to_string(size) + " is outside 1.." + std::to_string(MaxAgents));
     }
     if (!read.Int({"the rule"}, rule)) return false;
     if (rule < 0 || rule > kLastRule) {

@@ -27,7 +27,7 @@ struct PopulationText {
     std::int32_t EvolvedCount = 0;
     bool HasBodies = false;        ///< rule 19: the planetary system's bodies follow the counters
     std::array<Real, 6> Bodies{};  ///< x, y of SystemSun, MarsBody, JupiterBody
-    int AgentsHeld = 0;  ///< agents the world holds while the agent lines are read
+    int AgentsHeld = 0;            ///< agents the world holds while the agent lines are read
     /// The last values an agent line gave each agent; agents never named keep theirs.
     std::array<StoredAgent, MaxAgents> Agents{};
     std::array<bool, MaxAgents> Filled{};

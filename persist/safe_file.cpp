@@ -125,7 +125,8 @@ bool WriteAll(int fd, std::string_view bytes, const FilePieceWriter& writePiece)
 int Reserve(int fd, const struct stat& info, std::size_t size) {
     if (size == 0) return 0;
     rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
     struct statvfs disk {};
     const auto held = static_cast<unsigned long long>(info.st_blocks) * 512ULL;
     if (::fstatvfs(fd, &disk) == 0 && size > held &&
@@ -160,7 +161,9 @@ FileResult WriteFileInPlace(const QString& path, std::string_view bytes, const F
     while (got < oldSize) {
         const ssize_t n = ::pread(fd.Get(), old.data() + got, oldSize - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Kept("Cannot write", path, QStringLiteral("The old file could not be read to keep it: ") + ErrnoText(errno));
+        if (n < 0)
+            return Kept("Cannot write", path,
+                        QStringLiteral("The old file could not be read to keep it: ") + ErrnoText(errno));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -168,7 +171,8 @@ FileResult WriteFileInPlace(const QString& path, std::string_view bytes, const F
 
     // Reserved space cannot run out part-way through the write.
     if (const int error = Reserve(fd.Get(), info, bytes.size()); error != 0) {
-        return Kept("Cannot write", path, QStringLiteral("There is no room for the new file (%1)").arg(ErrnoText(error)));
+        return Kept("Cannot write", path,
+                    QStringLiteral("There is no room for the new file (%1)").arg(ErrnoText(error)));
     }
 
     bool written = WriteAll(fd.Get(), bytes, writePiece);

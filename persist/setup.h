@@ -62,9 +62,9 @@ struct SettingRange {
 struct SetupSetting {
     const char* Name;
     SettingKind Kind = SettingKind::Whole;
-    int Min = 0, Max = 0;         ///< the values the file may hold (Whole)
-    std::span<const int> Values{};///< when not empty, the only values allowed; the control's item is the index
-    const char* Field = nullptr;  ///< the World member (or panel state) it is, for readers of the code and tests
+    int Min = 0, Max = 0;           ///< the values the file may hold (Whole)
+    std::span<const int> Values{};  ///< when not empty, the only values allowed; the control's item is the index
+    const char* Field = nullptr;    ///< the World member (or panel state) it is, for readers of the code and tests
     const char* Control = nullptr;  ///< the panel control that shows it (object name), or nullptr
     const char* Mirror = nullptr;   ///< the edit that mirrors that control, or nullptr
     const char* Label = nullptr;    ///< the label beside a track bar (object name), or nullptr

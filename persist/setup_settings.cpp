@@ -27,15 +27,16 @@ constexpr int kSlowest = 50;
 using S = SetupSetting;
 using K = SettingKind;
 
-#define WORLD_INT(member)                                                  \
+#define WORLD_INT(member)                                                   \
     .Get = [](const Setup& s) { return static_cast<int>(s.world.member); }, \
     .Set = [](Setup& s, int v) { s.world.member = v; }
-#define WORLD_BOOL(member)                                         \
+#define WORLD_BOOL(member)                                        \
     .Get = [](const Setup& s) { return s.world.member ? 1 : 0; }, \
     .Set = [](Setup& s, int v) { s.world.member = v != 0; }
 #define PANEL_INT(member) \
     .Get = [](const Setup& s) { return s.Panel.member; }, .Set = [](Setup& s, int v) { s.Panel.member = v; }
 
+// clang-format off
 auto DeclaredSettings() {
     return std::array{
         // The agent settings' rule and the drawing it presets.
@@ -146,6 +147,7 @@ auto DeclaredSettings() {
           .Caption = " Auto Run ", PANEL_INT(AutoRun), .ControlValue = [](int v) { return std::min(v, 1); },
           .Quiet = true},
     };
+    // clang-format on
 }
 
 #undef WORLD_INT

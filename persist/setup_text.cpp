@@ -2,14 +2,14 @@
 #include <array>
 #include <cfloat>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <clocale>
-#include <locale.h>
 #include <cstdlib>
-#include <type_traits>
+#include <cstring>
+#include <locale.h>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 #include <QByteArray>
@@ -35,8 +35,8 @@ constexpr long long kInt32Min = INT32_MIN, kInt32Max = INT32_MAX;
 
 // --- The world's own state, beside the settings: one row per field.
 
-using WorldMember = std::variant<int World::*, Real World::*, double World::*, bool World::*, TColor World::*,
-                                 std::uint64_t World::*>;
+using WorldMember =
+    std::variant<int World::*, Real World::*, double World::*, bool World::*, TColor World::*, std::uint64_t World::*>;
 
 struct StateField {
     const char* Name;
@@ -621,8 +621,8 @@ bool ReadObstacles(Reader& read, const QJsonObject& root, Setup& out) {
     if (!read.Field(root, {}, "obstacleShapes", v) || !read.Array(v, "obstacleShapes", list)) return false;
     auto& obstacles = out.world.Obstacles;
     if (list.size() != static_cast<qsizetype>(obstacles.size())) {
-        return read.Fail("obstacleShapes", std::to_string(list.size()) + " shapes, not " +
-                                          std::to_string(obstacles.size()));
+        return read.Fail("obstacleShapes",
+                         std::to_string(list.size()) + " shapes, not " + std::to_string(obstacles.size()));
     }
     for (std::size_t k = 0; k < obstacles.size(); ++k) {
         const std::string path = "obstacleShapes[" + std::to_string(k) + "]";
@@ -653,8 +653,8 @@ bool ReadAgents(Reader& read, const QJsonObject& root, Setup& out) {
         return read.Fail("agents", std::to_string(list.size()) + " agents, more than " + std::to_string(MaxAgents));
     }
     if (list.size() < population) {
-        return read.Fail("agents", std::to_string(list.size()) + " agents for a population of " +
-                                       std::to_string(population));
+        return read.Fail("agents",
+                         std::to_string(list.size()) + " agents for a population of " + std::to_string(population));
     }
     for (qsizetype i = 0; i < list.size(); ++i) {
         const std::string path = "agents[" + std::to_string(i) + "]";
@@ -784,8 +784,8 @@ bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
         return false;
     }
     QJsonParseError parsed;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parsed);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                                           &parsed);
     if (parsed.error != QJsonParseError::NoError) {
         error.Message = Where(text, static_cast<std::size_t>(std::max(0, parsed.offset))) + ": " +
                         parsed.errorString().toStdString();
@@ -802,7 +802,8 @@ bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
     long long version = 0;
     if (!read.Field(root, {}, "version", v) || !read.Whole(v, "version", 1, kInt32Max, version)) return false;
     if (version > SetupVersion) {
-        return read.Fail("version", std::to_string(version) + ": made by a newer Swarmlab; this one reads set-ups up to version " +
+        return read.Fail("version", std::to_string(version) +
+                                        ": made by a newer Swarmlab; this one reads set-ups up to version " +
                                         std::to_string(SetupVersion));
     }
 

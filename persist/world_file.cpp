@@ -6,8 +6,7 @@ FileResult SaveSetupFile(const Setup& s, const QString& path) {
     return WriteFileSafely(path, FormatSetup(s));
 }
 
-FileResult ReadWorldText(std::string_view text, const QString& source, const AgentsHeldBy& agentsHeld,
-                         WorldFile& out) {
+FileResult ReadWorldText(std::string_view text, const QString& source, const AgentsHeldBy& agentsHeld, WorldFile& out) {
     out = {};
     if (LooksLikeSetup(text)) {
         auto setup = NewSetup();
@@ -29,8 +28,8 @@ FileResult ReadWorldText(std::string_view text, const QString& source, const Age
 
 FileResult ReadWorldFile(const QString& path, const AgentsHeldBy& agentsHeld, WorldFile& out) {
     std::string text;
-    const FileResult read =
-        ReadWholeFile(path, LargestWorldFile, QStringLiteral("The file is too large for a set-up or population file"), text);
+    const FileResult read = ReadWholeFile(
+        path, LargestWorldFile, QStringLiteral("The file is too large for a set-up or population file"), text);
     if (!read) return read;
     return ReadWorldText(text, path, agentsHeld, out);
 }

@@ -30,8 +30,7 @@ struct WorldFile {
 FileResult ReadWorldFile(const QString& path, const AgentsHeldBy& agentsHeld, WorldFile& out);
 
 /// The same for text already in memory (the clipboard); `source` names it in errors.
-FileResult ReadWorldText(std::string_view text, const QString& source, const AgentsHeldBy& agentsHeld,
-                         WorldFile& out);
+FileResult ReadWorldText(std::string_view text, const QString& source, const AgentsHeldBy& agentsHeld, WorldFile& out);
 
 /// Opens the file at `path` into `w` without a panel: a set-up replaces the
 /// whole world; a population file stores its header and agent lines as the

@@ -42,7 +42,8 @@ QString RecordingSummary::Text() const {
     return text;
 }
 
-LiveRecorder::LiveRecorder(Clock clock) : clock_(std::move(clock)) {}
+LiveRecorder::LiveRecorder(Clock clock) : clock_(std::move(clock)) {
+}
 
 LiveRecorder::~LiveRecorder() {
     Stop();

@@ -47,12 +47,12 @@ struct LiveRecordingOptions {
 /// How a recording went.
 struct RecordingSummary {
     bool Ok = false;
-    QString Error;             ///< why it stopped, when it failed
+    QString Error;  ///< why it stopped, when it failed
     QString Path;
-    long long Frames = 0;      ///< frames in the file
-    long long Repeated = 0;    ///< frames repeated because the encoder fell behind
+    long long Frames = 0;    ///< frames in the file
+    long long Repeated = 0;  ///< frames repeated because the encoder fell behind
     int Fps = 30;
-    bool Fallback = false;     ///< MPEG-4 Part 2 in place of H.264
+    bool Fallback = false;  ///< MPEG-4 Part 2 in place of H.264
     /// "Recorded 1:23, 2,490 frames, 12 repeated because the encoder fell behind"
     QString Text() const;
 };
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<SoundTrack> sound_;
     bool recording_ = false;
     bool fallback_ = false;
-    long long queued_ = 0;    // frames handed over, copies included
+    long long queued_ = 0;  // frames handed over, copies included
     long long repeated_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -131,7 +131,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<long long> framesWritten_{0};
     std::atomic<long long> samplesWritten_{0};
-    QString error_;  // written by the worker before failed_
+    QString error_;             // written by the worker before failed_
     RecordingSummary summary_;  // the worker's, read after the join
     std::thread worker_;
 };

@@ -120,7 +120,10 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
             const QStringList sides = value.toLower().split(u'x');
             const auto w = sides.size() == 2 ? WholeNumber(sides[0], 1, kLargestSide) : std::nullopt;
             const auto h = sides.size() == 2 ? WholeNumber(sides[1], 1, kLargestSide) : std::nullopt;
-            if (!w || !h) return fail(QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2").arg(value).arg(kLargestSide));
+            if (!w || !h)
+                return fail(QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2")
+                                .arg(value)
+                                .arg(kLargestSide));
             o.Width = static_cast<int>(*w);
             o.Height = static_cast<int>(*h);
         } else if (name == QLatin1String("--seed")) {
@@ -132,7 +135,8 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
         } else if (name == QLatin1String("--notes-per-second")) {
             if (!takeValue()) return fail(QStringLiteral("--notes-per-second needs a number"));
             const auto n = WholeNumber(value, 1, 6);
-            if (!n) return fail(QStringLiteral("--notes-per-second: \"%1\" is not a whole number from 1 to 6").arg(value));
+            if (!n)
+                return fail(QStringLiteral("--notes-per-second: \"%1\" is not a whole number from 1 to 6").arg(value));
             o.NotesPerSecond = static_cast<int>(*n);
         } else if (name == QLatin1String("--music") && noValue()) {
             o.Music = true;
@@ -141,7 +145,8 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
         } else if (name.startsWith(u'-') && name != QLatin1String("-")) {
             return fail(QStringLiteral("unknown option \"%1\"").arg(arguments[i]));
         } else {
-            if (!o.Input.isEmpty()) return fail(QStringLiteral("only one FILE can be given (\"%1\" and \"%2\")").arg(o.Input, name));
+            if (!o.Input.isEmpty())
+                return fail(QStringLiteral("only one FILE can be given (\"%1\" and \"%2\")").arg(o.Input, name));
             o.Input = name;
         }
     }
@@ -151,7 +156,8 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
     return result;
 }
 
-bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, BufferedDrawer& drawer, QString& error) {
+bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, BufferedDrawer& drawer,
+                      QString& error) {
     // As the window opens: seeded, placed for its size, populated, drawn.
     World& w = *scene.world;
     Randomize(w, options.Seed);
@@ -212,7 +218,8 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
         err << "swarmlab: " << Local(why) << std::endl;
         return 1;
     };
-    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1) return fail(QStringLiteral("nothing to render"));
+    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1)
+        return fail(QStringLiteral("nothing to render"));
 
     OfflineScene scene;
     BufferedDrawer drawer;
@@ -253,7 +260,9 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
         if (options.Interrupted != nullptr && options.Interrupted->load()) {
             if (options.Progress) err << "\n";
             return fail(QStringLiteral("interrupted after %1 of %2 steps; %3 was not written")
-                            .arg(step - 1).arg(options.Steps).arg(options.Output));
+                            .arg(step - 1)
+                            .arg(options.Steps)
+                            .arg(options.Output));
         }
         StepWorld(w, drawer);
         // The picture after this step stands at this time of the video.
@@ -284,7 +293,8 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
             const double remaining = (options.Steps - step) / std::max(rate, 1e-9);
             char line[160];
             std::snprintf(line, sizeof line, "\rRendering: %3d%%, %.0f steps/s, %s left   ",
-                          static_cast<int>(100 * step / options.Steps), rate, Local(FormatRecordingTime(remaining)).c_str());
+                          static_cast<int>(100 * step / options.Steps), rate,
+                          Local(FormatRecordingTime(remaining)).c_str());
             err << line << std::flush;
         }
     }

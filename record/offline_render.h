@@ -23,18 +23,18 @@
 namespace swarm {
 
 struct OfflineRenderOptions {
-    QString Output;            ///< the video file
-    long long Steps = 0;       ///< world steps to run, at least 1
-    int FrameEvery = 1;        ///< one frame after every K steps
-    int Fps = 30;              ///< frames a second of video
-    QString Input;             ///< set-up or population file; empty: the world as the window opens
-    int Width = 1920;          ///< the world's size in pixels
+    QString Output;       ///< the video file
+    long long Steps = 0;  ///< world steps to run, at least 1
+    int FrameEvery = 1;   ///< one frame after every K steps
+    int Fps = 30;         ///< frames a second of video
+    QString Input;        ///< set-up or population file; empty: the world as the window opens
+    int Width = 1920;     ///< the world's size in pixels
     int Height = 1080;
-    std::uint64_t Seed = 1;    ///< the random source's seed: same inputs, same frames
-    bool Music = false;        ///< the musicians play (as " Music " "Y")
-    int NotesPerSecond = 0;    ///< the sound timer's rate, 1..6; 0: the set-up's, else 6
+    std::uint64_t Seed = 1;      ///< the random source's seed: same inputs, same frames
+    bool Music = false;          ///< the musicians play (as " Music " "Y")
+    int NotesPerSecond = 0;      ///< the sound timer's rate, 1..6; 0: the set-up's, else 6
     bool ForceFallback = false;  ///< MPEG-4 Part 2 in place of H.264
-    bool Progress = true;      ///< progress lines on the error stream
+    bool Progress = true;        ///< progress lines on the error stream
     const char* Preset = "veryfast";
     std::vector<std::string> SoundFonts = StandardSoundFonts();
     /// When set and true, the render stops at the next step: the file is not

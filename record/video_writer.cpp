@@ -79,9 +79,7 @@ struct VideoWriter::State {
         failed = true;
         return false;
     }
-    bool FailWrite(int code) {
-        return Fail(QStringLiteral("Cannot write %1: %2").arg(options.Path, AvText(code)));
-    }
+    bool FailWrite(int code) { return Fail(QStringLiteral("Cannot write %1: %2").arg(options.Path, AvText(code))); }
 
     void RemoveTemporary() {
         if (!temporary.isEmpty()) QFile::remove(temporary);
@@ -157,12 +155,14 @@ struct VideoWriter::State {
         Black(picture);
         scaler = sws_getContext(options.Width, options.Height, AV_PIX_FMT_RGB32, options.Width, options.Height,
                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (scaler == nullptr) return Fail(QStringLiteral("Cannot convert pictures of %1 x %2").arg(options.Width).arg(options.Height));
+        if (scaler == nullptr)
+            return Fail(QStringLiteral("Cannot convert pictures of %1 x %2").arg(options.Width).arg(options.Height));
         return true;
     }
 
     static void Black(AVFrame* f) {
-        for (int y = 0; y < f->height; ++y) std::memset(f->data[0] + y * f->linesize[0], 16, static_cast<size_t>(f->width));
+        for (int y = 0; y < f->height; ++y)
+            std::memset(f->data[0] + y * f->linesize[0], 16, static_cast<size_t>(f->width));
         for (int plane = 1; plane < 3; ++plane) {
             for (int y = 0; y < f->height / 2; ++y) {
                 std::memset(f->data[plane] + y * f->linesize[plane], 128, static_cast<size_t>(f->width / 2));
@@ -216,7 +216,8 @@ struct VideoWriter::State {
     }
 };
 
-VideoWriter::VideoWriter() : s_(std::make_unique<State>()) {}
+VideoWriter::VideoWriter() : s_(std::make_unique<State>()) {
+}
 
 VideoWriter::~VideoWriter() {
     Abandon();
@@ -281,7 +282,10 @@ bool VideoWriter::WriteFrame(const QImage& image) {
     if (image.width() != s.options.Width || image.height() != s.options.Height ||
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)) {
         return s.Fail(QStringLiteral("A picture of %1 x %2 does not fit a recording of %3 x %4")
-                          .arg(image.width()).arg(image.height()).arg(s.options.Width).arg(s.options.Height));
+                          .arg(image.width())
+                          .arg(image.height())
+                          .arg(s.options.Width)
+                          .arg(s.options.Height));
     }
     // The encoder may still hold the last frame: writing into it would change that one.
     if (av_frame_make_writable(s.picture) < 0) return s.Fail(QStringLiteral("Out of memory"));
@@ -293,7 +297,8 @@ bool VideoWriter::WriteFrame(const QImage& image) {
     if (s.options.Width < f->width) {
         for (int y = 0; y < f->height; ++y) f->data[0][y * f->linesize[0] + f->width - 1] = 16;
     }
-    if (s.options.Height < f->height) std::memset(f->data[0] + (f->height - 1) * f->linesize[0], 16, static_cast<size_t>(f->width));
+    if (s.options.Height < f->height)
+        std::memset(f->data[0] + (f->height - 1) * f->linesize[0], 16, static_cast<size_t>(f->width));
     return s.EncodePicture();
 }
 
@@ -344,7 +349,8 @@ bool VideoWriter::Finish() {
     QFile::setPermissions(s.temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                            QFileDevice::ReadOther);
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(s.temporary).toStdString(), QFile::encodeName(s.options.Path).toStdString(), ec);
+    std::filesystem::rename(QFile::encodeName(s.temporary).toStdString(),
+                            QFile::encodeName(s.options.Path).toStdString(), ec);
     if (ec) {
         s.RemoveTemporary();
         return s.Fail(QStringLiteral("Cannot write %1: %2").arg(s.options.Path, QString::fromStdString(ec.message())));

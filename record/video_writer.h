@@ -15,13 +15,13 @@
 namespace swarm {
 
 struct VideoWriterOptions {
-    QString Path;             ///< the finished file
-    int Width = 0;            ///< picture size in pixels; an odd side is padded by one black line
+    QString Path;   ///< the finished file
+    int Width = 0;  ///< picture size in pixels; an odd side is padded by one black line
     int Height = 0;
-    int Fps = 30;             ///< frames a second
-    bool Sound = true;        ///< with an AAC track, fed by WriteSound
+    int Fps = 30;                ///< frames a second
+    bool Sound = true;           ///< with an AAC track, fed by WriteSound
     bool ForceFallback = false;  ///< MPEG-4 Part 2 even where libx264 is present
-    int Crf = 18;             ///< libx264's constant quality
+    int Crf = 18;                ///< libx264's constant quality
     const char* Preset = "ultrafast";
 };
 

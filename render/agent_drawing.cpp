@@ -29,8 +29,7 @@ void DrawAnaglyph(World& w, Agent& a, BackBuffer& canvas) {
     canvas.Polygon(a.Triangle, 3);
 
     // The depth slider never offers 0; a zero divisor would put infinities in the points.
-    const Real shift =
-        w.StereoDepth != 0 ? (static_cast<Real>(w.WorldHeight / 2) - a.Z) / w.StereoDepth : Real{0};
+    const Real shift = w.StereoDepth != 0 ? (static_cast<Real>(w.WorldHeight / 2) - a.Z) / w.StereoDepth : Real{0};
     const Real h = s / 2;
     a.CyanTriangle[0] = {ToCoord(a.X + a.DX * s + shift), ToCoord(a.Y + a.DY * s)};
     a.CyanTriangle[1] = {ToCoord(a.X - a.DX * s + h * a.DY + shift), ToCoord(a.Y - a.DY * s - h * a.DX)};
@@ -205,8 +204,7 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
             canvas.LineTo(to.x, to.y);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -58,7 +58,8 @@ public:
         const auto x0 = static_cast<unsigned>(left) >> kTileShift, x1 = static_cast<unsigned>(right) >> kTileShift;
         const auto y0 = static_cast<unsigned>(top) >> kTileShift, y1 = static_cast<unsigned>(bottom) >> kTileShift;
         if ((x0 >> 6) != (x1 >> 6)) {
-            for (unsigned y = y0; y <= y1; ++y) MarkRow(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+            for (unsigned y = y0; y <= y1; ++y)
+                MarkRow(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
             return;
         }
         // A figure's box: one word a tile row.

@@ -16,7 +16,8 @@ TColor AgentFillColor(const World& w, const Agent& a, TColor current, Real speed
 /// The same, working out the speed where the mode needs it.
 inline TColor AgentFillColor(const World& w, const Agent& a, TColor current) {
     const ColorKind mode = ColorModeOf(w);
-    if (mode == ColorKind::SpeedSpectrum) return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
+    if (mode == ColorKind::SpeedSpectrum)
+        return SpeedSpectrumColor(a, static_cast<float>(w.ColorRange), w.SpectrumBand);
     return AgentFillColor(w, a, current, mode == ColorKind::SpeedGray ? AgentSpeed(a) : Real{0});
 }
 

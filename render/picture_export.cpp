@@ -12,7 +12,8 @@ PictureSaveResult EncodePicture(const BackBuffer& buffer, QByteArray& bytes) {
     QBuffer device(&encoded);
     device.open(QIODevice::WriteOnly);
     QImageWriter writer(&device, "bmp");
-    if (!writer.write(image)) return {false, QStringLiteral("The picture could not be encoded: %1").arg(writer.errorString())};
+    if (!writer.write(image))
+        return {false, QStringLiteral("The picture could not be encoded: %1").arg(writer.errorString())};
     bytes = std::move(encoded);
     return {true, {}};
 }

@@ -234,8 +234,9 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     // right, and on the right otherwise; exact crossings keep that order, and
     // so do their ceilings and floors, so each row takes the left edge's
     // ceiling and the right edge's floor (both edges alike when b is on a-c).
-    const bool sideLeft =
-        static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
+    const bool sideLeft = static_cast<long long>(b.x - a.x) * (c.y - a.y) -
+                              static_cast<long long>(b.y - a.y) * (c.x - a.x) >
+                          0;
     const int widthLast = t.width - 1;
     // Corners within the image's columns keep every crossing there: no clamp per row.
     const bool within = std::min(a.x, std::min(b.x, c.x)) >= 0 && std::max(a.x, std::max(b.x, c.x)) <= widthLast;

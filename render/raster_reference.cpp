@@ -149,7 +149,8 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     const int last = static_cast<int>(std::min<long long>(c.y - 1LL, t.height - 1LL));
     for (int y = first; y <= last; ++y) {
         const double x1 = a.x + (static_cast<double>(y) - a.y) * ac;
-        const double x2 = y < b.y ? a.x + (static_cast<double>(y) - a.y) * ab : b.x + (static_cast<double>(y) - b.y) * bc;
+        const double x2 = y < b.y ? a.x + (static_cast<double>(y) - a.y) * ab
+                                  : b.x + (static_cast<double>(y) - b.y) * bc;
         Fill(t.Row(y), ClosedRun(std::min(x1, x2), std::max(x1, x2), t.width), pixel);
     }
 }

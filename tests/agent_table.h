@@ -32,16 +32,20 @@ inline std::string FirstDifference(const World& a, const World& b, int n) {
         std::ostringstream where;
         where << "agent " << i << ": ";
         const std::pair<const char*, std::pair<const Real*, const Real*>> reals[] = {
-            {"X", {&p.X, &q.X}},         {"Y", {&p.Y, &q.Y}},
-            {"Z", {&p.Z, &q.Z}},         {"DX", {&p.DX, &q.DX}},
-            {"DY", {&p.DY, &q.DY}},      {"DZ", {&p.DZ, &q.DZ}},
-            {"PrevX", {&p.PrevX, &q.PrevX}}, {"PrevY", {&p.PrevY, &q.PrevY}},
-            {"Spacing", {&p.Spacing, &q.Spacing}}, {"PrevSpacing", {&p.PrevSpacing, &q.PrevSpacing}},
+            {"X", {&p.X, &q.X}},
+            {"Y", {&p.Y, &q.Y}},
+            {"Z", {&p.Z, &q.Z}},
+            {"DX", {&p.DX, &q.DX}},
+            {"DY", {&p.DY, &q.DY}},
+            {"DZ", {&p.DZ, &q.DZ}},
+            {"PrevX", {&p.PrevX, &q.PrevX}},
+            {"PrevY", {&p.PrevY, &q.PrevY}},
+            {"Spacing", {&p.Spacing, &q.Spacing}},
+            {"PrevSpacing", {&p.PrevSpacing, &q.PrevSpacing}},
         };
         for (const auto& [name, pq] : reals) {
             if (!SameBits(*pq.first, *pq.second)) {
-                where << name << " " << static_cast<double>(*pq.first) << " vs "
-                      << static_cast<double>(*pq.second);
+                where << name << " " << static_cast<double>(*pq.first) << " vs " << static_cast<double>(*pq.second);
                 return where.str();
             }
         }
@@ -92,7 +96,8 @@ inline std::string FirstNonFinite(const World& w, int n, int from = 0) {
         for (const Real* r : {&a.X, &a.Y, &a.Z, &a.DX, &a.DY, &a.DZ, &a.PrevX, &a.PrevY, &a.Spacing, &a.PrevSpacing}) {
             if (!std::isfinite(*r)) return "agent " + std::to_string(i);
         }
-        if (!std::isfinite(a.Headway) || !std::isfinite(a.PrevHeadway)) return "agent " + std::to_string(i) + " headway";
+        if (!std::isfinite(a.Headway) || !std::isfinite(a.PrevHeadway))
+            return "agent " + std::to_string(i) + " headway";
     }
     return {};
 }

@@ -41,8 +41,7 @@ public:
             try {
                 // The C++ global locale too; setting it sets the C locale again.
                 std::locale::global(std::locale(chosen));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             std::setlocale(LC_ALL, chosen);
         }
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

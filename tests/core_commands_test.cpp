@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
+#include "agent_table.h"
 #include "core/commands.h"
 #include "core/random.h"
-#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -179,9 +179,7 @@ TEST_F(Commands, EqualizeVelocityWorksInDoublesThroughout) {
 // Speeds whose square overflows a double still come out at the launch speed
 // on their own heading instead of stopping.
 TEST_F(Commands, EqualizeVelocityOfSpeedsBeyondTheDoubleRange) {
-    const struct {
-        Real dx, dy;
-    } cases[] = {{3e200L, 4e200L}, {-3e400L, -4e400L}, {3e160L, -4e160L}};
+    const struct { Real dx, dy; } cases[] = {{3e200L, 4e200L}, {-3e400L, -4e400L}, {3e160L, -4e160L}};
     for (const auto& c : cases) {
         Agent& a = w->Agents[9];
         a.DX = c.dx;

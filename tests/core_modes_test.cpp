@@ -45,12 +45,9 @@ TEST(Modes, NamesAreTheNumbersOfTheirPanelItems) {
     for (const Row& r : rules) EXPECT_EQ(RuleTexts.at(r.number), r.text);
 
     const Row spaces[] = {
-        {ToInt(SpaceKind::Bounded), "Bounded"},
-        {ToInt(SpaceKind::Toroidal), "Toroidal"},
-        {ToInt(SpaceKind::Infinite), "Infinite"},
-        {ToInt(SpaceKind::EvolveRandom), "Evolve Ran"},
-        {ToInt(SpaceKind::EvolveClockwise), "Evolve CW"},
-        {ToInt(SpaceKind::EvolveLaunchVelocity), "Evolve LV"},
+        {ToInt(SpaceKind::Bounded), "Bounded"},           {ToInt(SpaceKind::Toroidal), "Toroidal"},
+        {ToInt(SpaceKind::Infinite), "Infinite"},         {ToInt(SpaceKind::EvolveRandom), "Evolve Ran"},
+        {ToInt(SpaceKind::EvolveClockwise), "Evolve CW"}, {ToInt(SpaceKind::EvolveLaunchVelocity), "Evolve LV"},
     };
     ASSERT_EQ(SpaceModeTexts.size(), static_cast<std::size_t>(SpaceKindCount));
     for (const Row& r : spaces) EXPECT_EQ(SpaceModeTexts.at(r.number), r.text);

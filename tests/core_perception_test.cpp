@@ -132,12 +132,12 @@ TEST_P(Perception, SightFacesAreDecidedOnTheExtendedCoordinates) {
     w->SightRadius = 10;
     for (int i = 0; i < 40; ++i) Put(i, 50000 + 300 * i, 50000, 50);
     Put(0, 100, 100, 50);
-    Put(1, 110 - hair, 100, 50).DX = 1;       // in
-    Put(2, 110 + hair, 100, 50).DX = 10;      // out
+    Put(1, 110 - hair, 100, 50).DX = 1;               // in
+    Put(2, 110 + hair, 100, 50).DX = 10;              // out
     Put(3, 90 + hair, 100 - 10 + hair, 50).DX = 100;  // in
-    Put(4, 100, 90 - hair, 50).DX = 1000;     // out
-    Put(5, 100, 100, 60 - hair).DX = 10000;   // in
-    Put(6, 100, 100, 40 - hair).DX = 100000;  // out
+    Put(4, 100, 90 - hair, 50).DX = 1000;             // out
+    Put(5, 100, 100, 60 - hair).DX = 10000;           // in
+    Put(6, 100, 100, 40 - hair).DX = 100000;          // out
     ASSERT_EQ(static_cast<double>(Real{110} - hair), 110.0);
     Sum(0);
     EXPECT_EQ(w->NeighbourCount, 3);
@@ -239,10 +239,13 @@ TEST(SightBuckets, EveryQueryMatchesTheTableScanWhileAgentsMove) {
 
             Agent& a = w->Agents[i];
             switch (next(8)) {
-                case 0: a.X += 700; break;                          // across the world
+                case 0: a.X += 700; break;                           // across the world
                 case 1: a.X = l.farOut > 0 ? l.farOut : a.X; break;  // far off the grid
                 case 2: a.Y -= 45.5L; break;                         // out of its bucket
-                default: a.X += next(5) - 2; a.Y += 0.5L * (next(5) - 2); break;
+                default:
+                    a.X += next(5) - 2;
+                    a.Y += 0.5L * (next(5) - 2);
+                    break;
             }
             if (l.stereo) a.Z += next(7) - 3;
             MirrorAgent(*w, i);

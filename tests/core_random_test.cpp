@@ -110,8 +110,8 @@ TEST_F(ResetPopulationTest, DrawsInTheStatedOrder) {
 TEST_F(ResetPopulationTest, ClearsPictureAndErasesThenDrawsEachAgent) {
     w->PopulationSize = 3;
     ResetPopulation(*w, d);
-    const std::vector<std::string> expected{"refresh", "clear", "erase 0", "draw 0", "erase 1",
-                                            "draw 1", "erase 2", "draw 2"};
+    const std::vector<std::string> expected{"refresh", "clear",  "erase 0", "draw 0",
+                                            "erase 1", "draw 1", "erase 2", "draw 2"};
     EXPECT_EQ(d.calls, expected);
 }
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "agent_table.h"
 #include "core/colors.h"
 #include "core/perception.h"
 #include "core/random.h"
 #include "core/rules.h"
 #include "core/step.h"
-#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -106,10 +106,10 @@ TEST_F(Rules, SpacingScalesTheVelocityByTheGrowthOfTheGap) {
         Real prevSpacing, gap;
         double wantSpeed;
     } cases[] = {
-        {5, 10, 2},    // the gap doubled
-        {20, 10, 0.5}, // halved
-        {0, 10, 1},    // no gap last time: no scaling, and nothing infinite
-        {10, 0, 0},    // no gap now: the agent stops
+        {5, 10, 2},     // the gap doubled
+        {20, 10, 0.5},  // halved
+        {0, 10, 1},     // no gap last time: no scaling, and nothing infinite
+        {10, 0, 0},     // no gap now: the agent stops
     };
     for (const auto& c : cases) {
         Agent& a = Put(0, 0, 0, 1, 0);
@@ -157,9 +157,8 @@ TEST_F(Rules, QuadrantPointsAndTheSplitLinesThatKeepTheSums) {
         Real x, y;
         double sumX, sumY;
     } cases[] = {
-        {100, 100, 320, 162.5},  {100, 600, 320, 187.5}, {900, 100, 360, 162.5},
-        {900, 600, 360, 187.5},  {840, 100, 123, -45},   {100, 525, 123, -45},
-        {840, 525, 123, -45},
+        {100, 100, 320, 162.5}, {100, 600, 320, 187.5}, {900, 100, 360, 162.5}, {900, 600, 360, 187.5},
+        {840, 100, 123, -45},   {100, 525, 123, -45},   {840, 525, 123, -45},
     };
     for (const auto& c : cases) {
         Put(0, c.x, c.y, 1, 0);
@@ -261,8 +260,7 @@ TEST_F(Rules, MaxNeighbourCountTakesInTheAgentsBeforeAndTheCountLeftFromBefore) 
     CountRecorder r;
     StepWorld(*w, r);
     StepWorld(*w, r);
-    const std::vector<std::pair<int, int>> want = {{2, 5}, {2, 5}, {2, 5}, {0, 5},
-                                                   {2, 0}, {2, 2}, {2, 2}, {0, 2}};
+    const std::vector<std::pair<int, int>> want = {{2, 5}, {2, 5}, {2, 5}, {0, 5}, {2, 0}, {2, 2}, {2, 2}, {0, 2}};
     EXPECT_EQ(r.seen, want);
 }
 
@@ -272,9 +270,9 @@ TEST_F(Rules, RadiusFromCursorTruncatesTheDistance) {
         Real x, y;
         double sumX, sumY;
     } cases[] = {
-        {560, 480, -60, -80},                // exactly 100: towards the cursor
-        {559.7L, 479.6L, 59.7, 79.6},        // 99.5 truncates to 99: away
-        {440, 320, 60, 80},                  // 100 on the other side: towards
+        {560, 480, -60, -80},          // exactly 100: towards the cursor
+        {559.7L, 479.6L, 59.7, 79.6},  // 99.5 truncates to 99: away
+        {440, 320, 60, 80},            // 100 on the other side: towards
     };
     for (const auto& c : cases) {
         Put(0, c.x, c.y, 1, 0);
@@ -444,7 +442,7 @@ TEST_F(Rules, PlanetDiscsFollowTheClockAndTruncateTowardZero) {
     const TColor mars = SpectrumColor(123, 3000, 5);
     const TColor jupiter = SpectrumColor(123, 8100, 2);
     EXPECT_EQ(Discs(), (std::vector<std::string>{Disc(clYellow, 490, 390, 510, 410), Disc(mars, 698, 398, 702, 402),
-                                                Disc(jupiter, -2, 8, 1, 12)}));
+                                                 Disc(jupiter, -2, 8, 1, 12)}));
 }
 
 TEST_F(Rules, PlacePlanetsPutsBothBelowTheSunMovingLeft) {

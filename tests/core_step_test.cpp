@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "agent_table.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
-#include "agent_table.h"
 #include "recording_drawer.h"
 
 using namespace swarm;
@@ -50,14 +50,12 @@ TEST_F(SpaceModes, EdgeBehaviourOfTheFixedModes) {
         Real wantX, wantDx;
     };
     const Case cases[] = {
-        {0, 899.5L, 1, 900.5L, -1},   // Bounded: reversed, not pulled back
-        {0, 905, 1, 906, -1},         // far outside: reversed at every step
-        {0, 0.5L, -1, -0.5L, 1},
-        {0, 450, 1, 451, 1},
-        {1, 899.3L, 1, 0, 1},         // Toroidal: overshoot of 0.3 dropped
-        {1, 0.4L, -0.5L, 900, -0.5L}, // -0.1 goes to the far edge
-        {1, 900, 0, 900, 0},          // on the edge stays
-        {2, 899.5L, 1, 900.5L, 1},    // Infinite: nothing
+        {0, 899.5L, 1, 900.5L, -1},                                               // Bounded: reversed, not pulled back
+        {0, 905, 1, 906, -1},                                                     // far outside: reversed at every step
+        {0, 0.5L, -1, -0.5L, 1},      {0, 450, 1, 451, 1}, {1, 899.3L, 1, 0, 1},  // Toroidal: overshoot of 0.3 dropped
+        {1, 0.4L, -0.5L, 900, -0.5L},                                             // -0.1 goes to the far edge
+        {1, 900, 0, 900, 0},                                                      // on the edge stays
+        {2, 899.5L, 1, 900.5L, 1},                                                // Infinite: nothing
         {2, -50, -1, -51, -1},
     };
     for (const Case& c : cases) {
@@ -278,17 +276,19 @@ TEST_F(Overflows, ATurnThatWouldOverflowLeavesTheAgentAsItWas) {
         const Agent before = a;
         d.calls.clear();
         StepWorld(*w, d);
-        for (const auto& [name, now, then] : {std::tuple{"X", a.X, before.X}, {"Y", a.Y, before.Y},
-                                               {"DX", a.DX, before.DX}, {"DY", a.DY, before.DY},
-                                               {"Spacing", a.Spacing, before.Spacing},
-                                               {"PrevSpacing", a.PrevSpacing, before.PrevSpacing}}) {
+        for (const auto& [name, now, then] : {std::tuple{"X", a.X, before.X},
+                                              {"Y", a.Y, before.Y},
+                                              {"DX", a.DX, before.DX},
+                                              {"DY", a.DY, before.DY},
+                                              {"Spacing", a.Spacing, before.Spacing},
+                                              {"PrevSpacing", a.PrevSpacing, before.PrevSpacing}}) {
             EXPECT_TRUE(swarm::testing::SameBits(now, then)) << c.what << ": " << name;
         }
         std::vector<std::string> agentCalls;
         for (const std::string& call : d.calls)
             if (call.rfind("disc", 0) != 0) agentCalls.push_back(call);
-        EXPECT_EQ(agentCalls, (std::vector<std::string>{"erase 0", "draw 0", "erase 1", "draw 1", "erase 2", "draw 2",
-                                                        "present"}))
+        EXPECT_EQ(agentCalls,
+                  (std::vector<std::string>{"erase 0", "draw 0", "erase 1", "draw 1", "erase 2", "draw 2", "present"}))
             << c.what;
         EXPECT_NE(w->Agents[0].X, 100) << c.what;
         EXPECT_NE(w->Agents[2].X, 700) << c.what;
@@ -320,8 +320,10 @@ TEST_F(Overflows, ASkippedTurnLeavesTheRegistersAsTheAgentBeforeLeftThem) {
         dx[overflowing] = two.DX;
         dy[overflowing] = two.DY;
     }
-    EXPECT_TRUE(swarm::testing::SameBits(dx[0], dx[1])) << static_cast<double>(dx[0]) << " " << static_cast<double>(dx[1]);
-    EXPECT_TRUE(swarm::testing::SameBits(dy[0], dy[1])) << static_cast<double>(dy[0]) << " " << static_cast<double>(dy[1]);
+    EXPECT_TRUE(swarm::testing::SameBits(dx[0], dx[1]))
+        << static_cast<double>(dx[0]) << " " << static_cast<double>(dx[1]);
+    EXPECT_TRUE(swarm::testing::SameBits(dy[0], dy[1]))
+        << static_cast<double>(dy[0]) << " " << static_cast<double>(dy[1]);
 }
 
 TEST_F(StepCounters, StepVisitsAgentsInOrderAndSleepsEvenForZeroDelay) {
@@ -441,8 +443,8 @@ TEST_F(StepCounters, RenderAllBlanksClearsRedrawsEveryAgentAndPresents) {
     w->TrailsOn = true;
     d.calls.clear();
     RenderAll(*w, d);
-    const std::vector<std::string> expected{"refresh display", "clear", "erase 0", "draw 0",
-                                            "erase 1", "draw 1", "picture"};
+    const std::vector<std::string> expected{"refresh display", "clear",  "erase 0", "draw 0",
+                                            "erase 1",         "draw 1", "picture"};
     EXPECT_EQ(d.calls, expected);
     EXPECT_EQ(w->IterationCount, 0) << "a redraw is not a step";
 }

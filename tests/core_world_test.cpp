@@ -59,7 +59,9 @@ TEST(AgentMotion, StillAgentHasHeadingZeroAndTakesSpeedAlongX) {
 }
 
 TEST(AgentMotion, SetSpeedKeepsHeadingAndNegativeSpeedReverses) {
-    struct Case { Real dx, dy, s; };
+    struct Case {
+        Real dx, dy, s;
+    };
     for (const Case c : {Case{3, 4, 10}, Case{-1, 0.5, 0.25}, Case{0.3, -2, 7}}) {
         Agent a;
         a.DX = c.dx;
@@ -180,8 +182,21 @@ TEST(StoredToDouble, RoundsAsTheCastDoes) {
         }
         if (::testing::Test::HasFailure()) return;
     }
-    const Real plain[] = {0,   -0.0L, 1,      -1,     0.1L,   1e300L, 1e-300L, 1e308L, 1.7976931348623158e308L,
-                          1.7976931348623159e308L,    2e308L, 1e-4000L, 1e4000L, 3.0L / 7, -5.5L};
+    const Real plain[] = {0,
+                          -0.0L,
+                          1,
+                          -1,
+                          0.1L,
+                          1e300L,
+                          1e-300L,
+                          1e308L,
+                          1.7976931348623158e308L,
+                          1.7976931348623159e308L,
+                          2e308L,
+                          1e-4000L,
+                          1e4000L,
+                          3.0L / 7,
+                          -5.5L};
     for (const Real v : plain) check(v);
     // Infinities, NaN, a pseudo-denormal and an unnormal: handed back or converted alike.
     for (const Real v : {make(std::uint64_t{1} << 63, 0x7FFF, false), make(3ull << 62, 0x7FFF, true),

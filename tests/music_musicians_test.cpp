@@ -30,7 +30,7 @@ TEST(NoteOf, RemainderScaledToFortySevenKeysFrom35) {
     struct Case {
         int a, b, note;
     } cases[] = {
-        {0, 7, 35},    {6, 7, 75},     {3, 7, 55},     {7, 7, 35},  {-3, 7, 15},
+        {0, 7, 35},     {6, 7, 75},     {3, 7, 55},     {7, 7, 35},   {-3, 7, 15},
         {300, 628, 57}, {-14, 628, 34}, {614, 628, 80}, {0, 628, 35}, {5, 0, 35},  // b = 0 counts as 1
     };
     for (const Case& c : cases) EXPECT_EQ(NoteOf(c.a, c.b), c.note) << c.a << " rem " << c.b;

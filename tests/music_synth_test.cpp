@@ -46,7 +46,8 @@ double Fundamental(const std::vector<float>& signal, double sampleRate) {
     const std::size_t n = signal.size();
     std::vector<std::complex<double>> a(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+        const double hann = 0.5 -
+                            0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
         a[i] = signal[i] * hann;
     }
     Fft(a);
@@ -215,8 +216,10 @@ TEST(MidiPorts, VirtualPortRoundTrip) {
     for (int tries = 0; tries < 100 && got.size() < 2; ++tries) {
         std::vector<unsigned char> m;
         in.getMessage(&m);
-        if (!m.empty()) got.push_back(m);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!m.empty())
+            got.push_back(m);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], (std::vector<unsigned char>{0xC0, 0x0A}));

@@ -72,7 +72,8 @@ TEST_F(MusicPanel, OpeningSelectsPlayerOnesInstrumentOnTheBuiltInSynthesiser) {
 TEST_F(MusicPanel, GroupAndDefaults) {
     TGroupBox* g = form->Musicians.GroupBox2;
     EXPECT_EQ(g->parentWidget(), form->AgentSettings.GroupBox8);
-    EXPECT_EQ(g->title(), QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  "));
+    EXPECT_EQ(g->title(),
+              QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  "));
     EXPECT_EQ(g->geometry(), QRect(314, 282, 608, 132));
 
     struct Row {
@@ -223,7 +224,8 @@ TEST_F(MusicPanel, NoteRateTimerTogglesMusicOrPicksOneToFiveNotes) {
         }
     }
     EXPECT_GT(toggles, 0);
-    EXPECT_EQ(form->Musicians.TimerSound->interval(), 1000 / (form->Musicians.RadioGroupBeatsPerSecond->ItemIndex() + 1));
+    EXPECT_EQ(form->Musicians.TimerSound->interval(),
+              1000 / (form->Musicians.RadioGroupBeatsPerSecond->ItemIndex() + 1));
 }
 
 TEST_F(MusicPanel, MidiOutputMenuListsDevicesAndSwitchesOutput) {

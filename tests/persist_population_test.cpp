@@ -98,9 +98,18 @@ TEST(PopulationWriter, RealsAsPercentGWithSixDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {450, "450"},           {123.456789L, "123.457"}, {-0.5L, "-0.5"},  {0.000012345L, "1.2345e-05"},
-        {1234567, "1.23457e+06"}, {0.0001L, "0.0001"},    {100000, "100000"}, {999999.5L, "1e+06"},
-        {0, "0"},               {-0.0L, "-0"},            {1e-300L, "1e-300"}, {2.5L, "2.5"},
+        {450, "450"},
+        {123.456789L, "123.457"},
+        {-0.5L, "-0.5"},
+        {0.000012345L, "1.2345e-05"},
+        {1234567, "1.23457e+06"},
+        {0.0001L, "0.0001"},
+        {100000, "100000"},
+        {999999.5L, "1e+06"},
+        {0, "0"},
+        {-0.0L, "-0"},
+        {1e-300L, "1e-300"},
+        {2.5L, "2.5"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << static_cast<double>(c.value);
 }
@@ -200,9 +209,10 @@ TEST(PopulationReader, AnyWhiteSpaceSeparatesTheValues) {
         {"extra spaces and blank lines", "  " + replaced(" \n\n   ")},
         {"all on one line", replaced(" ")},
         {"no final line end", lf.substr(0, lf.size() - 1)},
-        {"leading plus signs", "+3\n+19\n+12345\n-7\n+960 540\n1.2345e-05 -0.5\n1.23457e+06 123.457\n"
-                               "0 450 123.457 -0.5 1.2345e-05\n1 1.23457e+06 -1.23457e+06 0 -0\n"
-                               "2 0.1 1e+06 999999 2.5\n"},
+        {"leading plus signs",
+         "+3\n+19\n+12345\n-7\n+960 540\n1.2345e-05 -0.5\n1.23457e+06 123.457\n"
+         "0 450 123.457 -0.5 1.2345e-05\n1 1.23457e+06 -1.23457e+06 0 -0\n"
+         "2 0.1 1e+06 999999 2.5\n"},
         {"trailing text after the last agent line", lf + "this is ignored\n"},
     };
     for (const Case& c : cases) {
@@ -237,7 +247,8 @@ TEST(PopulationReader, RefusesABadFileNamingTheLineAndTheFault) {
         {"size not a number", "abc\n2\n0\n0\n" + agents, 1, "\"abc\" is not a whole number (the population size)"},
         {"size with a decimal point", "3.5\n2\n0\n0\n" + agents, 1, "\"3.5\" is not a whole number"},
         {"comma decimal", head + "0 1,5 2 3 4\n1 1 2 3 4\n2 1 2 3 4\n", 5, "\"1,5\" is not a number (agent 0's X)"},
-        {"number glued to text", head + "0 1 2 3 4\n1 1 2 3 4x\n2 1 2 3 4\n", 6, "\"4x\" is not a number (agent 1's DY)"},
+        {"number glued to text", head + "0 1 2 3 4\n1 1 2 3 4x\n2 1 2 3 4\n", 6,
+         "\"4x\" is not a number (agent 1's DY)"},
         {"hexadecimal", head + "0 0x10 2 3 4\n" + agents, 5, "\"0x10\" is not a number"},
         {"size 0", "0\n2\n0\n0\n", 1, "the population size 0 is outside 1..1000"},
         {"size -5", "-5\n2\n0\n0\n", 1, "the population size -5 is outside 1..1000"},
@@ -245,7 +256,8 @@ TEST(PopulationReader, RefusesABadFileNamingTheLineAndTheFault) {
         {"size beyond int", "99999999999\n2\n0\n0\n", 1, "\"99999999999\" is out of range (the population size)"},
         {"rule 23", "3\n23\n0\n0\n" + agents, 2, "the rule 23 is outside 0..22"},
         {"rule -1", "3\n-1\n0\n0\n" + agents, 2, "the rule -1 is outside 0..22"},
-        {"step count beyond int", "3\n2\n2147483648\n0\n" + agents, 3, "\"2147483648\" is out of range (the step count)"},
+        {"step count beyond int", "3\n2\n2147483648\n0\n" + agents, 3,
+         "\"2147483648\" is out of range (the step count)"},
         {"index -2", head + "0 1 2 3 4\n-2 1 2 3 4\n2 1 2 3 4\n", 6, "the agent index -2 is below -1"},
         {"infinite", head + "0 1 2 3 4\n1 inf 2 3 4\n2 1 2 3 4\n", 6, "\"inf\" is not a finite number (agent 1's X)"},
         {"nan", head + "0 1 2 3 4\n1 1 nan 3 4\n2 1 2 3 4\n", 6, "\"nan\" is not a finite number (agent 1's Y)"},
@@ -273,8 +285,10 @@ TEST(PopulationReader, AnIndexThatDiffersResynchronisesTheRunningCount) {
         Real agent0X;
     };
     const Case cases[] = {
-        {"every index as written", "0 10 0 0 0\n1 11 0 0 0\n2 12 0 0 0\n3 13 0 0 0\n4 14 0 0 0\n5 15 0 0 0\n",
-         {0, 1, 2, 3, 4, 5}, 10},
+        {"every index as written",
+         "0 10 0 0 0\n1 11 0 0 0\n2 12 0 0 0\n3 13 0 0 0\n4 14 0 0 0\n5 15 0 0 0\n",
+         {0, 1, 2, 3, 4, 5},
+         10},
         {"skips ahead", "0 10 0 0 0\n2 11 0 0 0\n4 12 0 0 0\n5 13 0 0 0\n", {0, 1, 3, 5}, 10},
         {"goes back", "0 10 0 0 0\n1 11 0 0 0\n0 12 0 0 0\n5 13 0 0 0\n", {0, 1, 2}, 10},
         {"an index past the size ends the lines", "7 10 0 0 0\n", {0}, 10},

@@ -56,7 +56,9 @@ struct SafeFile : ::testing::Test {
         return f.readAll().toStdString();
     }
 
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 };
 
 struct Stamp {
@@ -115,7 +117,8 @@ TEST_F(SafeFile, AFullDiskKeepsTheOldFileByteForByte) {
 
         const FileResult fresh = WriteFileSafely(Path("new.bmp"), Pattern(10000, 'n'));
         EXPECT_FALSE(fresh);
-        EXPECT_FALSE(fresh.Error.contains(QStringLiteral("old file"))) << "there was none: " << fresh.Error.toStdString();
+        EXPECT_FALSE(fresh.Error.contains(QStringLiteral("old file")))
+            << "there was none: " << fresh.Error.toStdString();
     }
     EXPECT_EQ(Contents(path), old);
     EXPECT_TRUE(Stamp(path) == before);
@@ -172,7 +175,7 @@ TEST_F(SafeFile, AnInPlaceWriteThatFailsPartWayPutsTheOldBytesBack) {
     struct Case {
         const char* what;
         std::size_t oldSize, newSize;
-        int error;            // errno of the failing write
+        int error;               // errno of the failing write
         long long failingWrite;  // what the failing write returns
     };
     const Case cases[] = {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -56,14 +56,21 @@ bool SameBitsOf(const T& a, const T& b) {
 
 TEST(ExactReal, ReadsBackEveryExtendedBitPattern) {
     std::mt19937_64 random(7);
-    std::vector<Real> values{0.0L, -0.0L, 1.0L, -1.5L, 0.002L, 1e-4950L, std::numeric_limits<Real>::max(),
-                             std::numeric_limits<Real>::min(), std::numeric_limits<Real>::denorm_min()};
+    std::vector<Real> values{0.0L,
+                             -0.0L,
+                             1.0L,
+                             -1.5L,
+                             0.002L,
+                             1e-4950L,
+                             std::numeric_limits<Real>::max(),
+                             std::numeric_limits<Real>::min(),
+                             std::numeric_limits<Real>::denorm_min()};
     for (int k = 0; k < 20000; ++k) {
         // Normal numbers over the whole exponent range, and subnormals (no integer bit).
         constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
         const std::uint64_t mantissa = k % 10 == 0 ? random() & ~kIntegerBit : random() | kIntegerBit;
-        const std::uint16_t signExponent =
-            static_cast<std::uint16_t>((random() & 0x8000) | (k % 10 == 0 ? 0 : 1 + random() % 0x7FFE));
+        const std::uint16_t signExponent = static_cast<std::uint16_t>((random() & 0x8000) |
+                                                                      (k % 10 == 0 ? 0 : 1 + random() % 0x7FFE));
         Real v = 0;
         std::memcpy(&v, &mantissa, 8);
         std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signExponent, 2);
@@ -266,20 +273,25 @@ std::vector<Breakage> Breakages() {
          "agents[9].tag: missing"},
         {"agent colour", [](QJsonObject& r) { SetAgent(r, 1, "color", "white"); },
          "agents[1].color: \"white\" is not a colour"},
-        {"agent figure", [](QJsonObject& r) { SetAgent(r, 2, "square", QJsonArray{1, 2}); },
+        {"agent figure",
+         [](QJsonObject& r) {
+             SetAgent(r, 2, "square", QJsonArray{1, 2});
+         },
          "agents[2].square: 2 points, not 4"},
         {"agent figure far away",
          [](QJsonObject& r) {
              SetAgent(r, 2, "triangle", QJsonArray{QJsonArray{0, 0}, QJsonArray{0, 5000000}, QJsonArray{0, 0}});
          },
          "agents[2].triangle[1][1]: 5000000 is outside -1048576..1048576"},
-        {"agent not an object", [](QJsonObject& r) {
+        {"agent not an object",
+         [](QJsonObject& r) {
              QJsonArray agents = r.value("agents").toArray();
              agents.replace(4, 17);
              r.insert("agents", agents);
          },
          "agents[4]: 17 is not an object"},
-        {"too few agents", [](QJsonObject& r) {
+        {"too few agents",
+         [](QJsonObject& r) {
              QJsonArray agents = r.value("agents").toArray();
              agents.removeLast();
              r.insert("agents", agents);
@@ -298,7 +310,8 @@ std::vector<Breakage> Breakages() {
         {"random", [](QJsonObject& r) { SetIn(r, "world", "random", 12); }, "world.random: 12 is not a 64-bit"},
         {"nearest index", [](QJsonObject& r) { SetIn(r, "world", "nearestIndex", 1000); },
          "world.nearestIndex: 1000 is outside 0..999"},
-        {"body", [](QJsonObject& r) {
+        {"body",
+         [](QJsonObject& r) {
              QJsonObject world = r.value("world").toObject();
              QJsonObject bodies = world.value("bodies").toObject();
              bodies.insert("mars", QJsonObject{{"x", "1"}});
@@ -308,13 +321,15 @@ std::vector<Breakage> Breakages() {
          "world.bodies.mars.y: missing"},
         {"repulsors", [](QJsonObject& r) { SetIn(r, "world", "repulsors", QJsonArray{}); },
          "world.repulsors: 0 points, not 4"},
-        {"obstacles count", [](QJsonObject& r) {
+        {"obstacles count",
+         [](QJsonObject& r) {
              QJsonArray o = r.value("obstacleShapes").toArray();
              o.removeFirst();
              r.insert("obstacleShapes", o);
          },
          "obstacleShapes: 2 shapes, not 3"},
-        {"obstacle width", [](QJsonObject& r) {
+        {"obstacle width",
+         [](QJsonObject& r) {
              QJsonArray list = r.value("obstacleShapes").toArray();
              QJsonObject o = list.at(1).toObject();
              o.insert("width", -4);
@@ -338,7 +353,8 @@ std::vector<Breakage> Breakages() {
         out.push_back({std::string(s.Name) + " wrong type", [name, wrong](QJsonObject& r) { r.insert(name, wrong); },
                        std::string(s.Name) + ": "});
         if (s.Kind == SettingKind::Whole) {
-            out.push_back({std::string(s.Name) + " out of range", [name, &s](QJsonObject& r) { r.insert(name, s.Max + 1); },
+            out.push_back({std::string(s.Name) + " out of range",
+                           [name, &s](QJsonObject& r) { r.insert(name, s.Max + 1); },
                            std::string(s.Name) + ": " + std::to_string(s.Max + 1) + " is "});
         }
     }
@@ -442,8 +458,9 @@ TEST(WorldFile, RefusalNamesTheFileAndTheFieldAndChangesNothing) {
     auto before = std::make_unique<World>(*w);
     const FileResult result = LoadWorldFile(path, *w);
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.Error,
-              QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(OutsideRange("sightRadius", 5000))));
+    EXPECT_EQ(
+        result.Error,
+        QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(OutsideRange("sightRadius", 5000))));
     EXPECT_EQ(WorldDifference(*w, *before), "");
 }
 

@@ -10,13 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <future>
-#include <thread>
-#include <cstring>
-#include <memory>
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 
 #include "core/step.h"
-#include "persist/world_file.h"
 #include "music/musicians.h"
+#include "persist/world_file.h"
 #include "record/live_recorder.h"
 #include "record/offline_render.h"
 #include "record/video_writer.h"
@@ -216,7 +216,8 @@ TEST(OfflineRender, WithoutMusicTheSoundTrackIsSilent) {
     const DecodedVideo v = DecodeVideo(o.Output, false);
     ASSERT_GE(v.Left.size(), 44100u * 9 / 10);
     float loudest = 0;
-    for (std::size_t i = 0; i < v.Left.size(); ++i) loudest = std::max({loudest, std::abs(v.Left[i]), std::abs(v.Right[i])});
+    for (std::size_t i = 0; i < v.Left.size(); ++i)
+        loudest = std::max({loudest, std::abs(v.Left[i]), std::abs(v.Right[i])});
     EXPECT_LT(loudest, 1e-4f);
 }
 
@@ -292,7 +293,8 @@ TEST(OfflineRender, MissingFolderOrBadFileIsAOneLineReason) {
     QTemporaryDir dir;
     std::ostringstream err;
     EXPECT_EQ(RunOfflineRender(SmallRender(dir.filePath("gone/out.mp4"), 3), err), 1);
-    EXPECT_EQ(err.str(), "swarmlab: Cannot create " + dir.filePath("gone/out.mp4").toStdString() + ": No such folder\n");
+    EXPECT_EQ(err.str(),
+              "swarmlab: Cannot create " + dir.filePath("gone/out.mp4").toStdString() + ": No such folder\n");
 
     QFile bad(dir.filePath("bad.txt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -335,16 +337,30 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, RenderArgumentsTable,
     ::testing::Values(
         ArgumentsCase{"Minimal", {"--render", "a.mp4", "--steps", "5"}, nullptr},
-        ArgumentsCase{"Everything", {"--render=a.mp4", "--steps=5", "--frame-every", "2", "--fps", "25", "--size", "640x480", "--seed", "7", "--music", "--notes-per-second", "2", "--mpeg4", "pop.txt"}, nullptr},
+        ArgumentsCase{"Everything",
+                      {"--render=a.mp4", "--steps=5", "--frame-every", "2", "--fps", "25", "--size", "640x480",
+                       "--seed", "7", "--music", "--notes-per-second", "2", "--mpeg4", "pop.txt"},
+                      nullptr},
         ArgumentsCase{"NoSteps", {"--render", "a.mp4"}, "--steps N is missing"},
         ArgumentsCase{"NoOutput", {"--render"}, "--render needs an output file"},
-        ArgumentsCase{"ZeroSteps", {"--render", "a.mp4", "--steps", "0"}, "--steps: \"0\" is not a whole number of at least 1"},
-        ArgumentsCase{"WordSteps", {"--render", "a.mp4", "--steps", "many"}, "--steps: \"many\" is not a whole number of at least 1"},
-        ArgumentsCase{"ZeroFrameEvery", {"--render", "a.mp4", "--steps", "3", "--frame-every", "0"}, "--frame-every: \"0\" is not a whole number of at least 1"},
-        ArgumentsCase{"FastFps", {"--render", "a.mp4", "--steps", "3", "--fps", "1000"}, "--fps: \"1000\" is not a whole number from 1 to 240"},
-        ArgumentsCase{"BadSize", {"--render", "a.mp4", "--steps", "3", "--size", "640"}, "--size: \"640\" is not WIDTHxHEIGHT, each from 1 to 16384"},
+        ArgumentsCase{
+            "ZeroSteps", {"--render", "a.mp4", "--steps", "0"}, "--steps: \"0\" is not a whole number of at least 1"},
+        ArgumentsCase{"WordSteps",
+                      {"--render", "a.mp4", "--steps", "many"},
+                      "--steps: \"many\" is not a whole number of at least 1"},
+        ArgumentsCase{"ZeroFrameEvery",
+                      {"--render", "a.mp4", "--steps", "3", "--frame-every", "0"},
+                      "--frame-every: \"0\" is not a whole number of at least 1"},
+        ArgumentsCase{"FastFps",
+                      {"--render", "a.mp4", "--steps", "3", "--fps", "1000"},
+                      "--fps: \"1000\" is not a whole number from 1 to 240"},
+        ArgumentsCase{"BadSize",
+                      {"--render", "a.mp4", "--steps", "3", "--size", "640"},
+                      "--size: \"640\" is not WIDTHxHEIGHT, each from 1 to 16384"},
         ArgumentsCase{"Unknown", {"--render", "a.mp4", "--steps", "3", "--fast"}, "unknown option \"--fast\""},
-        ArgumentsCase{"TwoFiles", {"--render", "a.mp4", "--steps", "3", "x.txt", "y.txt"}, "only one FILE can be given (\"x.txt\" and \"y.txt\")"}),
+        ArgumentsCase{"TwoFiles",
+                      {"--render", "a.mp4", "--steps", "3", "x.txt", "y.txt"},
+                      "only one FILE can be given (\"x.txt\" and \"y.txt\")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program itself: no display needed, usage and 2 for bad arguments.
@@ -368,7 +384,8 @@ TEST(RenderCommand, RunsWithoutADisplayAndRefusesBadArguments) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_TRUE(err.startsWith(QStringLiteral("swarmlab: --steps: \"-3\" is not a whole number of at least 1\nUsage: swarmlab --render")))
+    EXPECT_TRUE(err.startsWith(
+        QStringLiteral("swarmlab: --steps: \"-3\" is not a whole number of at least 1\nUsage: swarmlab --render")))
         << err.toStdString();
 }
 
@@ -430,8 +447,8 @@ TEST(LiveRecorder, FramesFollowTheClockAndRepeatWhenTheEncoderFallsBehind) {
     ASSERT_TRUE(s.Ok) << s.Error.toStdString();
     EXPECT_EQ(s.Frames, 121);
     EXPECT_GT(s.Repeated, 0);
-    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind")
-                            .arg(s.Repeated));
+    EXPECT_EQ(s.Text(),
+              QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind").arg(s.Repeated));
     EXPECT_EQ(DecodeVideo(o.Path, false).Frames.size(), 121u);
 }
 
@@ -444,7 +461,7 @@ TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
     LiveRecordingOptions o = Recording(dir.filePath("note.mp4"), 64, 48);
     QString error;
     ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
-    recorder.Tap(0x00000BC0u | (4u << 8));  // program change: electric piano
+    recorder.Tap(0x00000BC0u | (4u << 8));   // program change: electric piano
     recorder.Tap(0x00640090u | (69u << 8));  // note on: A4, 440 Hz
     QImage picture(o.Width, o.Height, QImage::Format_RGB32);
     picture.fill(Qt::black);

@@ -24,8 +24,8 @@ struct RecordingDrawer : Drawer {
         if (recordAgents) calls.push_back("draw " + std::to_string(&a - w.Agents.data()));
     }
     void PaintDisc(TColor c, int x1, int y1, int x2, int y2) override {
-        calls.push_back("disc " + std::to_string(c) + " " + std::to_string(x1) + " " + std::to_string(y1) +
-                        " " + std::to_string(x2) + " " + std::to_string(y2));
+        calls.push_back("disc " + std::to_string(c) + " " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+                        std::to_string(x2) + " " + std::to_string(y2));
     }
     void SetPenWidth(int width) override { pendingWidth = width; }
     void ClearBackBuffer(const World&) override { calls.push_back("clear"); }

@@ -26,16 +26,13 @@ TEST(SpectrumColor, MapsTheTableOfValues) {
         TColor want;
     };
     const Case cases[] = {
-        {0, 500, 0, 0x00E60000},    {500, 500, 0, 0x00FFFFFF},  {1000, 500, 0, 0x00FFFFFF},
-        {1250, 500, 0, 0x0000FF80}, {100, 500, 0, 0x00FF6600},  {350, 500, 0, 0x000018FF},
-        {-10, 500, 0, 0x00E60000},  {7, 0, 0, 0x00FFFFFF},      {0, 500, 1, 0x00E60000},
-        {500, 500, 1, 0x00FF0000},  {250, 500, 2, 0x00FF7F00},  {250, 500, 5, 0x00007FFF},
-        {500, 500, 7, 0x00FFFEFF},  {0, 300, 0, 0x00E60000},    {150, 300, 0, 0x0000FF80},
-        {299, 300, 0, 0x00FFF9FF},
+        {0, 500, 0, 0x00E60000},   {500, 500, 0, 0x00FFFFFF}, {1000, 500, 0, 0x00FFFFFF}, {1250, 500, 0, 0x0000FF80},
+        {100, 500, 0, 0x00FF6600}, {350, 500, 0, 0x000018FF}, {-10, 500, 0, 0x00E60000},  {7, 0, 0, 0x00FFFFFF},
+        {0, 500, 1, 0x00E60000},   {500, 500, 1, 0x00FF0000}, {250, 500, 2, 0x00FF7F00},  {250, 500, 5, 0x00007FFF},
+        {500, 500, 7, 0x00FFFEFF}, {0, 300, 0, 0x00E60000},   {150, 300, 0, 0x0000FF80},  {299, 300, 0, 0x00FFF9FF},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SpectrumColor(c.value, c.range, c.band), c.want)
-            << c.value << " / " << c.range << " band " << c.band;
+        EXPECT_EQ(SpectrumColor(c.value, c.range, c.band), c.want) << c.value << " / " << c.range << " band " << c.band;
     }
 }
 
@@ -221,8 +218,14 @@ TEST(GrayColor, MapsTheTableOfValues) {
         TColor want;
     };
     const Case cases[] = {
-        {250, 500, 0x007F7F7F}, {750, 500, 0x007F7F7F}, {1500, 500, 0x00FEFEFE}, {0, 500, 0},
-        {500, 500, 0x00FFFFFF}, {-10, 628, 0x00FCFCFC}, {0, 300, 0},             {299, 300, 0x00FEFEFE},
+        {250, 500, 0x007F7F7F},
+        {750, 500, 0x007F7F7F},
+        {1500, 500, 0x00FEFEFE},
+        {0, 500, 0},
+        {500, 500, 0x00FFFFFF},
+        {-10, 628, 0x00FCFCFC},
+        {0, 300, 0},
+        {299, 300, 0x00FEFEFE},
         {3, 0, 0x00FEFEFE},  // range 0 acts as 1: 3 - 1 = 2, level 510 wraps to 254
     };
     for (const Case& c : cases) {
@@ -232,9 +235,8 @@ TEST(GrayColor, MapsTheTableOfValues) {
 
 TEST(ReduceByRange, AgreesWithTheSinglePrecisionLoopWhereverItEnds) {
     const float ranges[] = {1, 3, 7, 500, 628, 1350, 2.7f * 500, 8100, 10000, 0.37f, 1.5f, 0.5f};
-    const float values[] = {0,       -10,      1,        499.5f,  500,      501,       1e4f,
-                            123456,  1234567,  7654321,  1.6e7f,  16777218, 3.3e7f,    9.87e6f,
-                            2.5e5f,  65536.5f, 8388609,  4.2e6f,  1e5f + 0.25f};
+    const float values[] = {0,      -10,      1,      499.5f,  500,    501,      1e4f,    123456, 1234567,     7654321,
+                            1.6e7f, 16777218, 3.3e7f, 9.87e6f, 2.5e5f, 65536.5f, 8388609, 4.2e6f, 1e5f + 0.25f};
     for (float r : ranges) {
         for (float v : values) {
             // Skip pairs where the loop itself would spin for ever.

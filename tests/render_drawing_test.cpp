@@ -66,9 +66,9 @@ TEST(ToCoord, TruncatesTowardZeroAndStaysInRange) {
         Real v;
         std::int32_t want;
     } cases[] = {
-        {0.5L, 0},          {-0.5L, 0},         {-1.7L, -1},       {106.999L, 106},
-        {1e30L, CoordLimit}, {-1e30L, -CoordLimit}, {inf, CoordLimit}, {-inf, -CoordLimit},
-        {std::numeric_limits<Real>::quiet_NaN(), 0},
+        {0.5L, 0},         {-0.5L, 0},          {-1.7L, -1},
+        {106.999L, 106},   {1e30L, CoordLimit}, {-1e30L, -CoordLimit},
+        {inf, CoordLimit}, {-inf, -CoordLimit}, {std::numeric_limits<Real>::quiet_NaN(), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ToCoord(c.v), c.want) << static_cast<double>(c.v);
 }
@@ -76,9 +76,18 @@ TEST(ToCoord, TruncatesTowardZeroAndStaysInRange) {
 // Within the range, the same whole number as the language's conversion, for
 // values a hair either side of whole numbers, tiny ones and every magnitude.
 TEST(ToCoord, AgreesWithTheCastInsideTheRange) {
-    std::vector<Real> values = {0.0L, -0.0L, std::numeric_limits<Real>::denorm_min(), -1e-4000L,
-                                std::numeric_limits<Real>::min(), 0.999999999999999999L, -0.999999999999999999L,
-                                1.0L, -1.0L, CoordLimit - 1.0L, -(CoordLimit - 1.0L), CoordLimit - 1e-12L,
+    std::vector<Real> values = {0.0L,
+                                -0.0L,
+                                std::numeric_limits<Real>::denorm_min(),
+                                -1e-4000L,
+                                std::numeric_limits<Real>::min(),
+                                0.999999999999999999L,
+                                -0.999999999999999999L,
+                                1.0L,
+                                -1.0L,
+                                CoordLimit - 1.0L,
+                                -(CoordLimit - 1.0L),
+                                CoordLimit - 1e-12L,
                                 -(CoordLimit - 1e-12L)};
     for (int k = 1; k < CoordLimit; k = k * 3 + 1) {
         const Real w = k;
@@ -229,14 +238,38 @@ TEST_F(AgentDrawing, ThinLineEndsAreTheTruncatedPositions) {
         return v;
     };
     const Real one = 1;
-    std::vector<Real> values = {0,        -0.0L,   0.25L,   0.999999L,  1,        1.5L,     2,       57.9999999999L,
-                                58,       199.5L,  299.99L, 300,        399.999L, 400,      -0.5L,   -1,
-                                -3.75L,   1048575.9L, 1048576, 1048577, -1048577, 1e30L,    -1e30L,  1e4000L,
-                                std::nextafter(one, Real{0}), std::nextafter(Real{200}, Real{0}),
-                                std::numeric_limits<Real>::infinity(), -std::numeric_limits<Real>::infinity(),
-                                std::numeric_limits<Real>::quiet_NaN(), std::numeric_limits<Real>::denorm_min(),
+    std::vector<Real> values = {0,
+                                -0.0L,
+                                0.25L,
+                                0.999999L,
+                                1,
+                                1.5L,
+                                2,
+                                57.9999999999L,
+                                58,
+                                199.5L,
+                                299.99L,
+                                300,
+                                399.999L,
+                                400,
+                                -0.5L,
+                                -1,
+                                -3.75L,
+                                1048575.9L,
+                                1048576,
+                                1048577,
+                                -1048577,
+                                1e30L,
+                                -1e30L,
+                                1e4000L,
+                                std::nextafter(one, Real{0}),
+                                std::nextafter(Real{200}, Real{0}),
+                                std::numeric_limits<Real>::infinity(),
+                                -std::numeric_limits<Real>::infinity(),
+                                std::numeric_limits<Real>::quiet_NaN(),
+                                std::numeric_limits<Real>::denorm_min(),
                                 make(0x4000000000000000ull, 16383 + 5),  // an unnormal: no explicit leading one
-                                make(0x8000000000000000ull, 0)};          // a pseudo-denormal
+                                make(0x8000000000000000ull, 0)};         // a pseudo-denormal
     w.ShapeMode = 3;
     w.PenMode = 1;
     BackBuffer hand;
@@ -310,7 +343,7 @@ TEST_F(AgentDrawing, EraseCoversTheStoredFigureAfterTheAgentMoved) {
         bool stereo;
     };
     const Figure figures[] = {
-        {"fixed triangle", 0, false}, {"variable triangle", 1, false}, {"square", 2, false},
+        {"fixed triangle", 0, false}, {"variable triangle", 1, false},     {"square", 2, false},
         {"anaglyph", 0, true},        {"anaglyph over a square", 2, true},
     };
     for (const Figure& f : figures) {
@@ -388,9 +421,7 @@ TEST_F(AgentDrawing, PenModeChoosesTheOutlineAndPreviousColorFollowsTheFill) {
         std::uint8_t mode;
         TColor firstOutline, secondOutline;
     } cases[] = {
-        {0, clBlack, clBlack},
-        {1, first, second},
-        {2, clWhite, first},  // PreviousColor starts white
+        {0, clBlack, clBlack}, {1, first, second}, {2, clWhite, first},  // PreviousColor starts white
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
@@ -428,7 +459,7 @@ TEST_F(AgentDrawing, MusiciansAreFilledWhiteOnlyWhileMusicPlays) {
         DrawAgent(w, a, canvas);
         EXPECT_EQ(At(Centroid(a.Triangle, 3)), c.white ? clWhite : kOwn);
         EXPECT_EQ(At(a.Triangle[0]), kOwn);  // the outline follows the pen mode
-        EXPECT_EQ(w.PreviousColor, kOwn);   // the white fill does not count
+        EXPECT_EQ(w.PreviousColor, kOwn);    // the white fill does not count
     }
 }
 
@@ -462,12 +493,9 @@ TEST_F(AgentDrawing, WildStateStaysWithinTheCoordinateRange) {
         const char* name;
         Real x, y, dx, dy;
     } cases[] = {
-        {"far outside", 1e30L, -1e30L, 3, 4},
-        {"beyond double", 1e4000L, 5, 1, 0},
-        {"huge speed", 100, 100, 1e300L, 1e300L},
-        {"tiny speed", 100, 100, 1e-4000L, 0},
-        {"infinite", inf, 100, -inf, 1},
-        {"not a number", nan, 100, 3, nan},
+        {"far outside", 1e30L, -1e30L, 3, 4},     {"beyond double", 1e4000L, 5, 1, 0},
+        {"huge speed", 100, 100, 1e300L, 1e300L}, {"tiny speed", 100, 100, 1e-4000L, 0},
+        {"infinite", inf, 100, -inf, 1},          {"not a number", nan, 100, 3, nan},
     };
     for (const auto& c : cases) {
         for (int shape = 0; shape <= 3; ++shape) {

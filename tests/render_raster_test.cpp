@@ -30,8 +30,8 @@ std::string FirstDifference(const QImage& fast, const QImage& reference) {
         for (int x = 0; x < fast.width(); ++x) {
             if (fast.pixel(x, y) != reference.pixel(x, y)) {
                 std::ostringstream s;
-                s << "first difference at (" << x << ", " << y << "): fast " << std::hex
-                  << FromRgb32(fast.pixel(x, y)) << ", reference " << FromRgb32(reference.pixel(x, y));
+                s << "first difference at (" << x << ", " << y << "): fast " << std::hex << FromRgb32(fast.pixel(x, y))
+                  << ", reference " << FromRgb32(reference.pixel(x, y));
                 return s.str();
             }
         }
@@ -52,7 +52,6 @@ struct TwoCanvasesSize {
 // The same canvas calls on a fast and a reference back buffer.
 class TwoCanvases : public ::testing::Test, protected TwoCanvasesSize {
 protected:
-
     void SetUp() override {
         fast.Resize(kWidth, kHeight);
         reference.Resize(kWidth, kHeight);
@@ -75,7 +74,7 @@ struct Paint {
     bool clear;
 };
 constexpr Paint kPaints[] = {
-    {clBlack, 0x00204080, false},  // pen mode 0 on a coloured fill
+    {clBlack, 0x00204080, false},     // pen mode 0 on a coloured fill
     {0x00204080, 0x00204080, false},  // pen mode 1
     {0x0000A0F0, 0x00204080, false},  // pen mode 2: the agent before's colour
     {clBlack, clWhite, false},        // a musician
@@ -122,8 +121,10 @@ void DrawRandomFigures(BackBuffer& fast, BackBuffer& reference, unsigned seed, P
             }
             case 4: {  // the agent's square, either way round
                 const int s = uniform(0, std::max(size, 1));
-                points = {{centre.x + s, centre.y + s}, {centre.x - s, centre.y + s},
-                          {centre.x - s, centre.y - s}, {centre.x + s, centre.y - s}};
+                points = {{centre.x + s, centre.y + s},
+                          {centre.x - s, centre.y + s},
+                          {centre.x - s, centre.y - s},
+                          {centre.x + s, centre.y - s}};
                 if (uniform(0, 1)) std::reverse(points.begin(), points.end());
                 std::rotate(points.begin(), points.begin() + uniform(0, 3), points.end());
                 break;
@@ -155,8 +156,8 @@ void DrawRandomFigures(BackBuffer& fast, BackBuffer& reference, unsigned seed, P
         });
         ++figures;
         ASSERT_EQ(fast.Image(), reference.Image())
-            << "figure " << figures << " kind " << kind << " pen width " << penWidth << ": " << Describe(points)
-            << "\n" << FirstDifference(fast.Image(), reference.Image());
+            << "figure " << figures << " kind " << kind << " pen width " << penWidth << ": " << Describe(points) << "\n"
+            << FirstDifference(fast.Image(), reference.Image());
         // Start afresh now and then, so small differences are not painted over.
         if (uniform(0, 199) == 0) Both([](BackBuffer& c) { c.Resize(kWidth, kHeight); });
     }
@@ -196,8 +197,8 @@ TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
                 c.MoveTo(tri[0].x, tri[0].y);
                 c.LineTo(tri[1].x + 1, tri[1].y);
             });
-            ASSERT_EQ(fast.Image(), reference.Image())
-                << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+            ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                       << FirstDifference(fast.Image(), reference.Image());
         }
     }
 }
@@ -207,8 +208,8 @@ TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
 // as a flat polygon, against the reference on a fresh picture each time (the
 // 3-4-5 directions and their like among them).
 TEST_F(TwoCanvases, EveryShortWideStrokeMatches) {
-    const Point starts[] = {{20, 17}, {0, 0},   {kWidth - 1, kHeight - 1}, {0, 22},  {30, 0},
-                            {-3, 10}, {kWidth + 2, 5}, {9, -4}, {25, kHeight + 1}, {1, 38}};
+    const Point starts[] = {{20, 17},        {0, 0},  {kWidth - 1, kHeight - 1}, {0, 22}, {30, 0}, {-3, 10},
+                            {kWidth + 2, 5}, {9, -4}, {25, kHeight + 1},         {1, 38}};
     int strokes = 0;
     for (const int penWidth : {2, 3, 4}) {
         for (const Point from : starts) {
@@ -249,9 +250,9 @@ TEST(ThinLines, ShortLinesOnThePictureMatchTheReference) {
     reference.Resize(kWidth, kHeight);
     reference.SetReferenceRaster(true);
     std::mt19937 rng(20261216);
-    std::vector<Point> starts = {{0, 0},           {kWidth - 1, 0},      {0, kHeight - 1}, {kWidth - 1, kHeight - 1},
-                                 {960, 540},       {1, 1},               {1917, 1077},     {7, 1000},
-                                 {1500, 3},        {kWidth - 17, 900},   {1023, 511},      {1024, 512}};
+    std::vector<Point> starts = {
+        {0, 0},       {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {960, 540},  {1, 1},
+        {1917, 1077}, {7, 1000},       {1500, 3},        {kWidth - 17, 900},        {1023, 511}, {1024, 512}};
     for (int i = 0; i < 20; ++i) {
         starts.push_back({std::uniform_int_distribution<int>(0, kWidth - 1)(rng),
                           std::uniform_int_distribution<int>(0, kHeight - 1)(rng)});
@@ -341,8 +342,8 @@ TEST_F(TwoCanvases, TrianglesAtThePicturesEdgesMatch) {
             c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
             c.Polygon(tri, 3);
         });
-        ASSERT_EQ(fast.Image(), reference.Image())
-            << Describe({tri[0], tri[1], tri[2]}) << "\n" << FirstDifference(fast.Image(), reference.Image());
+        ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                   << FirstDifference(fast.Image(), reference.Image());
     }
 }
 
@@ -355,13 +356,13 @@ TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
         int colorMode;
     };
     const Case cases[] = {
-        {0, 0, 1, 10, false, false, false, 1},  {0, 1, 1, 20, false, false, false, 3},
-        {0, 2, 1, 5, false, false, true, 5},    {1, 0, 1, 3, false, false, false, 9},
-        {1, 2, 1, 10, false, true, false, 2},   {2, 0, 1, 10, false, false, false, 1},
-        {2, 1, 1, 20, false, false, true, 7},   {2, 2, 1, 1, false, true, false, 0},
-        {3, 1, 1, 10, false, false, false, 1},  {3, 2, 1, 10, false, true, false, 4},
-        {0, 0, 1, 10, true, false, false, 11},  {2, 0, 1, 10, true, false, false, 11},
-        {0, 1, 3, 10, false, false, false, 1},  {2, 0, 2, 10, false, false, false, 1},
+        {0, 0, 1, 10, false, false, false, 1}, {0, 1, 1, 20, false, false, false, 3},
+        {0, 2, 1, 5, false, false, true, 5},   {1, 0, 1, 3, false, false, false, 9},
+        {1, 2, 1, 10, false, true, false, 2},  {2, 0, 1, 10, false, false, false, 1},
+        {2, 1, 1, 20, false, false, true, 7},  {2, 2, 1, 1, false, true, false, 0},
+        {3, 1, 1, 10, false, false, false, 1}, {3, 2, 1, 10, false, true, false, 4},
+        {0, 0, 1, 10, true, false, false, 11}, {2, 0, 1, 10, true, false, false, 11},
+        {0, 1, 3, 10, false, false, false, 1}, {2, 0, 2, 10, false, false, false, 1},
         {3, 1, 4, 10, false, true, false, 1},
     };
     for (const Case& c : cases) {
@@ -454,7 +455,8 @@ TEST(RasterRuns, PenOneTriangleCoversOneRunPerRow) {
         for (int y = 0; y < kH; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
             int runs = 0;
-            for (int x = 0; x < kW; ++x) runs += row[x] != ToRgb32(clBlack) && (x == 0 || row[x - 1] == ToRgb32(clBlack));
+            for (int x = 0; x < kW; ++x)
+                runs += row[x] != ToRgb32(clBlack) && (x == 0 || row[x - 1] == ToRgb32(clBlack));
             if (runs > 1) {
                 if (broken++ == 0) first = Describe({tri[0], tri[1], tri[2]}) + " row " + std::to_string(y);
             }
@@ -527,12 +529,12 @@ TEST(RasterSteps, ThinLineStepsMatchLinesDrawnByHand) {
         int rule, colorMode, band, range, penMode;
     };
     const Case cases[] = {
-        {18, 1, 0, 3000, 1}, {16, 1, 0, 3000, 1}, {19, 1, 3, 3000, 1}, {2, 1, 0, 500, 1},  {0, 1, 7, 100, 2},
-        {2, 2, 0, 500, 1},   {17, 1, 5, 60, 1},   {2, 1, 1, 500, 0},    {21, 1, 0, 3000, 1}, {0, 0, 0, 500, 1},
+        {18, 1, 0, 3000, 1}, {16, 1, 0, 3000, 1}, {19, 1, 3, 3000, 1}, {2, 1, 0, 500, 1},   {0, 1, 7, 100, 2},
+        {2, 2, 0, 500, 1},   {17, 1, 5, 60, 1},   {2, 1, 1, 500, 0},   {21, 1, 0, 3000, 1}, {0, 0, 0, 500, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " colour mode " << c.colorMode << " band "
-                                          << c.band << " range " << c.range << " pen mode " << c.penMode);
+        SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " colour mode " << c.colorMode << " band " << c.band
+                                          << " range " << c.range << " pen mode " << c.penMode);
         HandDrawnLines d(320, 240);
         auto w = std::make_unique<World>();
         PlaceWorldGeometry(*w, 320, 240);

@@ -97,10 +97,7 @@ TEST_F(ScreenDrawer, StepPresentationDrawsMeasureLinesOnTheDisplayOnly) {
         int radius;
         std::vector<int> rows;
     } cases[] = {
-        {0, {}},
-        {100, {140, 340}},
-        {239, {1, 479}},
-        {300, {}},  // both lines fall outside the picture
+        {0, {}}, {100, {140, 340}}, {239, {1, 479}}, {300, {}},  // both lines fall outside the picture
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radius);
@@ -193,7 +190,7 @@ TEST(Presentation, TheDisplayShowsTheBackBufferAsAtTheLastPresentation) {
         bool trails;
         bool drawBetweenSteps;
     } cases[] = {
-        {1, 0, false, false}, {1, 100, false, false}, {1, 60, true, true},
+        {1, 0, false, false},  {1, 100, false, false}, {1, 60, true, true},
         {10, 0, false, false}, {10, 100, true, false}, {10, 60, false, true},
     };
     for (const Case& c : cases) {
@@ -376,16 +373,23 @@ TEST(DisplayDamage, RepaintingTheChangedPartsShowsThePresentedPicture) {
         int agents = 16;
     };
     const Case cases[] = {
-        {0, 0, false, false, false, 0, 1, 1},   {2, 0, false, false, false, 120, 1, 1}, {18, 3, true, false, false, 0, 1, 1},
-        {2, 2, true, false, true, 80, 3, 1},    {0, 0, false, true, false, 0, 1, 1},    {2, 1, false, false, true, 0, 7, 1},
-        {18, 0, false, false, false, 40, 2, 1}, {2, 0, false, false, false, 0, 1, 4},   {18, 3, true, false, false, 60, 1, 3},
+        {0, 0, false, false, false, 0, 1, 1},
+        {2, 0, false, false, false, 120, 1, 1},
+        {18, 3, true, false, false, 0, 1, 1},
+        {2, 2, true, false, true, 80, 3, 1},
+        {0, 0, false, true, false, 0, 1, 1},
+        {2, 1, false, false, true, 0, 7, 1},
+        {18, 0, false, false, false, 40, 2, 1},
+        {2, 0, false, false, false, 0, 1, 4},
+        {18, 3, true, false, false, 60, 1, 3},
         // So many that marking stops and, half a second later, starts again.
-        {2, 0, false, false, false, 90, 1, 1, 400},   {2, 0, true, false, false, 0, 2, 1, 400},
+        {2, 0, false, false, false, 90, 1, 1, 400},
+        {2, 0, true, false, false, 0, 2, 1, 400},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "rule " << c.rule << " shape " << c.shape << " trails " << c.trails
-                                          << " anaglyph " << c.stereo << " interval " << c.interval
-                                          << " pen " << c.pen << " agents " << c.agents);
+        SCOPED_TRACE(::testing::Message()
+                     << "rule " << c.rule << " shape " << c.shape << " trails " << c.trails << " anaglyph " << c.stereo
+                     << " interval " << c.interval << " pen " << c.pen << " agents " << c.agents);
         DamageDisplay d;
         d.Resize(800, 600);
         auto w = std::make_unique<World>();

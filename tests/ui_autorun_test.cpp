@@ -54,7 +54,9 @@ struct AutoRun : FormControlsTest {
         dialogs.errors.clear();
     }
 
-    void BeforeShow() override { form->drawer().Pause = [](int) {}; }
+    void BeforeShow() override {
+        form->drawer().Pause = [](int) {};
+    }
 
     /// Runs `action` from the event dispatch of the running loop.
     void Soon(std::function<void()> action) { QTimer::singleShot(0, form.get(), std::move(action)); }
@@ -156,10 +158,10 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
     const auto sameAsDrawn = [](int v) { return v; };
     const auto noMore = [](TForm1&, int) {};
     const Case cases[] = {
-        {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.Visualization.RadioGroupColor->ItemIndex(); }, sameAsDrawn,
-         [](World& w) { return w.ColorMode; }, [](World& w, int v) { w.ColorMode = v; }, noMore},
-        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.AgentSettings.RadioGroupRules->ItemIndex(); }, sameAsDrawn,
-         [](World& w) { return w.Rule; }, [](World& w, int v) { w.Rule = v; },
+        {"colour", &TForm1::TimerColor, 10, 1, [](TForm1& f) { return f.Visualization.RadioGroupColor->ItemIndex(); },
+         sameAsDrawn, [](World& w) { return w.ColorMode; }, [](World& w, int v) { w.ColorMode = v; }, noMore},
+        {"rules", &TForm1::TimerRules, 15, 1, [](TForm1& f) { return f.AgentSettings.RadioGroupRules->ItemIndex(); },
+         sameAsDrawn, [](World& w) { return w.Rule; }, [](World& w, int v) { w.Rule = v; },
          [](TForm1& f, int rule) {
              // The rule's preset runs too.
              if (rule == 10) {
@@ -180,20 +182,22 @@ TEST_F(AutoRunTimers, EachTickMovesItsControlAndRunsItsHandler) {
              EXPECT_EQ(f.world().Gravitation, v);
              EXPECT_EQ(f.AgentSettings.EditStubbornness->Text(), QString::number(v));
          }},
-        {"variance", &TForm1::TimerVariance, 200, 0, [](TForm1& f) { return f.AgentSettings.TrackBarVariance->Position(); },
-         sameAsDrawn, [](World& w) { return w.Variance; }, [](World& w, int v) { w.Variance = v; },
+        {"variance", &TForm1::TimerVariance, 200, 0,
+         [](TForm1& f) { return f.AgentSettings.TrackBarVariance->Position(); }, sameAsDrawn,
+         [](World& w) { return w.Variance; }, [](World& w, int v) { w.Variance = v; },
          [](TForm1& f, int v) { EXPECT_EQ(f.AgentSettings.EditVariance->Text(), QString::number(v)); }},
         {"trails", &TForm1::TimerTrails, 4, 0, [](TForm1& f) { return f.Visualization.RadioGroupTrail->ItemIndex(); },
          [](int v) { return std::min(v, 1); }, [](World& w) { return w.TrailsOn ? 1 : 0; },
          [](World& w, int v) { w.TrailsOn = v != 0; }, noMore, true},
-        {"population", &TForm1::TimerPopulation, 675, 20, [](TForm1& f) { return f.TimeSpace.TrackBarPopulation->Position(); },
-         sameAsDrawn, [](World& w) { return w.PopulationSize; }, [](World& w, int v) { w.PopulationSize = v; },
+        {"population", &TForm1::TimerPopulation, 675, 20,
+         [](TForm1& f) { return f.TimeSpace.TrackBarPopulation->Position(); }, sameAsDrawn,
+         [](World& w) { return w.PopulationSize; }, [](World& w, int v) { w.PopulationSize = v; },
          [](TForm1& f, int v) {
              EXPECT_EQ(f.TimeSpace.EditPop->Text(), QString::number(v));
              EXPECT_EQ(f.world().IterationCount, 0) << "re-seeded";
          }},
-        {"size", &TForm1::TimerSize, 47, 2, [](TForm1& f) { return f.Visualization.TrackBarSize->Position(); }, sameAsDrawn,
-         [](World& w) { return w.AgentSize; }, [](World& w, int v) { w.AgentSize = v; },
+        {"size", &TForm1::TimerSize, 47, 2, [](TForm1& f) { return f.Visualization.TrackBarSize->Position(); },
+         sameAsDrawn, [](World& w) { return w.AgentSize; }, [](World& w, int v) { w.AgentSize = v; },
          [](TForm1& f, int v) { EXPECT_EQ(f.Visualization.EditSize->Text(), QString::number(v)); }},
     };
     for (const Case& c : cases) {

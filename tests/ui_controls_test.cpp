@@ -136,12 +136,9 @@ TEST_F(RadioGroupTest, CodeIndexClampsAndClicksOnlyOnChange) {
         int wantClicks;
     };
     const Case cases[] = {
-        {"another item", 0, 2, 2, 1},
-        {"the selected item", 2, 2, 2, 0},
-        {"past the last item", 0, 9, 3, 1},
-        {"past the last while on the last", 3, 9, 3, 0},
-        {"none selected yet", -1, 1, 1, 1},
-        {"clearing the selection", 1, -1, -1, 0},
+        {"another item", 0, 2, 2, 1},       {"the selected item", 2, 2, 2, 0},
+        {"past the last item", 0, 9, 3, 1}, {"past the last while on the last", 3, 9, 3, 0},
+        {"none selected yet", -1, 1, 1, 1}, {"clearing the selection", 1, -1, -1, 0},
     };
     for (const Case& c : cases) {
         TRadioGroup group(QStringLiteral(" Render Interval "),
@@ -167,11 +164,11 @@ TEST_F(RadioGroupTest, CodeIndexClampsAndClicksOnlyOnChange) {
 }
 
 TEST_F(RadioGroupTest, UserClickOnAnotherItemClicksOnceAndOnTheSelectedNone) {
-    auto* group = new TRadioGroup(QStringLiteral(" Space "),
-                                  {QStringLiteral("Bounded"), QStringLiteral("Toroidal"), QStringLiteral("Infinite"),
-                                   QStringLiteral("Evolve Ran"), QStringLiteral("Evolve CW"),
-                                   QStringLiteral("Evolve LV")},
-                                  2, window.get());
+    auto* group = new TRadioGroup(
+        QStringLiteral(" Space "),
+        {QStringLiteral("Bounded"), QStringLiteral("Toroidal"), QStringLiteral("Infinite"),
+         QStringLiteral("Evolve Ran"), QStringLiteral("Evolve CW"), QStringLiteral("Evolve LV")},
+        2, window.get());
     group->setGeometry(0, 0, 240, 90);
     group->SetItemIndex(1);
     Show();

@@ -94,18 +94,30 @@ TEST_F(PanelLayout, TrackBarsWithTheirEditsAndLabels) {
     };
     TForm1& f = *form;
     const Case cases[] = {
-        {f.TimeSpace.TrackBarSimSpeed, f.TimeSpace.GroupBox11, "stepDelay", 2, f.TimeSpace.EditDelay, f.TimeSpace.Label2},
-        {f.TimeSpace.TrackBarPopulation, f.TimeSpace.GroupBox11, "population", 50, f.TimeSpace.EditPop, f.TimeSpace.Label3},
-        {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize, f.Visualization.Label11},
-        {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500, f.Visualization.EditColorRange, f.Visualization.Label10},
-        {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth, f.Visualization.Label8},
-        {f.Visualization.TrackBarCyan, f.Visualization.GroupBox1, "cyanLevel", 25, f.Visualization.EditCyan, f.Visualization.Label13},
-        {f.AgentSettings.TrackBarRadius, f.AgentSettings.GroupBox8, "sightRadius", 50, f.AgentSettings.EditRadius, f.AgentSettings.Label4},
-        {f.AgentSettings.TrackBarIndependence, f.AgentSettings.GroupBox8, "independence", 200, f.AgentSettings.EditStubbornness, f.AgentSettings.Label5},
-        {f.AgentSettings.TrackBarVariance, f.AgentSettings.GroupBox8, "variance", 10, f.AgentSettings.EditVariance, f.AgentSettings.Label6},
-        {f.AgentSettings.TrackBarSetDirection, f.AgentSettings.GroupBox9, "directionReset", 10000, f.AgentSettings.EditSetDirection, f.AgentSettings.Label14},
-        {f.AgentSettings.TrackBarSetVelocity, f.AgentSettings.GroupBox9, "velocityReset", 1000, f.AgentSettings.EditSetVelocity, f.AgentSettings.Label15},
-        {f.AgentSettings.TrackBarLaunchVelocity, f.AgentSettings.GroupBox14, "launchVelocity", 1000, f.AgentSettings.EditLaunchVelocity, f.AgentSettings.Label22},
+        {f.TimeSpace.TrackBarSimSpeed, f.TimeSpace.GroupBox11, "stepDelay", 2, f.TimeSpace.EditDelay,
+         f.TimeSpace.Label2},
+        {f.TimeSpace.TrackBarPopulation, f.TimeSpace.GroupBox11, "population", 50, f.TimeSpace.EditPop,
+         f.TimeSpace.Label3},
+        {f.Visualization.TrackBarSize, f.Visualization.GroupBox1, "agentSize", 5, f.Visualization.EditSize,
+         f.Visualization.Label11},
+        {f.Visualization.TrackBarColorRange, f.Visualization.GroupBox1, "colorRange", 500,
+         f.Visualization.EditColorRange, f.Visualization.Label10},
+        {f.Visualization.TrackBarDepth, f.Visualization.GroupBox1, "stereoDepth", 10, f.Visualization.EditDepth,
+         f.Visualization.Label8},
+        {f.Visualization.TrackBarCyan, f.Visualization.GroupBox1, "cyanLevel", 25, f.Visualization.EditCyan,
+         f.Visualization.Label13},
+        {f.AgentSettings.TrackBarRadius, f.AgentSettings.GroupBox8, "sightRadius", 50, f.AgentSettings.EditRadius,
+         f.AgentSettings.Label4},
+        {f.AgentSettings.TrackBarIndependence, f.AgentSettings.GroupBox8, "independence", 200,
+         f.AgentSettings.EditStubbornness, f.AgentSettings.Label5},
+        {f.AgentSettings.TrackBarVariance, f.AgentSettings.GroupBox8, "variance", 10, f.AgentSettings.EditVariance,
+         f.AgentSettings.Label6},
+        {f.AgentSettings.TrackBarSetDirection, f.AgentSettings.GroupBox9, "directionReset", 10000,
+         f.AgentSettings.EditSetDirection, f.AgentSettings.Label14},
+        {f.AgentSettings.TrackBarSetVelocity, f.AgentSettings.GroupBox9, "velocityReset", 1000,
+         f.AgentSettings.EditSetVelocity, f.AgentSettings.Label15},
+        {f.AgentSettings.TrackBarLaunchVelocity, f.AgentSettings.GroupBox14, "launchVelocity", 1000,
+         f.AgentSettings.EditLaunchVelocity, f.AgentSettings.Label22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -146,27 +158,44 @@ TEST_F(PanelLayout, RadioGroupsWithTheirItemsColumnsAndDefaults) {
     const Case cases[] = {
         {f.TimeSpace.RadioGroupSpace, f.TimeSpace.GroupBox11, " Space ",
          L({"Bounded", "Toroidal", "Infinite", "Evolve Ran", "Evolve CW", "Evolve LV"}), 2, 1, 0x655E4B},
-        {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ", L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}),
-         4, 0, 0x655E4B},
+        {f.Visualization.RadioGroupAgentViz, f.Visualization.GroupBox1, " Shape ",
+         L({"Fxd Triangle", "Var Triangle", "Fxd  Square", "Thin Line"}), 4, 0, 0x655E4B},
         {f.Visualization.RadioGroupColor, f.Visualization.GroupBox1, " Color ",
          L({"0 Assigned by User", "1 Speed:Colors", "2 Speed: Grays", "3 Time: Colors Sync", "4 Time: Grays Sync",
             "5 Time: Colors Async", "6 Time: Grays Async", "7 Direction: Colors", "8 Direction: Grays",
             "9 Neighbors: Colors", "10 Neighbors: Grays", "11 3D Stereo Anaglyph", "12 Agent Tag: Colors",
             "13 Agent Tag: Grays"}),
          4, 1, 0x655E4B},
-        {f.Visualization.RadioGroupSpectrum, f.Visualization.GroupBox1, " Color Spectrum ", L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}),
-         8, 0, 0x655E4B},
+        {f.Visualization.RadioGroupSpectrum, f.Visualization.GroupBox1, " Color Spectrum ",
+         L({"Full", "K-B", "B-C", "C-G", "G-Y", "Y-R", "R-M", "M-W"}), 8, 0, 0x655E4B},
         {f.Visualization.RadioGroupTrail, f.Visualization.GroupBox1, " Trail ", L({"No", "Yes"}), 2, 0, 0x655E4B},
-        {f.Visualization.RadioGroupOutline, f.Visualization.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0, 0x655E4B},
-        {f.Visualization.RadioGroupPenWidth, f.Visualization.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0, 0x655E4B},
+        {f.Visualization.RadioGroupOutline, f.Visualization.GroupBox1, " Pen ", L({"Black", "Brush", "..."}), 3, 0,
+         0x655E4B},
+        {f.Visualization.RadioGroupPenWidth, f.Visualization.GroupBox1, " Pen Width ", L({"1", "2", "3", "4"}), 4, 0,
+         0x655E4B},
         {f.AgentSettings.RadioGroupRules, f.AgentSettings.GroupBox8, " Agent Behavioral Rules ",
-         L({"0 Ignore everyone", "1 Copy nearest neighbor", "2 Average agents in sight",
-            "3 Seek cursor (left-click fix/free)", "4 Flee cursor (left-click fix/free)",
-            "5 Copy nearest neighbor's color", "6 Seek assigned individual", "7 ... empty ...",
-            "8 Seek nearest neighbor", "9 Flee nearest neighbor", "10 Traffic Density Waves",
-            "11 Quen's Seek Four Points", "12 Seek if dist>radius, else flee", "13 Quen's Seek Lissajous figure",
-            "14 Seek slower, flee faster", "15 Seek radius from cursor", "16 Orbit cursor", "17 Orbit 5 repulsors",
-            "18 Orbit 1 Sun", "19 Orbit 2 Suns", "20 Orbit Sun Mars Jupiter 1", "21 Orbit Sun Mars Jupiter 2",
+         L({"0 Ignore everyone",
+            "1 Copy nearest neighbor",
+            "2 Average agents in sight",
+            "3 Seek cursor (left-click fix/free)",
+            "4 Flee cursor (left-click fix/free)",
+            "5 Copy nearest neighbor's color",
+            "6 Seek assigned individual",
+            "7 ... empty ...",
+            "8 Seek nearest neighbor",
+            "9 Flee nearest neighbor",
+            "10 Traffic Density Waves",
+            "11 Quen's Seek Four Points",
+            "12 Seek if dist>radius, else flee",
+            "13 Quen's Seek Lissajous figure",
+            "14 Seek slower, flee faster",
+            "15 Seek radius from cursor",
+            "16 Orbit cursor",
+            "17 Orbit 5 repulsors",
+            "18 Orbit 1 Sun",
+            "19 Orbit 2 Suns",
+            "20 Orbit Sun Mars Jupiter 1",
+            "21 Orbit Sun Mars Jupiter 2",
             "22 Fall to Earth"}),
          5, 2, 0x655E4B},
         {f.AgentSettings.RadioGroupObstacles, f.AgentSettings.GroupBox8, " Obstacles ", L({"N", "Y"}), 2, 0, 0x655E4B},
@@ -238,7 +267,9 @@ TEST_F(PanelLayout, GroupsButtonsAndTexts) {
         EXPECT_EQ(b.button->parentWidget(), b.parent);
         EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
     }
-    for (TButton* b : {f.AgentSettings.ButtonEqualizeVelocity, f.AgentSettings.ButtonFormRightLane, f.AgentSettings.Button1}) EXPECT_TRUE(b->WordWrap());
+    for (TButton* b :
+         {f.AgentSettings.ButtonEqualizeVelocity, f.AgentSettings.ButtonFormRightLane, f.AgentSettings.Button1})
+        EXPECT_TRUE(b->WordWrap());
     for (TButton* b : {f.AgentSettings.ButtonLaunchAsteroidsFromMars, f.AgentSettings.ButtonLaunchAsteroidsFromJupiter,
                        f.AgentSettings.ButtonLaunchAsteroidsFromRadius, f.AgentSettings.ButtonLaunchAsteroidsFromTop}) {
         EXPECT_EQ(b->font().pixelSize(), 19);
@@ -270,8 +301,8 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
         }
         for (size_t i = 0; i < children.size(); ++i) {
             QWidget* c = children[i];
-            const std::string name = (box->objectName() + "/" + c->objectName() + " " + c->metaObject()->className())
-                                         .toStdString();
+            const std::string name =
+                (box->objectName() + "/" + c->objectName() + " " + c->metaObject()->className()).toStdString();
             EXPECT_TRUE(box->rect().contains(c->geometry())) << name;
             for (size_t j = i + 1; j < children.size(); ++j) {
                 EXPECT_FALSE(c->geometry().intersects(children[j]->geometry()))
@@ -293,8 +324,9 @@ TEST_F(PanelLayout, NothingOverlapsOrIsCutOff) {
             }
         }
     };
-    for (QWidget* box : {static_cast<QWidget*>(form->TimeSpace.GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
-                         static_cast<QWidget*>(form->AgentSettings.GroupBox8)}) {
+    for (QWidget* box :
+         {static_cast<QWidget*>(form->TimeSpace.GroupBox11), static_cast<QWidget*>(form->Visualization.GroupBox1),
+          static_cast<QWidget*>(form->AgentSettings.GroupBox8)}) {
         check(box);
     }
 }
@@ -339,8 +371,8 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
              EXPECT_EQ(w.Independence, Bottom("independence"));
              EXPECT_EQ(w.Gravitation, Bottom("independence"));
          }},
-        {"variation", f.AgentSettings.TrackBarVariance, Qt::Key_End, f.AgentSettings.EditVariance, QString::number(Top("variance")),
-         [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
+        {"variation", f.AgentSettings.TrackBarVariance, Qt::Key_End, f.AgentSettings.EditVariance,
+         QString::number(Top("variance")), [](const World& w) { EXPECT_EQ(w.Variance, Top("variance")); }},
         {"size", f.Visualization.TrackBarSize, Qt::Key_End, f.Visualization.EditSize, QString::number(Top("agentSize")),
          [](const World& w) { EXPECT_EQ(w.AgentSize, Top("agentSize")); }},
         {"colour range", f.Visualization.TrackBarColorRange, Qt::Key_End, f.Visualization.EditColorRange,
@@ -349,7 +381,8 @@ TEST_F(WorldSettingControls, EachTrackBarStoresItsSettingAndMirrorsIt) {
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0x00FFFF00u); }},
         {"3D R/C ratio, far end", f.Visualization.TrackBarCyan, Qt::Key_End, f.Visualization.EditCyan, "0",
          [](const World& w) { EXPECT_EQ(w.CyanEyeColor, 0u); }},
-        {"launch velocity", f.AgentSettings.TrackBarLaunchVelocity, Qt::Key_Home, f.AgentSettings.EditLaunchVelocity, "1",
+        {"launch velocity", f.AgentSettings.TrackBarLaunchVelocity, Qt::Key_Home, f.AgentSettings.EditLaunchVelocity,
+         "1",
          [](const World& w) {
              EXPECT_EQ(w.LaunchVelocityMilli, 1);
              EXPECT_EQ(w.LaunchVelocity, 1 * 0.001L);
@@ -378,7 +411,8 @@ TEST_F(WorldSettingControls, RadioGroupsStoreTheirItem) {
         {"trail yes", f.Visualization.RadioGroupTrail, 1, [](const World& w) { EXPECT_TRUE(w.TrailsOn); }},
         {"trail no", f.Visualization.RadioGroupTrail, 0, [](const World& w) { EXPECT_FALSE(w.TrailsOn); }},
         {"space bounded", f.TimeSpace.RadioGroupSpace, 0, [](const World& w) { EXPECT_EQ(w.SpaceMode, 0); }},
-        {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0, [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
+        {"cursor Y", f.SeekColor.RadioGroupAgent0Follows, 0,
+         [](const World& w) { EXPECT_TRUE(w.Agent0FollowsCursor); }},
         {"cursor N", f.SeekColor.RadioGroupAgent0Follows, 1,
          [](const World& w) { EXPECT_FALSE(w.Agent0FollowsCursor); }},
         {"rule 5", f.AgentSettings.RadioGroupRules, 5, [](const World& w) { EXPECT_EQ(w.Rule, 5); }},
@@ -494,10 +528,21 @@ TEST(StrToInt, WholeDecimalIntegersOnly) {
         int value;
     };
     const Case cases[] = {
-        {"0", true, 0},           {"700", true, 700},       {"-31400", true, -31400},  {"+5", true, 5},
-        {"007", true, 7},         {"2147483647", true, 2147483647},                     {"-2147483648", true, INT_MIN},
-        {"", false, 0},           {"-", false, 0},          {" 5", false, 0},          {"5 ", false, 0},
-        {"1e3", false, 0},        {"12a", false, 0},        {"2147483648", false, 0},  {"99999999999999999999", false, 0},
+        {"0", true, 0},
+        {"700", true, 700},
+        {"-31400", true, -31400},
+        {"+5", true, 5},
+        {"007", true, 7},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT_MIN},
+        {"", false, 0},
+        {"-", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"1e3", false, 0},
+        {"12a", false, 0},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
         {"٣", false, 0},
     };
     for (const Case& c : cases) {

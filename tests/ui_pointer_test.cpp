@@ -202,12 +202,8 @@ TEST_F(HeldSet, EachSetRunsItsRowOrNothingAndThePictureIsPresented) {
         form->drawer().RefreshDisplay();
         ASSERT_TRUE(form->drawer().IsBlank());
         switch (c.extra) {
-            case Extra::None:
-                QTest::mousePress(window(), c.button, c.keys, P);
-                break;
-            case Extra::Double:
-                QTest::mouseDClick(window(), c.button, c.keys, P);
-                break;
+            case Extra::None: QTest::mousePress(window(), c.button, c.keys, P); break;
+            case Extra::Double: QTest::mouseDClick(window(), c.button, c.keys, P); break;
             case Extra::HoldLeftFirst:
                 QTest::mousePress(window(), Qt::LeftButton, c.keys, P);
                 form->drawer().RefreshDisplay();
@@ -235,8 +231,8 @@ TEST_F(Obstacles, FiveCtrlLeftClicksPlaceThreeShapesHideThemAndStartAgain) {
         EXPECT_EQ(shapes[s]->parentWidget(), form.get());
     }
     // Each row: which shapes show after that click.
-    const bool shown[5][3] = {{true, false, false}, {true, true, false}, {true, true, true},
-                              {false, false, false}, {true, false, false}};
+    const bool shown[5][3] = {
+        {true, false, false}, {true, true, false}, {true, true, true}, {false, false, false}, {true, false, false}};
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         // Placed shapes can lie under the next click: keep them out of the way.
@@ -332,7 +328,10 @@ TEST(PickNearest, TruncatedTaxicabStrictlyBelowTheLimitLowestIndexOnTies) {
     const Case cases[] = {
         {"nearest", {{300, 100}, {110, 95}, {90, 90}}, 0, 1},
         {"a tie goes to the lower index", {{110, 100}, {100, 90}, {95, 105}}, 9, 0},
-        {"truncated distances tie: 10.9 at index 1 beats 10.2 at index 2", {{500, 500}, {110.9, 100}, {100, 110.2}}, 9, 1},
+        {"truncated distances tie: 10.9 at index 1 beats 10.2 at index 2",
+         {{500, 500}, {110.9, 100}, {100, 110.2}},
+         9,
+         1},
         {"999.9 is found", {{600, 599.9}}, 9, 0},
         {"1000 is not", {{600, 600}, {1100, 100}}, 9, 9},
         {"far off or not a number", {{1e30, 0}, {-1e300, 1e300}, {NAN, 100}, {INFINITY, 100}}, 4, 4},

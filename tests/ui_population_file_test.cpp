@@ -25,9 +25,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QLocale>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -259,7 +259,8 @@ TEST_F(PopulationFile, AnyLineEndsAndWhiteSpaceOpenAlike) {
         const char* what;
         std::string text;
     };
-    const Case cases[] = {{"LF", lf}, {"CR LF", crlf}, {"tabs and spaces", tabs}, {"UTF-8 mark", "\xEF\xBB\xBF" + crlf}};
+    const Case cases[] = {
+        {"LF", lf}, {"CR LF", crlf}, {"tabs and spaces", tabs}, {"UTF-8 mark", "\xEF\xBB\xBF" + crlf}};
     for (const Case& c : cases) {
         SetUp();
         Open(Write("lines.txt", c.text));
@@ -276,7 +277,7 @@ TEST_F(PopulationFile, AnyLineEndsAndWhiteSpaceOpenAlike) {
 TEST_F(PopulationFile, ASizeTheBarChangesReseedsAndLosesTheCounters) {
     struct Case {
         const char* what;
-        int bar;        // the population bar before opening
+        int bar;  // the population bar before opening
         int sizeInFile;
         int population;  // after opening
         int barAfter;
@@ -510,12 +511,10 @@ TEST(OpenDialogName, TheDefaultExtensionOnlyForANameThatDoesNotExist) {
         const char* opened;
     };
     const Case cases[] = {
-        {"noext", "noext"},       // exists without the extension
-        {"both", "both"},         // exists both ways: as typed
-        {"pop", "pop.txt"},       // only with it
-        {"missing", "missing.txt"},
-        {"pop.txt", "pop.txt"},
-        {"other.dat", "other.dat"},  // has an extension of its own
+        {"noext", "noext"},                                                              // exists without the extension
+        {"both", "both"},                                                                // exists both ways: as typed
+        {"pop", "pop.txt"},                                                              // only with it
+        {"missing", "missing.txt"}, {"pop.txt", "pop.txt"}, {"other.dat", "other.dat"},  // has an extension of its own
     };
     for (const Case& c : cases) EXPECT_EQ(OpenedFileName(at(c.typed), QStringLiteral(".txt")), at(c.opened)) << c.typed;
     EXPECT_EQ(OpenedFileName(at("missing"), QString()), at("missing"));
@@ -530,8 +529,9 @@ TEST(OpenDialogName, TheDialogOpensAnExistingNameWithoutAnExtensionAsTyped) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QtDialogs real;
-    const FileDialogOptions open{QString(), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), false,
-                                 QStringLiteral("*.txt"), false, QString()};
+    const FileDialogOptions open{QString(), QStringLiteral(".txt"),  QStringLiteral("Text|*.txt"),
+                                 false,     QStringLiteral("*.txt"), false,
+                                 QString()};
     for (const char* typed : {"noext", "missing"}) {
         bool answered = false;
         QTimer::singleShot(0, [&] {
@@ -550,7 +550,7 @@ TEST(OpenDialogName, TheDialogOpensAnExistingNameWithoutAnExtensionAsTyped) {
         ASSERT_TRUE(answered) << "the dialog did not come up";
         ASSERT_TRUE(chosen.has_value()) << typed;
         const QString want = dir.filePath(std::string(typed) == "noext" ? QStringLiteral("noext")
-                                                                         : QStringLiteral("missing.txt"));
+                                                                        : QStringLiteral("missing.txt"));
         EXPECT_EQ(chosen->toStdString(), want.toStdString());
     }
 }

@@ -105,7 +105,8 @@ TEST_F(Preferences, DamagedStoreIsIgnored) {
     OpenForm();
     EXPECT_EQ(form->GroupBoxControls->pos(), QPoint(24, 32));
     EXPECT_EQ(form->Musicians.music().MidiDeviceId, BuiltInSynthesizerId);
-    EXPECT_TRUE(form->Musicians.LabelMidiStatus->text().isEmpty()) << form->Musicians.LabelMidiStatus->text().toStdString();
+    EXPECT_TRUE(form->Musicians.LabelMidiStatus->text().isEmpty())
+        << form->Musicians.LabelMidiStatus->text().toStdString();
 }
 
 }  // namespace

@@ -124,10 +124,12 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     EXPECT_FALSE(form->IsRecording());
     WaitUntilFinished();
     EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
-    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0"))) << form->LastRecordingReport().toStdString();
+    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0")))
+        << form->LastRecordingReport().toStdString();
 
     ASSERT_FALSE(shownWhileRecording.isNull());
-    EXPECT_TRUE(form->PaintBox1->CornerMark().isEmpty() || !form->PaintBox1->CornerMark().contains(QStringLiteral("REC")));
+    EXPECT_TRUE(form->PaintBox1->CornerMark().isEmpty() ||
+                !form->PaintBox1->CornerMark().contains(QStringLiteral("REC")));
     EXPECT_GT(RedPixels(shownWhileRecording, MarkArea()), 10) << "the display shows the mark";
 
     const DecodedVideo v = DecodeVideo(path);
@@ -137,7 +139,8 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     // The last frames are the still picture, mark area included.
     const QImage expected = ThroughYuv420(still);
     for (std::size_t k = v.Frames.size() - 3; k < v.Frames.size(); ++k) {
-        EXPECT_GE(Psnr(expected, v.Frames[k], MarkArea()), 40) << "frame " << k << "; " << form->LastRecordingReport().toStdString();
+        EXPECT_GE(Psnr(expected, v.Frames[k], MarkArea()), 40)
+            << "frame " << k << "; " << form->LastRecordingReport().toStdString();
         EXPECT_GE(Psnr(expected, v.Frames[k]), 40) << "frame " << k;
     }
     // The picture changed while the world ran.
@@ -177,7 +180,8 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
     WaitUntilFinished();
     EXPECT_EQ(form->RecordVideo1->text(), QStringLiteral("Record Video…"));
     EXPECT_TRUE(form->RecordVideo1->isEnabled());
-    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0"))) << form->LastRecordingReport().toStdString();
+    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0")))
+        << form->LastRecordingReport().toStdString();
     EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
     const DecodedVideo v = DecodeVideo(path, false);
     ASSERT_TRUE(v.Ok) << v.Error;

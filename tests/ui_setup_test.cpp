@@ -136,8 +136,8 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
     for (const SetupSetting& setting : SetupSettings()) {
         int other = setting.Default;
         for (int v : setting.Values) other = other == setting.Default ? v : other;
-        const int value = !setting.Values.empty() ? other
-                          : setting.Kind == SettingKind::Color ? 0x123456
+        const int value = !setting.Values.empty()               ? other
+                          : setting.Kind == SettingKind::Color  ? 0x123456
                           : setting.Kind == SettingKind::Switch ? 1 - setting.Default
                                                                 : (setting.Min + setting.Max) / 2 + 1;
         setting.Set(*s, value);

@@ -156,7 +156,8 @@ TEST_F(RunLoopCommands, AStopOrStepDuringARunEndsItAfterTheLoopsOwnStep) {
         EXPECT_EQ(Steps() - stepsAtEnd, c.stepsAfterEnd) << c.what;
         EXPECT_EQ(w().IterationCount - iterationsAtEnd, c.iterationsAfterEnd) << c.what;
         EXPECT_TRUE(w().Stopped) << c.what;
-        EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QString::fromStdString(FormatCount(w().IterationCount))) << c.what;
+        EXPECT_EQ(form->TimeSpace.EditIterations->Text(), QString::fromStdString(FormatCount(w().IterationCount)))
+            << c.what;
     }
 }
 
@@ -325,10 +326,10 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     EXPECT_EQ(items[16], form->RecordVideo1);
     EXPECT_EQ(items[16]->objectName(), QStringLiteral("RecordVideo1"));
     EXPECT_EQ(items[16]->text(), QStringLiteral("Record Video…"));
-    const char* const names[] = {"", "Exit1", "Run1", "Step1", "Reset1", "ClearScreen1", "Exit2", "Controls1",
-                                 "MidiOutput1"};
-    const char* const captions[] = {"", "Run", "Step", "Stop", "Reset", "Clear Screen", "Exit", "Controls",
-                                    "MIDI Output"};
+    const char* const names[] = {"",      "Exit1",     "Run1",       "Step1", "Reset1", "ClearScreen1",
+                                 "Exit2", "Controls1", "MidiOutput1"};
+    const char* const captions[] = {"",     "Run",      "Step",       "Stop", "Reset", "Clear Screen",
+                                    "Exit", "Controls", "MIDI Output"};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(names[i])) << i;
         EXPECT_EQ(items[i]->text(), QString::fromLatin1(captions[i])) << i;
@@ -355,15 +356,17 @@ TEST_F(PopupMenu, ItemsDoWhatTheySay) {
     };
     const Case cases[] = {
         {"Step", &TForm1::Run1, [](Shell& s) { EXPECT_EQ(s.Steps(), 3); }},
-        {"Stop", &TForm1::Step1, [](Shell& s) { EXPECT_TRUE(s.w().Stopped); EXPECT_EQ(s.Steps(), 2); }},
-        {"Reset",
-         &TForm1::Reset1,
+        {"Stop", &TForm1::Step1,
+         [](Shell& s) {
+             EXPECT_TRUE(s.w().Stopped);
+             EXPECT_EQ(s.Steps(), 2);
+         }},
+        {"Reset", &TForm1::Reset1,
          [](Shell& s) {
              EXPECT_EQ(s.w().IterationCount, 0);
              EXPECT_TRUE(s.form->drawer().IsBlank()) << "the window repaints; the display shows black";
          }},
-        {"Clear Screen",
-         &TForm1::ClearScreen1,
+        {"Clear Screen", &TForm1::ClearScreen1,
          [](Shell& s) {
              EXPECT_FALSE(s.form->drawer().IsBlank());
              EXPECT_EQ(s.form->drawer().Picture(), s.form->drawer().Buffer().Image());
@@ -409,7 +412,7 @@ TEST_F(PanelDrag, ThePanelFollowsThePointerWhileAButtonIsHeld) {
     struct Case {
         const char* what;
         Qt::MouseButton button;
-        QPoint grab;   // in the panel
+        QPoint grab;  // in the panel
         QPoint moveBy;
         bool popupAfter;
     };
@@ -676,7 +679,8 @@ TEST_F(DisplayRepaints, CounterBoxesRepaintWithTheDisplay) {
     for (int i = 0; i < 20; ++i) {
         ++w().IterationCount;
         form->drawer().PresentStep(w());
-        ASSERT_EQ(form->TimeSpace.EditIterations->Text(), QString::fromStdString(form->drawer().CountText(w().IterationCount)));
+        ASSERT_EQ(form->TimeSpace.EditIterations->Text(),
+                  QString::fromStdString(form->drawer().CountText(w().IterationCount)));
     }
     EXPECT_FALSE(form->TimeSpace.EditIterations->updatesEnabled());
     EXPECT_FALSE(form->TimeSpace.EditEvolvedNewAgents->updatesEnabled());

@@ -72,7 +72,8 @@ TEST_F(TrackLayout, ControlsAtTheirPlacesWithTheirTextsAndColours) {
     EXPECT_EQ(f.TrackProbe.RadioGroupTrack->Items(), (QStringList{Text("No"), Text("Yes")}));
     EXPECT_EQ(f.TrackProbe.RadioGroupTrack->ItemIndex(), 0);
     EXPECT_EQ(f.TrackProbe.RadioGroupTrack->pos(), QPoint(10, 18));
-    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->Button(0)->x(), f.TrackProbe.RadioGroupTrack->Button(1)->x()) << "one column";
+    EXPECT_EQ(f.TrackProbe.RadioGroupTrack->Button(0)->x(), f.TrackProbe.RadioGroupTrack->Button(1)->x())
+        << "one column";
     EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->parentWidget(), g);
     EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->geometry().topLeft(), QPoint(72, 23));
     EXPECT_EQ(f.TrackProbe.TrackBarTrackAgent->width(), 251);
@@ -95,10 +96,12 @@ TEST_F(TrackLayout, ControlsAtTheirPlacesWithTheirTextsAndColours) {
         TColor color;
     };
     const Probe probes[] = {
-        {f.TrackProbe.EditWho, "Tag", 0xD6D7D8},   {f.TrackProbe.EditX, "X", 0xC0C0C0},       {f.TrackProbe.EditY, "Y", 0xC0C0C0},
-        {f.TrackProbe.EditDX, "dX", 0xD6D7D8},     {f.TrackProbe.EditDY, "dY", 0xD6D7D8},     {f.TrackProbe.EditDir, "Dir", 0xD6D7D8},
-        {f.TrackProbe.EditVel, "Vel", 0xD6D7D8},   {f.TrackProbe.EditAlive, "Alive", 0xC0C0C0}, {f.TrackProbe.EditNN, "nn", 0xC0C0C0},
-        {f.TrackProbe.EditNNR, "nnR", 0xC0C0C0},   {f.TrackProbe.EditAge, "Age", 0xC0C0C0},   {f.TrackProbe.EditSex, "Sex", 0xC0C0C0},
+        {f.TrackProbe.EditWho, "Tag", 0xD6D7D8},    {f.TrackProbe.EditX, "X", 0xC0C0C0},
+        {f.TrackProbe.EditY, "Y", 0xC0C0C0},        {f.TrackProbe.EditDX, "dX", 0xD6D7D8},
+        {f.TrackProbe.EditDY, "dY", 0xD6D7D8},      {f.TrackProbe.EditDir, "Dir", 0xD6D7D8},
+        {f.TrackProbe.EditVel, "Vel", 0xD6D7D8},    {f.TrackProbe.EditAlive, "Alive", 0xC0C0C0},
+        {f.TrackProbe.EditNN, "nn", 0xC0C0C0},      {f.TrackProbe.EditNNR, "nnR", 0xC0C0C0},
+        {f.TrackProbe.EditAge, "Age", 0xC0C0C0},    {f.TrackProbe.EditSex, "Sex", 0xC0C0C0},
         {f.TrackProbe.EditHunger, "Hun", 0xC0C0C0}, {f.TrackProbe.EditWealth, "Wth", 0xC0C0C0},
     };
     const QPoint trackArea = f.TrackProbe.TrackBarTrackAgent->geometry().topRight();
@@ -172,7 +175,8 @@ TEST_F(Tracking, TrackYesThenAResetShowsAllOnceThenTheTrackedOneAlone) {
 
 TEST_F(Tracking, TypingAnIndexMovesTheTrackBarAndClampsIt) {
     std::vector<int> positions;
-    QObject::connect(form->TrackProbe.TrackBarTrackAgent, &QSlider::valueChanged, [&](int v) { positions.push_back(v); });
+    QObject::connect(form->TrackProbe.TrackBarTrackAgent, &QSlider::valueChanged,
+                     [&](int v) { positions.push_back(v); });
     TypeOver(form->TrackProbe.EditAgentToTrack, Text("800"));
     EXPECT_EQ(positions, (std::vector<int>{8, 80, 699}));
     EXPECT_EQ(form->TrackProbe.EditAgentToTrack->Text(), Text("699"));
@@ -247,10 +251,11 @@ TEST_F(Probing, WritesTheFourteenEditsInOrderWithTheirFormats) {
     TForm1& f = *form;
     std::vector<QString> order;
     const std::pair<TEdit*, const char*> edits[] = {
-        {f.TrackProbe.EditWho, "Who"},     {f.TrackProbe.EditDX, "DX"},   {f.TrackProbe.EditDY, "DY"},       {f.TrackProbe.EditDir, "Dir"},
-        {f.TrackProbe.EditVel, "Vel"},     {f.TrackProbe.EditX, "X"},     {f.TrackProbe.EditY, "Y"},         {f.TrackProbe.EditAlive, "Alive"},
-        {f.TrackProbe.EditAge, "Age"},     {f.TrackProbe.EditSex, "Sex"}, {f.TrackProbe.EditHunger, "Hunger"}, {f.TrackProbe.EditWealth, "Wealth"},
-        {f.TrackProbe.EditNN, "NN"},       {f.TrackProbe.EditNNR, "NNR"},
+        {f.TrackProbe.EditWho, "Who"}, {f.TrackProbe.EditDX, "DX"},         {f.TrackProbe.EditDY, "DY"},
+        {f.TrackProbe.EditDir, "Dir"}, {f.TrackProbe.EditVel, "Vel"},       {f.TrackProbe.EditX, "X"},
+        {f.TrackProbe.EditY, "Y"},     {f.TrackProbe.EditAlive, "Alive"},   {f.TrackProbe.EditAge, "Age"},
+        {f.TrackProbe.EditSex, "Sex"}, {f.TrackProbe.EditHunger, "Hunger"}, {f.TrackProbe.EditWealth, "Wealth"},
+        {f.TrackProbe.EditNN, "NN"},   {f.TrackProbe.EditNNR, "NNR"},
     };
     for (const auto& [edit, name] : edits) {
         QObject::connect(edit, &QLineEdit::textChanged, [&order, n = name] { order.push_back(Text(n)); });
@@ -370,9 +375,11 @@ TEST(ProbeFormat, RealsInTheGeneralFormatWithFifteenDigits) {
 // the box's tooltip, renewed with every probe.
 TEST_F(Probing, EveryProbeBoxShowsItsWholeTextAsItsTooltip) {
     TForm1& f = *form;
-    const std::vector<TEdit*> edits = {f.TrackProbe.EditWho, f.TrackProbe.EditX,     f.TrackProbe.EditY,   f.TrackProbe.EditDX,     f.TrackProbe.EditDY,
-                                       f.TrackProbe.EditDir, f.TrackProbe.EditVel,   f.TrackProbe.EditAlive, f.TrackProbe.EditNN,   f.TrackProbe.EditNNR,
-                                       f.TrackProbe.EditAge, f.TrackProbe.EditSex,   f.TrackProbe.EditHunger, f.TrackProbe.EditWealth};
+    const std::vector<TEdit*> edits = {f.TrackProbe.EditWho,    f.TrackProbe.EditX,     f.TrackProbe.EditY,
+                                       f.TrackProbe.EditDX,     f.TrackProbe.EditDY,    f.TrackProbe.EditDir,
+                                       f.TrackProbe.EditVel,    f.TrackProbe.EditAlive, f.TrackProbe.EditNN,
+                                       f.TrackProbe.EditNNR,    f.TrackProbe.EditAge,   f.TrackProbe.EditSex,
+                                       f.TrackProbe.EditHunger, f.TrackProbe.EditWealth};
     for (TEdit* e : edits) EXPECT_TRUE(e->toolTip().isEmpty()) << e->objectName().toStdString() << ": nothing probed";
 
     for (int i = 0; i < w().PopulationSize; ++i) w().Agents[i].X = 100000;
@@ -385,7 +392,8 @@ TEST_F(Probing, EveryProbeBoxShowsItsWholeTextAsItsTooltip) {
         Probe(agent);
         ASSERT_EQ(f.TrackProbe.EditWho->Text(), QString::number(agent));
         for (TEdit* e : edits) EXPECT_EQ(e->toolTip(), e->Text()) << e->objectName().toStdString() << " of " << agent;
-        EXPECT_GT(f.TrackProbe.EditX->fontMetrics().horizontalAdvance(f.TrackProbe.EditX->Text()), f.TrackProbe.EditX->width())
+        EXPECT_GT(f.TrackProbe.EditX->fontMetrics().horizontalAdvance(f.TrackProbe.EditX->Text()),
+                  f.TrackProbe.EditX->width())
             << "the box is too narrow for the value, so the tooltip is needed";
     }
 }

@@ -82,8 +82,8 @@ DecodedVideo DecodeVideo(const QString& path, bool keepFrames) {
                     QImage image(d.frame->width, d.frame->height, QImage::Format_RGB32);
                     d.scaler = sws_getCachedContext(d.scaler, d.frame->width, d.frame->height,
                                                     static_cast<AVPixelFormat>(d.frame->format), d.frame->width,
-                                                    d.frame->height, AV_PIX_FMT_RGB32,
-                                                    SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+                                                    d.frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR | SWS_ACCURATE_RND,
+                                                    nullptr, nullptr, nullptr);
                     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
                     const int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
                     sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, dst, stride);
@@ -175,7 +175,8 @@ double StrongestFrequency(const std::vector<float>& samples, int sampleRate, std
         double s1 = 0, s2 = 0;
         for (std::size_t i = from; i < to; ++i) {
             // A Hann window keeps a strong note's leakage off its neighbours.
-            const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i - from) / static_cast<double>(to - from));
+            const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i - from) /
+                                                     static_cast<double>(to - from));
             const double s0 = samples[i] * hann + c * s1 - s2;
             s2 = s1;
             s1 = s0;

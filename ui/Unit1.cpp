@@ -153,7 +153,8 @@ void TForm1::BuildPopupMenu() {
 
 void TForm1::ConnectHandlers() {
     const auto onAction = [this](QAction* action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
 
     TimeSpace.Connect();
@@ -179,7 +180,9 @@ void TForm1::ConnectHandlers() {
     GroupBoxControls->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         GroupBoxControlsMouseDown(b, s, x, y);
     };
-    GroupBoxControls->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { GroupBoxControlsMouseMove(s, x, y); };
+    GroupBoxControls->OnMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) {
+        GroupBoxControlsMouseMove(s, x, y);
+    };
     GroupBoxControls->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         GroupBoxControlsMouseUp(b, s, x, y);
     };

@@ -74,12 +74,12 @@ public:
     TShape* Shape3 = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
-    QAction* Exit1 = nullptr;   // "Run"
-    QAction* Run1 = nullptr;    // "Step"
-    QAction* Step1 = nullptr;   // "Stop"
+    QAction* Exit1 = nullptr;  // "Run"
+    QAction* Run1 = nullptr;   // "Step"
+    QAction* Step1 = nullptr;  // "Stop"
     QAction* Reset1 = nullptr;
     QAction* ClearScreen1 = nullptr;
-    QAction* Exit2 = nullptr;   // "Exit"
+    QAction* Exit2 = nullptr;  // "Exit"
     QMenu* Controls1 = nullptr;
     QAction* Hidden1 = nullptr;
     QAction* Visible1 = nullptr;

@@ -183,12 +183,8 @@ void TForm1::TimerOrbitsTimer() {
                 AgentSettings.SetLaunchVelocity(action.value);
                 LaunchAgents(w, drawer_, action.launch);
                 break;
-            case OrbitAction::Kind::Independence:
-                AgentSettings.SetIndependence(action.value);
-                break;
-            case OrbitAction::Kind::Rule:
-                AgentSettings.SelectRule(action.value);
-                break;
+            case OrbitAction::Kind::Independence: AgentSettings.SetIndependence(action.value); break;
+            case OrbitAction::Kind::Rule: AgentSettings.SelectRule(action.value); break;
         }
     }
 }

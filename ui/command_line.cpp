@@ -13,8 +13,14 @@ namespace {
 
 // The toolkit's options that take a value, so that the value is not taken for FILE.
 const char* const kToolkitOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "style", "stylesheet",
-    "session", "display", "geometry", "title", "name", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qmljsdebugger",   "style",
+    "stylesheet",      "session",
+    "display",         "geometry",
+    "title",           "name",
+    "qwindowgeometry", "qwindowicon",
+    "qwindowtitle",
 };
 const char* const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
@@ -22,8 +28,9 @@ const char* const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Swarmlab: agents flocking, seeking, fleeing and orbiting "
-                                                    "under 23 rules, steered from a floating panel."));
+    parser.setApplicationDescription(
+        QStringLiteral("Swarmlab: agents flocking, seeking, fleeing and orbiting "
+                       "under 23 rules, steered from a floating panel."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));

@@ -4,27 +4,25 @@
 
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QRadioButton>
 
 #include "ui/handler.h"
 
 namespace swarm {
 
 QColor ToQColor(TColor c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
 TColor ToTColor(const QColor& c) {
-    return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 |
-           static_cast<TColor>(c.blue()) << 16;
+    return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 | static_cast<TColor>(c.blue()) << 16;
 }
 
 void SetWidgetColors(QWidget* w, TColor background, TColor text) {
@@ -184,14 +182,14 @@ void TRadioGroup::LayOut() {
     std::vector<int> x(static_cast<size_t>(used) + 1, left);
     for (int c = 0; c < used; ++c) {
         int w = evenWidth;
-        if (!evenFits) w = needed <= inner ? need[static_cast<size_t>(c)] + (inner - needed) / used
-                                           : need[static_cast<size_t>(c)] * inner / std::max(1, needed);
+        if (!evenFits)
+            w = needed <= inner ? need[static_cast<size_t>(c)] + (inner - needed) / used
+                                : need[static_cast<size_t>(c)] * inner / std::max(1, needed);
         x[static_cast<size_t>(c) + 1] = x[static_cast<size_t>(c)] + w;
     }
     for (int i = 0; i < n; ++i) {
         const auto c = static_cast<size_t>(i / rows);
-        buttons_[static_cast<size_t>(i)]->setGeometry(x[c], top + (i % rows) * cellHeight, x[c + 1] - x[c],
-                                                      cellHeight);
+        buttons_[static_cast<size_t>(i)]->setGeometry(x[c], top + (i % rows) * cellHeight, x[c + 1] - x[c], cellHeight);
     }
 }
 
@@ -270,8 +268,8 @@ void TButton::paintEvent(QPaintEvent* e) {
     const QString caption = option.text;
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
-    painter.drawItemText(rect().adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, option.palette,
-                         isEnabled(), caption, QPalette::ButtonText);
+    painter.drawItemText(rect().adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
+                         caption, QPalette::ButtonText);
 }
 
 // --- TPanel
@@ -296,7 +294,8 @@ void TPanel::mouseReleaseEvent(QMouseEvent* e) {
 
 // --- TShape
 
-TShape::TShape(QWidget* parent) : QWidget(parent) {}
+TShape::TShape(QWidget* parent) : QWidget(parent) {
+}
 
 void TShape::SetBrushColor(TColor color) {
     brushColor_ = color;

@@ -14,9 +14,9 @@ class QWidget;
 namespace swarm {
 
 struct FileDialogOptions {
-    QString Title;       ///< empty: the toolkit's own title
-    QString DefaultExt;  ///< ".bmp": added when the name has no extension
-    QString Filter;      ///< "Bitmaps|*.bmp": description|pattern pairs
+    QString Title;                 ///< empty: the toolkit's own title
+    QString DefaultExt;            ///< ".bmp": added when the name has no extension
+    QString Filter;                ///< "Bitmaps|*.bmp": description|pattern pairs
     bool OverwritePrompt = false;  ///< ask before replacing an existing file
     QString InitialName;           ///< "*.txt": the name the dialog starts with
     bool MustExist = true;         ///< opening: only a file that exists may be chosen

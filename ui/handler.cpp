@@ -49,8 +49,7 @@ void RunHandler(const std::function<void()>& handler) noexcept {
         QString message;
         try {
             message = CurrentExceptionMessage();
-        } catch (...) {
-        }
+        } catch (...) {}
         Report(message);
     }
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include "render/screen_drawer.h"

@@ -71,7 +71,7 @@ public:
     TLabel* Label15 = nullptr;
     TButton* ButtonEqualizeVelocity = nullptr;
     TButton* ButtonFormRightLane = nullptr;
-    TButton* Button1 = nullptr;  // "Equalize 3D Depth"
+    TButton* Button1 = nullptr;       // "Equalize 3D Depth"
     TGroupBox* GroupBox13 = nullptr;  // launches
     TLabel* Label32 = nullptr;
     TGroupBox* GroupBox12 = nullptr;

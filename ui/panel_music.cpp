@@ -22,8 +22,8 @@ using namespace panel;
 
 namespace {
 
-const QString kMusicCaption =
-    QStringLiteral(" Assign Agents as Musicians (shift-left-click).  They will be colored white.  ");
+const QString kMusicCaption = QStringLiteral(
+    " Assign Agents as Musicians (shift-left-click).  They will be colored white.  ");
 constexpr int kSoundIntervalMs = 200;
 // Two lines a note at up to six notes a second: an unattended day would hold
 // a million lines. The memo keeps the latest ones, scrolled off at the top.
@@ -105,15 +105,17 @@ void MusicGroup::ChooseRememberedMidiOutput() {
             return;
         }
     }
-    midiNotice_ = QStringLiteral("The MIDI output \"%1\" chosen last time is not present; the built-in "
-                                 "synthesiser plays instead.")
+    midiNotice_ = QStringLiteral(
+                      "The MIDI output \"%1\" chosen last time is not present; the built-in "
+                      "synthesiser plays instead.")
                       .arg(name);
 }
 
 void MusicGroup::OpenMusic() {
     MidiOutOpen(music_, CurrentMidiDevices(), [this] {
         // Called on the synthesiser's own thread: the label is written on this one.
-        QMetaObject::invokeMethod(host_.Window(), [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            host_.Window(), [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
     });
     ShowMidiStatus();
 }
@@ -141,8 +143,7 @@ void MusicGroup::FillMidiOutputMenu() {
         QAction* a = MidiOutput1->addAction(name);
         a->setCheckable(true);
         a->setActionGroup(group);
-        a->setChecked(d.Id == music_.MidiDeviceId &&
-                      (d.Id == BuiltInSynthesizerId || d.Name == music_.MidiDeviceName));
+        a->setChecked(d.Id == music_.MidiDeviceId && (d.Id == BuiltInSynthesizerId || d.Name == music_.MidiDeviceName));
         const int id = d.Id;
         QObject::connect(a, &QAction::triggered, host_.Window(),
                          [this, id, name] { RunHandler([&] { SelectMidiOutput(id, name); }); });
@@ -194,9 +195,8 @@ void MusicGroup::RadioGroupBeatsPerSecondClick() {
 }
 
 void MusicGroup::TimerSoundTimer() {
-    TimerSoundTick(host_.world(), music_, [this](const std::string& line) {
-        MemoProbe->appendPlainText(QString::fromStdString(line));
-    });
+    TimerSoundTick(host_.world(), music_,
+                   [this](const std::string& line) { MemoProbe->appendPlainText(QString::fromStdString(line)); });
 }
 
 }  // namespace swarm

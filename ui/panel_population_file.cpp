@@ -25,11 +25,12 @@ using namespace panel;
 
 namespace {
 
-const FileDialogOptions kSaveDialog1{QStringLiteral("Save Agent Data"), QStringLiteral(".txt"),
-                                     QStringLiteral("Text|*.txt"), true, QString(), true,
-                                     QStringLiteral("population")};
-const FileDialogOptions kOpenDialog1{QString(), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), false,
-                                     QStringLiteral("*.txt"), false, QStringLiteral("population")};
+const FileDialogOptions kSaveDialog1{
+    QStringLiteral("Save Agent Data"), QStringLiteral(".txt"), QStringLiteral("Text|*.txt"), true, QString(), true,
+    QStringLiteral("population")};
+const FileDialogOptions kOpenDialog1{
+    QString(), QStringLiteral(".txt"),      QStringLiteral("Text|*.txt"), false, QStringLiteral("*.txt"),
+    false,     QStringLiteral("population")};
 
 [[noreturn]] void Refuse(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -94,12 +95,13 @@ void FilesGroup::OpenPopulation() {
 void FilesGroup::ButtonSaveImageClick() {
     const std::optional<QString> path = host_.dialogs().SaveFileName(
         host_.Window(), {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
-                     QStringLiteral("image")});
+                         QStringLiteral("image")});
     if (!path) return;
     QByteArray bmp;
     const PictureSaveResult encoded = EncodePicture(host_.drawer().Buffer(), bmp);
     if (!encoded) throw std::runtime_error(encoded.Error.toStdString());
-    const FileResult saved = WriteFileSafely(*path, std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+    const FileResult saved = WriteFileSafely(*path,
+                                             std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
 }
 

@@ -34,12 +34,13 @@ void SeekColorGroup::Build(QWidget* agentSettings) {
     ButtonFollowNext = button("ButtonFollowNext", "Next", 58, 46);
     ButtonFollow139Hierarchy = button("ButtonFollow139Hierarchy", "1:3:9", 108, 46);
     ButtonFollowThree = button("ButtonFollowThree", "3", 158, 32);
-    RadioGroupAgent0Follows =
-        SettingRadioGroup(Setting("agent0FollowsCursor"), Items({"Y", "N"}), 2, kSmallRadioColor, g);
+    RadioGroupAgent0Follows = SettingRadioGroup(Setting("agent0FollowsCursor"), Items({"Y", "N"}), 2, kSmallRadioColor,
+                                                g);
     RadioGroupAgent0Follows->setGeometry(198, 14, 94, 46);
 
     GroupBox10 = Named(
-        new TGroupBox(QStringLiteral(" Assign a Color to alt-left-clicked  "), kGroupColor, agentSettings), "GroupBox10");
+        new TGroupBox(QStringLiteral(" Assign a Color to alt-left-clicked  "), kGroupColor, agentSettings),
+        "GroupBox10");
     GroupBox10->setGeometry(8, 338, 300, 45);
     g = GroupBox10;
     ButtonSelectColor = Button("ButtonSelectColor", QStringLiteral("Select "), g, {8, 16, 60, 24});

@@ -103,7 +103,8 @@ void TrackProbeGroup::TrackBarTrackAgentChange() {
     w.TrackedAgent = TrackBarTrackAgent->Position();
     EditAgentToTrack->SetText(QString::number(w.TrackedAgent));
     for (Agent& a : w.Agents) a.NotDrawn = true;
-    if (w.TrackedAgent >= 0 && w.TrackedAgent < MaxAgents) w.Agents[static_cast<size_t>(w.TrackedAgent)].NotDrawn = false;
+    if (w.TrackedAgent >= 0 && w.TrackedAgent < MaxAgents)
+        w.Agents[static_cast<size_t>(w.TrackedAgent)].NotDrawn = false;
     host_.Redraw();
 }
 

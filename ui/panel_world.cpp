@@ -103,12 +103,12 @@ void TimeSpaceGroup::BuildSettings() {
 void TimeSpaceGroup::BuildDisplayGroup() {
     QWidget* g = GroupBox6;
     ButtonClear = Button("ButtonClear", QStringLiteral("Clear Now"), g, {6, 24, 72, 26});
-    RadioGroupClearScreenTimer =
-        SettingRadioGroup(Setting("clearInterval"), Items({"Off", "3", "10", "60"}), 4, kSmallRadioColor, g);
+    RadioGroupClearScreenTimer = SettingRadioGroup(Setting("clearInterval"), Items({"Off", "3", "10", "60"}), 4,
+                                                   kSmallRadioColor, g);
     RadioGroupClearScreenTimer->setGeometry(84, 14, 192, 42);
     ButtonRenderNow = Button("ButtonRenderNow", QStringLiteral("Render Now"), g, {6, 68, 72, 26});
-    RadioGroupRenderInterval =
-        SettingRadioGroup(Setting("renderInterval"), Items({"1", "10", "100", "1k"}), 4, kSmallRadioColor, g);
+    RadioGroupRenderInterval = SettingRadioGroup(Setting("renderInterval"), Items({"1", "10", "100", "1k"}), 4,
+                                                 kSmallRadioColor, g);
     RadioGroupRenderInterval->setGeometry(84, 58, 192, 42);
 }
 

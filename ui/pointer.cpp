@@ -157,12 +157,8 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, TShiftState shift, int x, int y
             w.Agents[static_cast<size_t>(w.PickedAgent)].Color = w.SelectedColor;
             draw(w.PickedAgent);
             break;
-        case PointerGesture::NextObstacle:
-            NextObstacle(x, y);
-            break;
-        case PointerGesture::TogglePanel:
-            GroupBoxControls->setVisible(!GroupBoxControls->isVisible());
-            break;
+        case PointerGesture::NextObstacle: NextObstacle(x, y); break;
+        case PointerGesture::TogglePanel: GroupBoxControls->setVisible(!GroupBoxControls->isVisible()); break;
         case PointerGesture::ProbeAgent:
             w.PickedAgent = PickNearestAgent(w, x, y, w.PickedAgent);
             TrackProbe.ProbePickedAgent();
@@ -170,8 +166,7 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton, TShiftState shift, int x, int y
         case PointerGesture::LaunchFromCursor:
             if (!closing_) swarm::LaunchFromCursor(w, drawer_);
             break;
-        case PointerGesture::None:
-            break;
+        case PointerGesture::None: break;
     }
     drawer_.PresentPicture(w);
 }

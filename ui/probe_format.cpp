@@ -1,7 +1,7 @@
 #include "ui/probe_format.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 

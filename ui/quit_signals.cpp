@@ -17,7 +17,8 @@ namespace {
 
 // The handler's end and the window's end of the socket pair.
 int signalFds[2] = {-1, -1};
-struct sigaction previousTerm {}, previousInt {};
+struct sigaction previousTerm {
+}, previousInt{};
 
 extern "C" void WriteQuitByte(int) {
     const int saved = errno;
@@ -59,8 +60,7 @@ QuitSignals::~QuitSignals() {
 
 void QuitSignals::Arrived() {
     char bytes[64];
-    while (::read(signalFds[1], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(signalFds[1], bytes, sizeof bytes) > 0) {}
     // A dialog open on top would keep the program waiting for an answer nobody gives.
     for (int i = 0; i < 16; ++i) {
         QWidget* modal = QApplication::activeModalWidget();

@@ -37,11 +37,12 @@ const QString kVideoFolderKey = QStringLiteral("video");
 // The folder a video was last saved in, else the user's Videos folder, else home.
 QString DefaultVideoPath() {
     QString folder = preferences::Folder(kVideoFolderKey);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    const QString name =
-        QStringLiteral("swarmlab-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
-        QStringLiteral(".mp4");
+    const QString name = QStringLiteral("swarmlab-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+                         QStringLiteral(".mp4");
     return QDir(folder).filePath(name);
 }
 
@@ -76,8 +77,12 @@ void TForm1::RecordVideo1Click() {
     }
     // The last recording is still being finished: the item is disabled meanwhile.
     if (closing_ || IsFinishingRecording()) return;
-    const FileDialogOptions options{QStringLiteral("Record Video"), QStringLiteral(".mp4"),
-                                    QStringLiteral("MP4 Video|*.mp4"), true, DefaultVideoPath(), false,
+    const FileDialogOptions options{QStringLiteral("Record Video"),
+                                    QStringLiteral(".mp4"),
+                                    QStringLiteral("MP4 Video|*.mp4"),
+                                    true,
+                                    DefaultVideoPath(),
+                                    false,
                                     kVideoFolderKey};
     const std::optional<QString> path = dialogs_->SaveFileName(this, options);
     if (!path || closing_ || recorder_ != nullptr) return;
@@ -111,7 +116,8 @@ void TForm1::StopRecording() {
     PaintBox1->SetCornerMark(kFinishingMark, Qt::white);
     // Called on the recorder's thread; the form outlives it (its destructor waits).
     recorder_->RequestStop([this] {
-        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { FinishRecording(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { FinishRecording(); }); }, Qt::QueuedConnection);
     });
 }
 

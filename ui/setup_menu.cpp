@@ -31,12 +31,16 @@ using namespace panel;
 namespace {
 
 const QString kTitle = QStringLiteral("Swarmlab");
-const FileDialogOptions kOpenSetupDialog{QStringLiteral("Open Set-up"), QStringLiteral(".swarm"),
-                                         QStringLiteral("Set-ups|*.swarm|All files|*"), false, QString(), true,
+const FileDialogOptions kOpenSetupDialog{QStringLiteral("Open Set-up"),
+                                         QStringLiteral(".swarm"),
+                                         QStringLiteral("Set-ups|*.swarm|All files|*"),
+                                         false,
+                                         QString(),
+                                         true,
                                          QStringLiteral("setup")};
-const FileDialogOptions kSaveSetupDialog{QStringLiteral("Save Set-up"), QStringLiteral(".swarm"),
-                                         QStringLiteral("Set-ups|*.swarm"), true, QString(), true,
-                                         QStringLiteral("setup")};
+const FileDialogOptions kSaveSetupDialog{
+    QStringLiteral("Save Set-up"), QStringLiteral(".swarm"), QStringLiteral("Set-ups|*.swarm"), true, QString(), true,
+    QStringLiteral("setup")};
 constexpr int kClearIntervals[] = {0, 3, 10, 60};
 
 [[noreturn]] void Refuse(const QString& message) {
@@ -144,8 +148,9 @@ void TForm1::CopySetup1Click() {
 void TForm1::PasteSetup1Click() {
     const std::string text = QGuiApplication::clipboard()->text().toStdString();
     if (!LooksLikeSetup(text)) {
-        Refuse(QStringLiteral("The clipboard holds no set-up. \"Copy Set-up\" puts one there, as does copying "
-                              "the whole text of a .swarm file."));
+        Refuse(
+            QStringLiteral("The clipboard holds no set-up. \"Copy Set-up\" puts one there, as does copying "
+                           "the whole text of a .swarm file."));
     }
     auto setup = NewSetup();
     SetupError error;
@@ -244,8 +249,7 @@ void TForm1::ApplySetup(const Setup& s) {
 }
 
 void TForm1::ShowSetupName() {
-    setWindowTitle(setupName_.empty() ? kTitle
-                                      : QString::fromStdString(setupName_) + QStringLiteral(" — ") + kTitle);
+    setWindowTitle(setupName_.empty() ? kTitle : QString::fromStdString(setupName_) + QStringLiteral(" — ") + kTitle);
 }
 
 }  // namespace swarm
