@@ -490,10 +490,12 @@ TEST(LiveRecorder, SoundKeepsPaceWithTheFramesWhileRecording) {
     QImage picture(o.Width, o.Height, QImage::Format_RGB32);
     picture.fill(Qt::black);
     // A frame at a time, each written before the next; the sound waits while
-    // the sound font loads, then catches up and keeps pace.
+    // the sound font loads (seconds on a busy machine), then catches up and
+    // keeps pace.
     constexpr long long kPerFrame = 44100 / 30;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     long long frame = 0;
-    for (; frame < 3000; ++frame) {
+    for (; std::chrono::steady_clock::now() < giveUp; ++frame) {
         now = (static_cast<double>(frame) + 0.5) / 30;  // inside the frame, clear of rounding
         recorder.Capture(picture);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
