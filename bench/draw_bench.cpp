@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "core/step.h"
 #include "render/agent_drawing.h"
+#include "render/raster.h"
 #include "render/screen_drawer.h"
 
 using namespace swarm;
@@ -118,6 +119,37 @@ BENCHMARK(BM_DrawPass)
     ->ArgsProduct({{0, 2, 4}, {2, 3, 4}, {10}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The triangle pass (pen 1) with the rows filled by plain stores and, where
+// the processor has them, by masked ones (the default there).
+static void BM_TriangleRowStores(benchmark::State& state) {
+    const bool masked = state.range(1) != 0;
+    if (masked && !fast_raster::MaskedRunsSupported()) {
+        state.SkipWithError("no masked stores on this processor");
+        return;
+    }
+    fast_raster::UseMaskedRuns(masked);
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    auto w = SeededWorld(d, 700, 0);
+    w->AgentSize = static_cast<int>(state.range(0));
+    for (int i = 0; i < 700; ++i) d.DrawAgent(*w, w->Agents[i]);
+    for (auto _ : state) {
+        for (int i = 0; i < 700; ++i) {
+            d.EraseAgent(*w, w->Agents[i]);
+            d.DrawAgent(*w, w->Agents[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    fast_raster::UseMaskedRuns(true);
+    PerAgent(state, 700);
+    state.counters["size"] = static_cast<double>(state.range(0));
+    state.counters["masked"] = masked;
+}
+BENCHMARK(BM_TriangleRowStores)
+    ->ArgNames({"size", "masked"})
+    ->ArgsProduct({{10, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The rasteriser alone: the same 700 triangles (or squares) of the pass above
 // erased and drawn again straight on the canvas, with the agents' own colours
 // and a black outline, so the agent arithmetic the two passes share is left out.
@@ -202,8 +234,14 @@ public:
         for (const Run& run : runs) {
             // One figure per pass: the run itself, or with repetitions their median.
             const bool repeated = runs.size() > 1;
-            if (run.error_occurred || !run.counters.count("reference")) continue;
+            if (run.error_occurred) continue;
             if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
+            if (run.counters.count("masked")) {
+                const int size = static_cast<int>(run.counters.at("size").value);
+                (run.counters.at("masked").value != 0 ? masked_ : plain_)[size] = run.GetAdjustedCPUTime();
+                continue;
+            }
+            if (!run.counters.count("reference")) continue;
             const Key key{static_cast<int>(run.counters.at("shape").value),
                           static_cast<int>(run.counters.at("pen").value),
                           static_cast<int>(run.counters.at("size").value)};
@@ -225,11 +263,21 @@ public:
             std::printf("%-12s %4d %5d %10.1f %10.1f %7.2f\n", names[shape], pen, size, fast, ref->second,
                         fast / ref->second);
         }
+        if (masked_.empty()) return;
+        std::printf(
+            "\nTriangle pass, pen 1, the fill's rows by plain and by masked stores, microseconds of CPU time\n");
+        std::printf("%5s %10s %10s %7s\n", "size", "plain", "masked", "ratio");
+        for (const auto& [size, masked] : masked_) {
+            const auto plain = plain_.find(size);
+            if (plain == plain_.end()) continue;
+            std::printf("%5d %10.1f %10.1f %7.2f\n", size, plain->second, masked, masked / plain->second);
+        }
     }
 
 private:
     using Key = std::tuple<int, int, int>;
     std::map<Key, double> fast_, reference_;
+    std::map<int, double> plain_, masked_;
 };
 
 }  // namespace

@@ -69,6 +69,11 @@ namespace fast_raster {
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint);
 /// The same for a line.
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
+/// True when the processor can fill triangles' rows by masked stores (AVX-512).
+bool MaskedRunsSupported();
+/// Fills triangles' rows by masked stores where supported (the default there)
+/// or by plain stores; returns which way is now in use. The pixels are the same.
+bool UseMaskedRuns(bool on);
 /// A one-pixel line with both ends inside the image (pixels `bits`, `stride`
 /// pixels a row), as reference_raster::Line draws it.
 void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel);

@@ -7,6 +7,16 @@
 #include <emmintrin.h>
 #endif
 
+// The triangle fill's runs by masked stores, where the processor has them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SWARM_MASKED_RUNS 1
+#include <immintrin.h>
+
+#include <atomic>
+#else
+#define SWARM_MASKED_RUNS 0
+#endif
+
 #include "render/raster.h"
 
 // The common figures with whole-number edge walks instead of a double formula
@@ -220,7 +230,9 @@ private:
 // a crossing is a whole number the reference's double may land a hair either
 // side of it, but that pixel's centre lies on the edge, and the outline drawn
 // after the fill paints it whatever the fill left there.
-void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
+// Runs::Fill(row, first, last, pixel) fills each row's run.
+template <class Runs>
+[[gnu::always_inline]] inline void FillTriangleWith(const RasterTarget& t, const Point* points, QRgb pixel) {
     Point a = points[0], b = points[1], c = points[2];
     if (b.y < a.y) std::swap(a, b);
     if (c.y < b.y) std::swap(b, c);
@@ -244,14 +256,14 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     const auto half = [&](EdgeWalk& left, EdgeWalk& right, int end) {
         if (within) {
             for (;; left.Next(), right.Next()) {
-                FillRun(row, left.Ceil(), right.Floor(), pixel);
+                Runs::Fill(row, left.Ceil(), right.Floor(), pixel);
                 row += t.stride;
                 if (++y > end) break;
             }
             return;
         }
         for (;; left.Next(), right.Next()) {
-            FillRun(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
+            Runs::Fill(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
             row += t.stride;
             if (++y > end) break;
         }
@@ -274,6 +286,56 @@ void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
     } else {
         half(lower, side, last);
     }
+}
+
+struct StoredRuns {
+    [[gnu::always_inline]] static void Fill(std::uint32_t* row, int first, int last, QRgb pixel) {
+        FillRun(row, first, last, pixel);
+    }
+};
+
+#if SWARM_MASKED_RUNS
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// A row's run as one store of up to sixteen pixels under a mask, with no
+// branch on its length: most of a small triangle's rows, whose lengths change
+// from row to row and from one figure to the next, where the stores above
+// guess at them. Longer runs first take whole sixteens. The lanes the mask
+// leaves out are neither read nor written, past the picture's end too.
+struct MaskedRuns {
+    static void Fill(std::uint32_t* row, int first, int last, QRgb pixel) {
+        const __m512i pixels = _mm512_set1_epi32(static_cast<int>(pixel));
+        std::uint32_t* p = row + first;
+        int n = last - first + 1;
+        for (; n > 16; n -= 16, p += 16) _mm512_storeu_si512(p, pixels);
+        const auto lanes = static_cast<unsigned>(std::max(n, 0));
+        _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << lanes) - 1), pixels);
+    }
+};
+
+// Compiled for the wider instructions as a whole (flatten), so the store above
+// goes in line into the rows' loop; called only where the processor has them.
+[[gnu::flatten, gnu::noinline]] void FillTriangleMasked(const RasterTarget& t, const Point* points, QRgb pixel) {
+    FillTriangleWith<MaskedRuns>(t, points, pixel);
+}
+#pragma GCC pop_options
+
+const bool kMaskedRunsSupported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+// Switched only by the tests, which try both ways.
+std::atomic<bool> useMaskedRuns = kMaskedRunsSupported;
+#endif
+
+void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
+#if SWARM_MASKED_RUNS
+    if (useMaskedRuns.load(std::memory_order_relaxed)) {
+        FillTriangleMasked(t, points, pixel);
+        return;
+    }
+#endif
+    FillTriangleWith<StoredRuns>(t, points, pixel);
 }
 
 // The corners in the order the polygon visits them make an axis-aligned
@@ -452,6 +514,24 @@ void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint&
 }
 
 }  // namespace
+
+bool MaskedRunsSupported() {
+#if SWARM_MASKED_RUNS
+    return kMaskedRunsSupported;
+#else
+    return false;
+#endif
+}
+
+bool UseMaskedRuns(bool on) {
+#if SWARM_MASKED_RUNS
+    useMaskedRuns.store(on && kMaskedRunsSupported, std::memory_order_relaxed);
+    return on && kMaskedRunsSupported;
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
     if (paint.penWidth > kWidestFastPen) return false;

@@ -165,9 +165,16 @@ void DrawRandomFigures(BackBuffer& fast, BackBuffer& reference, unsigned seed, P
 
 }  // namespace
 
-// The pen widths the panel offers, mostly one pixel.
+// The pen widths the panel offers, mostly one pixel, with each way of filling
+// the triangles' rows that the processor offers.
 TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
-    DrawRandomFigures(fast, reference, 20240611, [](auto& uniform) { return uniform(0, 9) < 8 ? 1 : uniform(2, 4); });
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        SCOPED_TRACE(masked ? "masked row stores" : "plain row stores");
+        const swarm::testing::RowFillWay way(masked);
+        DrawRandomFigures(fast, reference, 20240611,
+                          [](auto& uniform) { return uniform(0, 9) < 8 ? 1 : uniform(2, 4); });
+        Both([](BackBuffer& c) { c.Resize(kWidth, kHeight); });
+    }
 }
 
 // Wide pens only, each of 2, 3 and 4 alike, and now and then wider ones.
@@ -181,24 +188,27 @@ TEST_F(TwoCanvases, RandomWidePenFiguresLightTheSamePixels) {
 // grid make them common. Every pen width of the fast path: a wide pen's sides
 // pass through centres on such a grid too.
 TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
-    for (const int penWidth : {1, 2, 3, 4}) {
-        SCOPED_TRACE(::testing::Message() << "pen width " << penWidth);
-        std::mt19937 rng(7);
-        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        for (int i = 0; i < 20000; ++i) {
-            auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
-            const Point tri[3] = {grid(), grid(), grid()};
-            const bool erase = uniform(0, 1) == 0;
-            Both([&](BackBuffer& c) {
-                c.SetPenWidth(penWidth);
-                c.SetPenColor(erase ? clBlack : clRed);
-                c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
-                c.Polygon(tri, 3);
-                c.MoveTo(tri[0].x, tri[0].y);
-                c.LineTo(tri[1].x + 1, tri[1].y);
-            });
-            ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
-                                                       << FirstDifference(fast.Image(), reference.Image());
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        const swarm::testing::RowFillWay way(masked);
+        for (const int penWidth : {1, 2, 3, 4}) {
+            SCOPED_TRACE(::testing::Message() << "pen width " << penWidth << (masked ? ", masked row stores" : ""));
+            std::mt19937 rng(7);
+            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            for (int i = 0; i < 20000; ++i) {
+                auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
+                const Point tri[3] = {grid(), grid(), grid()};
+                const bool erase = uniform(0, 1) == 0;
+                Both([&](BackBuffer& c) {
+                    c.SetPenWidth(penWidth);
+                    c.SetPenColor(erase ? clBlack : clRed);
+                    c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
+                    c.Polygon(tri, 3);
+                    c.MoveTo(tri[0].x, tri[0].y);
+                    c.LineTo(tri[1].x + 1, tri[1].y);
+                });
+                ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                           << FirstDifference(fast.Image(), reference.Image());
+            }
         }
     }
 }
@@ -331,19 +341,25 @@ TEST_F(TwoCanvases, TrianglesAtThePicturesEdgesMatch) {
     for (const int x : xs) {
         for (const int y : ys) corners.push_back({x, y});
     }
-    std::mt19937 rng(5);
-    const auto pick = [&] { return corners[std::uniform_int_distribution<std::size_t>(0, corners.size() - 1)(rng)]; };
-    for (int i = 0; i < 6000; ++i) {
-        const Point tri[3] = {pick(), pick(), pick()};
-        const bool erase = i % 2 == 0;
-        Both([&](BackBuffer& c) {
-            c.Resize(kWidth, kHeight);
-            c.SetPenColor(erase ? clWhite : clRed);
-            c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
-            c.Polygon(tri, 3);
-        });
-        ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
-                                                   << FirstDifference(fast.Image(), reference.Image());
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        SCOPED_TRACE(masked ? "masked row stores" : "plain row stores");
+        const swarm::testing::RowFillWay way(masked);
+        std::mt19937 rng(5);
+        const auto pick = [&] {
+            return corners[std::uniform_int_distribution<std::size_t>(0, corners.size() - 1)(rng)];
+        };
+        for (int i = 0; i < 6000; ++i) {
+            const Point tri[3] = {pick(), pick(), pick()};
+            const bool erase = i % 2 == 0;
+            Both([&](BackBuffer& c) {
+                c.Resize(kWidth, kHeight);
+                c.SetPenColor(erase ? clWhite : clRed);
+                c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
+                c.Polygon(tri, 3);
+            });
+            ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                       << FirstDifference(fast.Image(), reference.Image());
+        }
     }
 }
 
@@ -365,35 +381,39 @@ TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
         {0, 1, 3, 10, false, false, false, 1}, {2, 0, 2, 10, false, false, false, 1},
         {3, 1, 4, 10, false, true, false, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "shape " << c.shape << " pen mode " << c.penMode << " pen width "
-                                          << c.penWidth << " stereo " << c.stereo);
-        BufferedDrawer drawers[2];
-        std::unique_ptr<World> worlds[2];
-        for (int k = 0; k < 2; ++k) {
-            drawers[k].Resize(240, 180);
-            drawers[k].Buffer().SetReferenceRaster(k == 1);
-            worlds[k] = std::make_unique<World>();
-            World& w = *worlds[k];
-            PlaceWorldGeometry(w, 240, 180);
-            Randomize(w, 99);
-            w.PopulationSize = 150;
-            w.Rule = 2;
-            w.ShapeMode = c.shape;
-            w.PenMode = static_cast<std::uint8_t>(c.penMode);
-            w.PenWidth = c.penWidth;
-            w.AgentSize = c.size;
-            w.Stereo3D = c.stereo;
-            w.TrailsOn = c.trails;
-            w.MusicOn = c.music;
-            w.ColorMode = c.colorMode;
-            ResetPopulation(w, drawers[k]);
-        }
-        for (int step = 0; step < 40; ++step) {
-            for (int k = 0; k < 2; ++k) StepWorld(*worlds[k], drawers[k]);
-            ASSERT_EQ(drawers[0].Buffer().Image(), drawers[1].Buffer().Image())
-                << "step " << step << "\n"
-                << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        const swarm::testing::RowFillWay way(masked);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << "shape " << c.shape << " pen mode " << c.penMode << " pen width " << c.penWidth
+                         << " stereo " << c.stereo << (masked ? ", masked row stores" : ""));
+            BufferedDrawer drawers[2];
+            std::unique_ptr<World> worlds[2];
+            for (int k = 0; k < 2; ++k) {
+                drawers[k].Resize(240, 180);
+                drawers[k].Buffer().SetReferenceRaster(k == 1);
+                worlds[k] = std::make_unique<World>();
+                World& w = *worlds[k];
+                PlaceWorldGeometry(w, 240, 180);
+                Randomize(w, 99);
+                w.PopulationSize = 150;
+                w.Rule = 2;
+                w.ShapeMode = c.shape;
+                w.PenMode = static_cast<std::uint8_t>(c.penMode);
+                w.PenWidth = c.penWidth;
+                w.AgentSize = c.size;
+                w.Stereo3D = c.stereo;
+                w.TrailsOn = c.trails;
+                w.MusicOn = c.music;
+                w.ColorMode = c.colorMode;
+                ResetPopulation(w, drawers[k]);
+            }
+            for (int step = 0; step < 40; ++step) {
+                for (int k = 0; k < 2; ++k) StepWorld(*worlds[k], drawers[k]);
+                ASSERT_EQ(drawers[0].Buffer().Image(), drawers[1].Buffer().Image())
+                    << "step " << step << "\n"
+                    << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
+            }
         }
     }
 }

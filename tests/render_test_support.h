@@ -2,10 +2,13 @@
 
 // Pixel helpers for the render tests.
 
+#include <vector>
+
 #include <QImage>
 
 #include "core/world.h"
 #include "render/back_buffer.h"
+#include "render/raster.h"
 
 namespace swarm::testing {
 
@@ -43,5 +46,21 @@ inline LitBox LitBounds(const QImage& image) {
     }
     return b;
 }
+
+/// The ways the fast rasteriser can fill triangles' rows on this machine:
+/// masked stores where the processor has them, plain stores always.
+inline std::vector<bool> RowFillWays() {
+    if (fast_raster::MaskedRunsSupported()) return {true, false};
+    return {false};
+}
+
+/// Puts one of those ways in use for its lifetime, then the default back.
+class RowFillWay {
+public:
+    explicit RowFillWay(bool masked) { fast_raster::UseMaskedRuns(masked); }
+    ~RowFillWay() { fast_raster::UseMaskedRuns(true); }
+    RowFillWay(const RowFillWay&) = delete;
+    RowFillWay& operator=(const RowFillWay&) = delete;
+};
 
 }  // namespace swarm::testing
