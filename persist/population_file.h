@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include "core/drawer.h"
 #include "core/world.h"
+#include "persist/population_text.h"
 #include "persist/safe_file.h"
 
 namespace swarm {
@@ -30,10 +30,15 @@ struct PopulationBar {
     std::function<void(int)> SetPosition;
 };
 
-/// Opens the population file at `path` into the world as the " Agents " Open
-/// command does: the whole file is read and checked first, and a refused file
-/// leaves the world and the picture as they were. The caller steps and redraws
-/// afterwards, as Open does.
-PopulationFileResult OpenPopulationFile(World& w, Drawer& d, const QString& path, const PopulationBar& bar);
+/// How many agents a file of `sizeInFile` holds as the bar takes it: the size
+/// clamped to the bar's range where that moves the bar, else the file's own.
+AgentsHeldBy AgentsHeldByBar(const PopulationBar& bar);
+
+/// Puts a population file, read and checked, into the world as the " Agents "
+/// Open command does once the picture is redrawn: the header's settings, the
+/// bar moved to the file's size (which re-seeds the population and loses the
+/// file's counters where it moves), then the agents' lines. The caller steps
+/// and redraws afterwards, as Open does.
+void ApplyPopulation(World& w, const PopulationText& file, const PopulationBar& bar);
 
 }  // namespace swarm

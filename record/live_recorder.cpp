@@ -70,14 +70,12 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     std::future<bool> ok = opened.get_future();
     worker_ = std::thread([this, &opened] {
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
-        VideoWriterOptions video;
-        video.Path = options_.Path;
-        video.Width = options_.Width;
-        video.Height = options_.Height;
-        video.Fps = options_.Fps;
-        video.ForceFallback = options_.ForceFallback;
-        video.Preset = options_.Preset;
-        const bool open = writer_->Open(video);
+        const bool open = writer_->Open({.Path = options_.Path,
+                                         .Width = options_.Width,
+                                         .Height = options_.Height,
+                                         .Fps = options_.Fps,
+                                         .ForceFallback = options_.ForceFallback,
+                                         .Preset = options_.Preset});
         if (open) fallback_ = writer_->UsesFallback();
         opened.set_value(open);
         if (open) {

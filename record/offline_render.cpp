@@ -169,26 +169,6 @@ bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, 
     scene.SoundIntervalMs = 1000 / std::clamp(options.NotesPerSecond > 0 ? options.NotesPerSecond : 6, 1, 6);
     if (options.Input.isEmpty()) return true;
 
-    // A set-up replaces the whole world, its size and settings included, as
-    // Open Set-up does; its music plays unless the command line adds to it.
-    WorldFile file;
-    const FileResult read = ReadWorldFile(options.Input, {}, file);
-    if (!read) {
-        error = read.Error;
-        return false;
-    }
-    if (file.setup) {
-        const Setup& s = *file.setup;
-        StoreSetupWorld(w, s);
-        drawer.Resize(w.WorldWidth, w.WorldHeight);
-        drawer.SetPenWidth(w.PenWidth);
-        scene.MusicOn = options.Music || w.MusicOn;
-        const int notes = options.NotesPerSecond > 0 ? options.NotesPerSecond : s.Panel.NotesPerSecond;
-        scene.SoundIntervalMs = 1000 / std::clamp(notes, 1, 6);
-        RenderAll(w, drawer);
-        return true;
-    }
-
     // The population bar of a window that is not there: moving it re-seeds as its handler does.
     int barPosition = w.PopulationSize;
     const PopulationBar bar{MinPopulation, MaxPopulation, [&barPosition] { return barPosition; },
@@ -201,11 +181,30 @@ bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, 
                                 if (w.PopulationSize < w.PreviousPopulation) drawer.RefreshDisplay();
                                 ResetPopulation(w, drawer);
                             }};
-    const PopulationFileResult opened = OpenPopulationFile(w, drawer, options.Input, bar);
-    if (!opened) {
-        error = opened.Error;
+    WorldFile file;
+    const FileResult read = ReadWorldFile(options.Input, AgentsHeldByBar(bar), file);
+    if (!read) {
+        error = read.Error;
         return false;
     }
+
+    // A set-up replaces the whole world, its size and settings included, as
+    // Open Set-up does; its music plays unless the command line adds to it.
+    if (file.setup) {
+        const Setup& s = *file.setup;
+        StoreSetupWorld(w, s);
+        drawer.Resize(w.WorldWidth, w.WorldHeight);
+        drawer.SetPenWidth(w.PenWidth);
+        scene.MusicOn = options.Music || w.MusicOn;
+        const int notes = options.NotesPerSecond > 0 ? options.NotesPerSecond : s.Panel.NotesPerSecond;
+        scene.SoundIntervalMs = 1000 / std::clamp(notes, 1, 6);
+        RenderAll(w, drawer);
+        return true;
+    }
+
+    // A population file as " Agents " Open takes it: redrawn, applied, one step, redrawn.
+    RenderAll(w, drawer);
+    ApplyPopulation(w, *file.population, bar);
     StepWorld(w, drawer);
     RenderAll(w, drawer);
     return true;
@@ -228,14 +227,14 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     World& w = *scene.world;
 
     VideoWriter writer;
-    VideoWriterOptions video;
-    video.Path = options.Output;
-    video.Width = w.WorldWidth;
-    video.Height = w.WorldHeight;
-    video.Fps = options.Fps;
-    video.ForceFallback = options.ForceFallback;
-    video.Preset = options.Preset;
-    if (!writer.Open(video)) return fail(writer.Error());
+    if (!writer.Open({.Path = options.Output,
+                      .Width = w.WorldWidth,
+                      .Height = w.WorldHeight,
+                      .Fps = options.Fps,
+                      .ForceFallback = options.ForceFallback,
+                      .Preset = options.Preset})) {
+        return fail(writer.Error());
+    }
     if (writer.UsesFallback() && !options.ForceFallback) {
         err << "swarmlab: this FFmpeg has no H.264 encoder (libx264); encoding MPEG-4 Part 2 instead" << std::endl;
     }

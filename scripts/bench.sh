@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The speed table in one run: builds the benchmarks (Release) and runs, on a
 # virtual 1920x1080 display, the running window against the bare and the drawn
-# step (form_bench), then the draw pass and the rule steps against their
-# references (draw_bench, rules_bench), then the recorder: the encoder's frames
-# a second at 1920x1080 and the window with and without a live recording
-# (record_bench). Extra arguments go to every program
+# step (form_bench) and the recorder: the encoder's frames a second at
+# 1920x1080 and the window with and without a live recording (record_bench);
+# then the draw pass and the rule steps against their references (draw_bench,
+# rules_bench). Extra arguments go to form_bench, draw_bench and rules_bench
 # (for instance --benchmark_filter=...); without any, the last two run three
 # interleaved repetitions each.
 set -euo pipefail

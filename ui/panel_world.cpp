@@ -11,6 +11,7 @@
 #include "core/drawer.h"
 #include "core/population.h"
 #include "core/texts.h"
+#include "persist/population_file.h"
 #include "persist/population_text.h"
 #include "ui/conversions.h"
 #include "ui/form_drawer.h"
@@ -235,20 +236,20 @@ void TimeSpaceGroup::RadioGroupAutoClick() {
 
 // --- Opening a population
 
+PopulationBar TimeSpaceGroup::PopulationBarControl() {
+    return {TrackBarPopulation->Min(), TrackBarPopulation->Max(), [this] { return TrackBarPopulation->Position(); },
+            [this](int size) { TrackBarPopulation->SetPosition(size); }};
+}
+
 AgentsHeldBy TimeSpaceGroup::PopulationAgentsHeld() {
-    return [this](int sizeInFile) {
-        const int position = std::clamp(sizeInFile, TrackBarPopulation->Min(), TrackBarPopulation->Max());
-        return position != TrackBarPopulation->Position() ? position : sizeInFile;
-    };
+    return AgentsHeldByBar(PopulationBarControl());
 }
 
 void TimeSpaceGroup::ApplyPopulation(const PopulationText& file) {
     host_.Redraw();
-    StorePopulationHeader(host_.world(), file);
     // A size the bar changes runs its handler: the population is re-seeded
     // at the bar's size and the file's counters are lost.
-    TrackBarPopulation->SetPosition(file.PopulationSize);
-    StoreAgentLines(host_.world(), file);
+    swarm::ApplyPopulation(host_.world(), file, PopulationBarControl());
 }
 
 }  // namespace swarm

@@ -4,6 +4,7 @@
 // counters, the step delay and the population size, the " Display " group's
 // clearing and rendering, the space mode and the auto run's switch.
 
+#include "persist/population_file.h"
 #include "ui/controls.h"
 #include "ui/panel_agent_settings.h"
 #include "ui/panel_files.h"
@@ -96,6 +97,8 @@ public:
 private:
     void BuildSettings();
     void BuildDisplayGroup();
+    // The population bar as a population file's size goes through it.
+    PopulationBar PopulationBarControl();
 
     PanelHost& host_;
     RunControl& run_;
