@@ -142,6 +142,7 @@ void BackBuffer::AdviseLargePages(const uchar* bits) {
 }
 
 void BackBuffer::TakePixels() {
+    handedOut_ = false;
     uchar* bits = image_.bits();
     AdviseLargePages(bits);
     pixels_ = reinterpret_cast<std::uint32_t*>(bits);

@@ -107,7 +107,13 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     /// The pixels as last drawn (Format_RGB32); null while empty or released.
-    const QImage& Image() const { return image_; }
+    /// Read it, or copy it (copies are cheap and keep the pixels they were
+    /// given), before the next figure: the figures that follow write into
+    /// these pixels, and only a copy taken by then is told apart from them.
+    const QImage& Image() const {
+        handedOut_ = true;
+        return image_;
+    }
 
     void SetPenColor(TColor c) { penColor_ = c; }
     void SetPenWidth(int width) { penWidth_ = width; }
@@ -136,7 +142,7 @@ public:
         // The agents' thin lines: a one-pixel pen with both ends on the
         // picture (so neither an empty image nor clipping to think of).
         if (penWidth_ <= 1 && !referenceRaster_ && Inside(from) && Inside(to)) {
-            if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+            if (pixels_ == nullptr || handedOut_) TakePixels();
             // A one-pixel line stays within its ends' box, ties included.
             if (trackDamage_) {
                 damage_.MarkInside(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
@@ -165,11 +171,12 @@ public:
 private:
     // The size is set only once an image is there (no call into the image).
     bool Drawable() const { return width_ > 0; }
-    // Called for every figure, with one call into the image. The pixels'
-    // address holds while the image is not shared; once it is (a copy for the
-    // display, say), bits() gives this image pixels of its own first.
+    // Called for every figure. The pixels' address holds while the image is
+    // not shared, and only Image() can give it out to be copied (for the
+    // display, say): the first figure after that asks for the pixels again,
+    // and bits() gives this image pixels of its own where a copy shares them.
     RasterTarget Pixels() {
-        if (pixels_ == nullptr || !image_.isDetached()) TakePixels();
+        if (pixels_ == nullptr || handedOut_) TakePixels();
         return {pixels_, stride_, width_, height_};
     }
     void TakePixels();
@@ -202,6 +209,8 @@ private:
     // The image's own pixels while nothing else shares them; null until the
     // first figure after a resize.
     std::uint32_t* pixels_ = nullptr;
+    // Image() has given the picture out since the pixels were last asked for.
+    mutable bool handedOut_ = false;
     qsizetype stride_ = 0;
     std::vector<double> crossings_;
     DamageTiles damage_;
