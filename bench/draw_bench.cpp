@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/population.h"
@@ -119,10 +120,11 @@ BENCHMARK(BM_DrawPass)
     ->ArgsProduct({{0, 2, 4}, {2, 3, 4}, {10}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// The triangle pass (pen 1) with the rows filled by plain stores and, where
-// the processor has them, by masked ones (the default there).
+// The triangle pass with plain stores and, where the processor has them, with
+// masked ones (the default there): the rows of a fill, and small triangles
+// whole, fill and outline, row by row.
 static void BM_TriangleRowStores(benchmark::State& state) {
-    const bool masked = state.range(1) != 0;
+    const bool masked = state.range(2) != 0;
     if (masked && !fast_raster::MaskedRunsSupported()) {
         state.SkipWithError("no masked stores on this processor");
         return;
@@ -132,6 +134,7 @@ static void BM_TriangleRowStores(benchmark::State& state) {
     d.Resize(kWidth, kHeight);
     auto w = SeededWorld(d, 700, 0);
     w->AgentSize = static_cast<int>(state.range(0));
+    d.SetPenWidth(static_cast<int>(state.range(1)));
     for (int i = 0; i < 700; ++i) d.DrawAgent(*w, w->Agents[i]);
     for (auto _ : state) {
         for (int i = 0; i < 700; ++i) {
@@ -143,11 +146,12 @@ static void BM_TriangleRowStores(benchmark::State& state) {
     fast_raster::UseMaskedRuns(true);
     PerAgent(state, 700);
     state.counters["size"] = static_cast<double>(state.range(0));
+    state.counters["pen"] = static_cast<double>(state.range(1));
     state.counters["masked"] = masked;
 }
 BENCHMARK(BM_TriangleRowStores)
-    ->ArgNames({"size", "masked"})
-    ->ArgsProduct({{10, 20}, {0, 1}})
+    ->ArgNames({"size", "pen", "masked"})
+    ->ArgsProduct({{10, 20}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The rasteriser alone: the same 700 triangles (or squares) of the pass above
@@ -237,8 +241,9 @@ public:
             if (run.error_occurred) continue;
             if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
             if (run.counters.count("masked")) {
-                const int size = static_cast<int>(run.counters.at("size").value);
-                (run.counters.at("masked").value != 0 ? masked_ : plain_)[size] = run.GetAdjustedCPUTime();
+                const std::pair<int, int> key{static_cast<int>(run.counters.at("size").value),
+                                              static_cast<int>(run.counters.at("pen").value)};
+                (run.counters.at("masked").value != 0 ? masked_ : plain_)[key] = run.GetAdjustedCPUTime();
                 continue;
             }
             if (!run.counters.count("reference")) continue;
@@ -264,20 +269,20 @@ public:
                         fast / ref->second);
         }
         if (masked_.empty()) return;
-        std::printf(
-            "\nTriangle pass, pen 1, the fill's rows by plain and by masked stores, microseconds of CPU time\n");
-        std::printf("%5s %10s %10s %7s\n", "size", "plain", "masked", "ratio");
-        for (const auto& [size, masked] : masked_) {
-            const auto plain = plain_.find(size);
+        std::printf("\nTriangle pass by plain and by masked stores, microseconds of CPU time\n");
+        std::printf("%5s %4s %10s %10s %7s\n", "size", "pen", "plain", "masked", "ratio");
+        for (const auto& [key, masked] : masked_) {
+            const auto plain = plain_.find(key);
             if (plain == plain_.end()) continue;
-            std::printf("%5d %10.1f %10.1f %7.2f\n", size, plain->second, masked, masked / plain->second);
+            std::printf("%5d %4d %10.1f %10.1f %7.2f\n", key.first, key.second, plain->second, masked,
+                        masked / plain->second);
         }
     }
 
 private:
     using Key = std::tuple<int, int, int>;
     std::map<Key, double> fast_, reference_;
-    std::map<int, double> plain_, masked_;
+    std::map<std::pair<int, int>, double> plain_, masked_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 //  - fast_raster draws the figures a step paints by the thousand (triangles,
 //    axis-aligned rectangles and lines with pens 1 to 4 pixels wide, of
 //    moderate size) with whole-number edge walks, and declines everything else.
+//    Where the processor has AVX-512, a triangle within 32 pixels a side is
+//    worked out sixteen rows at a time as each row's pixels in a bit mask.
 
 #include <algorithm>
 #include <cstdint>
@@ -69,10 +71,11 @@ namespace fast_raster {
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint);
 /// The same for a line.
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
-/// True when the processor can fill triangles' rows by masked stores (AVX-512).
+/// True when the processor has masked stores (AVX-512): small triangles are
+/// then drawn by row masks, and larger ones' rows filled by masked stores.
 bool MaskedRunsSupported();
-/// Fills triangles' rows by masked stores where supported (the default there)
-/// or by plain stores; returns which way is now in use. The pixels are the same.
+/// Draws by masked stores where supported (the default there) or by plain
+/// stores; returns which way is now in use. The pixels are the same.
 bool UseMaskedRuns(bool on);
 /// A one-pixel line with both ends inside the image (pixels `bits`, `stride`
 /// pixels a row), as reference_raster::Line draws it.

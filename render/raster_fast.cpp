@@ -513,6 +513,313 @@ void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint&
     for (int i = 0; i < 4; ++i) WideStroke(t, p[i], p[(i + 1) & 3], paint.penWidth, paint.pen);
 }
 
+#if SWARM_MASKED_RUNS
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#pragma GCC diagnostic push
+// GCC 12 takes the intrinsics' own undefined starting vectors for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Small triangles, pen 1 to 4, by bit masks: each row's fill and outline as
+// the pixels of a window 16 or 32 wide, worked out for sixteen rows at once,
+// then one masked store a row (two for rows wider than sixteen), the pen's
+// pixels blended over the brush's. The quotients are the walks' own
+// rationals divided in single precision: numerators under 2^13 and
+// denominators under 64 here, so a quotient that is not whole lies at least
+// 1/64 from a whole number and its float within 2^-11 of it, and a whole one
+// comes out exact.
+constexpr int kSmallRows = 32;
+
+[[gnu::always_inline]] inline __m512i FloorQuotient(__m512i num, __m512 den) {
+    return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
+                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+[[gnu::always_inline]] inline __m512i CeilQuotient(__m512i num, __m512 den) {
+    return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
+                                    _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+}
+[[gnu::always_inline]] inline __m512i Splat(int v) {
+    return _mm512_set1_epi32(v);
+}
+// Bits first..last of each lane in `on` where first <= last (both within the
+// window there); nothing elsewhere.
+[[gnu::always_inline]] inline __m512i RunBits(__mmask16 on, __m512i first, __m512i last) {
+    on = _mm512_mask_cmple_epi32_mask(on, first, last);
+    const __m512i upTo = _mm512_sub_epi32(_mm512_sllv_epi32(Splat(2), last), Splat(1));
+    const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(Splat(1), first), Splat(1));
+    return _mm512_maskz_andnot_epi32(on, below, upTo);
+}
+
+// A one-pixel side as LongLineInside walks it, by rows: the run of pixels it
+// lights on each row, less the pixels at a tie, which Tie() then lights one by
+// one by the reference's formula.
+struct ThinRows {
+    Point from, to, start;
+    int major, minor, sign;  // sign: the minor coordinate's way from start
+    bool alongX;
+
+    ThinRows(Point p, Point q) : from(p), to(q) {
+        const int dx = q.x - p.x, dy = q.y - p.y, adx = std::abs(dx), ady = std::abs(dy);
+        alongX = adx >= ady;
+        major = alongX ? adx : ady;
+        minor = alongX ? ady : adx;
+        const bool flip = alongX ? dx < 0 : dy < 0;
+        start = flip ? q : p;
+        const int minorDelta = alongX ? dy : dx;
+        sign = (flip ? minorDelta > 0 : minorDelta < 0) ? -1 : 1;
+    }
+
+    // The runs on rows y, relative to the window at wx, added to `bits`; returns
+    // the rows holding a tie.
+    [[gnu::always_inline]] __mmask16 Rows(__m512i y, int wx, __m512i& bits) const {
+        if (alongX) {
+            // Step i lies on row k = floor((2 i minor + major) / (2 major)):
+            // row k holds the steps from ceil((2k - 1) major / (2 minor)) up
+            // to the next row's first, the first at a tie when that divides.
+            const __m512i k = _mm512_mullo_epi32(_mm512_sub_epi32(y, Splat(start.y)), Splat(sign));
+            const __mmask16 on =
+                _mm512_cmpge_epi32_mask(k, _mm512_setzero_si512()) & _mm512_cmple_epi32_mask(k, Splat(minor));
+            const __m512i base = Splat(start.x - wx);
+            if (minor == 0) {
+                bits = _mm512_or_si512(bits, RunBits(on, base, Splat(start.x + major - wx)));
+                return 0;
+            }
+            const __m512 den = _mm512_set1_ps(static_cast<float>(2 * minor));
+            const __m512i twoK = _mm512_add_epi32(k, k), m = Splat(major);
+            const __m512i n1 = _mm512_mullo_epi32(_mm512_sub_epi32(twoK, Splat(1)), m);
+            const __m512i n2 = _mm512_mullo_epi32(_mm512_add_epi32(twoK, Splat(1)), m);
+            const __m512i i1 = CeilQuotient(n1, den), i2 = CeilQuotient(n2, den);
+            const __mmask16 tie = _mm512_mask_cmpeq_epi32_mask(on, _mm512_mullo_epi32(i1, Splat(2 * minor)), n1) &
+                                  _mm512_cmpgt_epi32_mask(i1, _mm512_setzero_si512());
+            const __m512i first = _mm512_max_epi32(_mm512_mask_add_epi32(i1, tie, i1, Splat(1)), _mm512_setzero_si512());
+            const __m512i last = _mm512_min_epi32(_mm512_sub_epi32(i2, Splat(1)), m);
+            bits = _mm512_or_si512(bits, RunBits(on, _mm512_add_epi32(base, first), _mm512_add_epi32(base, last)));
+            return tie;
+        }
+        // One pixel a row: step i = y - start.y, offset floor((2 i minor + major) / (2 major)).
+        const __m512i i = _mm512_sub_epi32(y, Splat(start.y));
+        const __mmask16 on = _mm512_cmpge_epi32_mask(i, _mm512_setzero_si512()) & _mm512_cmple_epi32_mask(i, Splat(major));
+        const __m512i num = _mm512_add_epi32(Splat(major), _mm512_mullo_epi32(i, Splat(2 * minor)));
+        const __m512i off = FloorQuotient(num, _mm512_set1_ps(static_cast<float>(2 * major)));
+        const __mmask16 tie = _mm512_mask_cmpeq_epi32_mask(on, _mm512_mullo_epi32(off, Splat(2 * major)), num);
+        const __m512i x = _mm512_add_epi32(Splat(start.x - wx), _mm512_mullo_epi32(off, Splat(sign)));
+        bits = _mm512_or_si512(bits, RunBits(on & ~tie, x, x));
+        return tie;
+    }
+
+    // The pixel at the tie on row y.
+    void Tie(const RasterTarget& t, int y, QRgb pixel) const {
+        if (alongX) {
+            const int x = start.x + (2 * sign * (y - start.y) - 1) * major / (2 * minor);
+            const double row = from.y + (static_cast<double>(x) - from.x) * SlopeAlongX(from, to) + 0.5;
+            t.Row(static_cast<int>(row))[x] = pixel;
+            return;
+        }
+        const double column = from.x + (static_cast<double>(y) - from.y) * SlopeAlongY(from, to) + 0.5;
+        t.Row(y)[static_cast<int>(column)] = pixel;
+    }
+};
+
+// A side in a pen 2 to 4 wide, as WideStroke works out each row's run, for
+// sixteen rows at once.
+struct WideRows {
+    Point p;
+    int sign, dx, dy, ex, lean, iFirst, iLast, side;
+    long long length2;
+    __m512i disc;  // DiscReach by |v| for |v| < width, -1 beyond
+
+    WideRows(Point from, Point to, int width, __m512i discs) : p(from), disc(discs) {
+        Point q = to;
+        if (q.y < p.y) std::swap(p, q);
+        lean = 1 - width % 2;
+        sign = q.x < p.x ? -1 : 1;
+        dx = (q.x - p.x) * sign;
+        dy = q.y - p.y;
+        ex = lean * sign;
+        iFirst = -((width + lean - 1) / 2);
+        iLast = dy + (width - lean - 1) / 2;
+        length2 = static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy;
+        side = dx != 0 && dy != 0 ? static_cast<int>(FloorSqrt(width * width * length2 - 1)) : 0;
+    }
+
+    [[gnu::always_inline]] __m512i Reach(__m512i absV) const {
+        return _mm512_permutexvar_epi32(_mm512_min_epi32(absV, Splat(15)), disc);
+    }
+
+    [[gnu::always_inline]] void Rows(__m512i y, int wx, int width, __m512i& bits) const {
+        const __m512i i = _mm512_sub_epi32(y, Splat(p.y));
+        __mmask16 on = _mm512_cmpge_epi32_mask(i, Splat(iFirst)) & _mm512_cmple_epi32_mask(i, Splat(iLast));
+        const __m512i v = _mm512_add_epi32(_mm512_add_epi32(i, i), Splat(lean));
+        const __m512i vb = _mm512_sub_epi32(v, Splat(2 * dy));
+        const __m512i mTop = Reach(_mm512_abs_epi32(v)), mBottom = Reach(_mm512_abs_epi32(vb));
+        const __m512i exV = Splat(ex);
+        __m512i lo, hi;
+        if (dy == 0) {
+            lo = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mTop), exV), 1);
+            hi = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_add_epi32(Splat(2 * dx), mTop), exV), 1);
+        } else if (dx == 0) {
+            __m512i m = _mm512_max_epi32(mTop, mBottom);
+            const __mmask16 through =
+                _mm512_cmpgt_epi32_mask(v, _mm512_setzero_si512()) & _mm512_cmplt_epi32_mask(vb, _mm512_setzero_si512());
+            m = _mm512_mask_blend_epi32(through, m, Splat(width - 1));
+            on &= _mm512_cmpge_epi32_mask(m, _mm512_setzero_si512());
+            lo = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), m), exV), 1);
+            hi = _mm512_srai_epi32(_mm512_sub_epi32(m, exV), 1);
+        } else {
+            const __m512 alongDen = _mm512_set1_ps(static_cast<float>(2 * dx));
+            const __m512 acrossDen = _mm512_set1_ps(static_cast<float>(2 * dy));
+            const __m512i along = _mm512_sub_epi32(_mm512_mullo_epi32(v, Splat(-dy)), Splat(ex * dx));
+            const __m512i alongLo = FloorQuotient(along, alongDen);
+            const __m512i alongHi =
+                FloorQuotient(_mm512_add_epi32(along, Splat(static_cast<int>(2 * length2 - 1))), alongDen);
+            const __m512i dxv = _mm512_mullo_epi32(v, Splat(dx));
+            const __m512i lower = FloorQuotient(_mm512_sub_epi32(Splat(side + ex * dy), dxv), acrossDen);
+            const __m512i upper = FloorQuotient(_mm512_add_epi32(dxv, Splat(side - ex * dy)), acrossDen);
+            lo = _mm512_max_epi32(_mm512_add_epi32(alongLo, Splat(1)), _mm512_sub_epi32(_mm512_setzero_si512(), lower));
+            hi = _mm512_min_epi32(alongHi, upper);
+            const __mmask16 empty = _mm512_cmpgt_epi32_mask(lo, hi);
+            lo = _mm512_mask_mov_epi32(lo, empty, Splat(INT_MAX));
+            hi = _mm512_mask_mov_epi32(hi, empty, Splat(INT_MIN));
+            const __mmask16 topDisc = _mm512_cmpge_epi32_mask(mTop, _mm512_setzero_si512());
+            lo = _mm512_mask_min_epi32(
+                lo, topDisc, lo, _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mTop), exV), 1));
+            hi = _mm512_mask_max_epi32(hi, topDisc, hi, _mm512_srai_epi32(_mm512_sub_epi32(mTop, exV), 1));
+            const __mmask16 bottomDisc = _mm512_cmpge_epi32_mask(mBottom, _mm512_setzero_si512());
+            const __m512i dxs = Splat(dx);
+            lo = _mm512_mask_min_epi32(
+                lo, bottomDisc, lo,
+                _mm512_add_epi32(dxs, _mm512_srai_epi32(
+                                          _mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mBottom), exV), 1)));
+            hi = _mm512_mask_max_epi32(hi, bottomDisc, hi,
+                                       _mm512_add_epi32(dxs, _mm512_srai_epi32(_mm512_sub_epi32(mBottom, exV), 1)));
+        }
+        const __m512i px = Splat(p.x - wx);
+        const __m512i first = sign > 0 ? _mm512_add_epi32(px, lo) : _mm512_sub_epi32(px, hi);
+        const __m512i last = sign > 0 ? _mm512_add_epi32(px, hi) : _mm512_sub_epi32(px, lo);
+        bits = _mm512_or_si512(bits, RunBits(on, first, last));
+    }
+};
+
+// The brush's runs of the triangle's fill on rows y (FillTriangleWith's rows
+// and crossings), relative to the window at wx.
+struct FillRows {
+    Point a, b, c;
+    bool sideLeft;
+    __m512 sideDen, upperDen, lowerDen;
+
+    explicit FillRows(const Point* points) : a(points[0]), b(points[1]), c(points[2]) {
+        if (b.y < a.y) std::swap(a, b);
+        if (c.y < b.y) std::swap(b, c);
+        if (b.y < a.y) std::swap(a, b);
+        sideLeft = static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
+        sideDen = _mm512_set1_ps(static_cast<float>(std::max(c.y - a.y, 1)));
+        upperDen = _mm512_set1_ps(static_cast<float>(std::max(b.y - a.y, 1)));
+        lowerDen = _mm512_set1_ps(static_cast<float>(std::max(c.y - b.y, 1)));
+    }
+
+    [[gnu::always_inline]] __m512i Rows(__m512i y, int wx) const {
+        const __mmask16 on = _mm512_cmpge_epi32_mask(y, Splat(a.y)) & _mm512_cmplt_epi32_mask(y, Splat(c.y));
+        const __mmask16 upper = _mm512_cmplt_epi32_mask(y, Splat(b.y));
+        const __m512i ry = _mm512_sub_epi32(y, Splat(a.y));
+        const __m512i sideNum = _mm512_mullo_epi32(ry, Splat(c.x - a.x));
+        const __m512i otherNum = _mm512_mask_mullo_epi32(
+            _mm512_mullo_epi32(_mm512_sub_epi32(y, Splat(b.y)), Splat(c.x - b.x)), upper, ry, Splat(b.x - a.x));
+        const __m512 otherDen = _mm512_mask_blend_ps(upper, lowerDen, upperDen);
+        const __m512i otherBase = _mm512_mask_blend_epi32(upper, Splat(b.x - wx), Splat(a.x - wx));
+        const __m512i sideBase = Splat(a.x - wx);
+        if (sideLeft) {
+            return RunBits(on, _mm512_add_epi32(sideBase, CeilQuotient(sideNum, sideDen)),
+                           _mm512_add_epi32(otherBase, FloorQuotient(otherNum, otherDen)));
+        }
+        return RunBits(on, _mm512_add_epi32(otherBase, CeilQuotient(otherNum, otherDen)),
+                       _mm512_add_epi32(sideBase, FloorQuotient(sideNum, sideDen)));
+    }
+};
+
+// Rows top..top + rows - 1 of the window at wx, Halves sixteen-pixel halves wide.
+template <int Halves>
+[[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
+                                                   int wx, int top, int rows) {
+    alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const FillRows fill(points);
+    const int groups = rows > 16 ? 2 : 1;
+    __mmask16 ties[2][3] = {};
+    const ThinRows thin[3] = {{points[0], points[1]}, {points[1], points[2]}, {points[2], points[0]}};
+    if (paint.penWidth == 1) {
+        for (int g = 0; g < groups; ++g) {
+            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+            __m512i outline = _mm512_setzero_si512();
+            for (int s = 0; s < 3; ++s) ties[g][s] = thin[s].Rows(y, wx, outline);
+            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
+            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
+            _mm512_store_si512(pen + 16 * g, outline);
+        }
+    } else {
+        int reach[16];
+        for (int v = 0; v < 16; ++v) reach[v] = v < paint.penWidth ? DiscReach(paint.penWidth, v) : -1;
+        const __m512i discs = _mm512_loadu_si512(reach);
+        const WideRows wide[3] = {{points[0], points[1], paint.penWidth, discs},
+                                  {points[1], points[2], paint.penWidth, discs},
+                                  {points[2], points[0], paint.penWidth, discs}};
+        for (int g = 0; g < groups; ++g) {
+            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+            __m512i outline = _mm512_setzero_si512();
+            for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, paint.penWidth, outline);
+            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
+            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
+            _mm512_store_si512(pen + 16 * g, outline);
+        }
+    }
+    const __m512i brushPixels = Splat(static_cast<int>(paint.brush)), penPixels = Splat(static_cast<int>(paint.pen));
+    std::uint32_t* row = t.Row(top) + wx;
+    for (int r = 0; r < rows; ++r, row += t.stride) {
+        std::uint32_t on = any[r], outline = pen[r];
+        if constexpr (Halves == 2) {
+            // Most rows are narrower than sixteen pixels: one store from the
+            // row's first pixel, another for the rest of a wider one.
+            const int shift = std::min(on == 0 ? 16 : __builtin_ctz(on), 16);
+            on >>= shift;
+            outline >>= shift;
+            if ((on >> 16) != 0) {
+                _mm512_mask_storeu_epi32(
+                    row + shift + 16, static_cast<__mmask16>(on >> 16),
+                    _mm512_mask_blend_epi32(static_cast<__mmask16>(outline >> 16), brushPixels, penPixels));
+            }
+            _mm512_mask_storeu_epi32(row + shift, static_cast<__mmask16>(on),
+                                     _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
+        } else {
+            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(on),
+                                     _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        for (int s = 0; s < 3; ++s) {
+            for (unsigned m = ties[g][s]; m != 0; m &= m - 1) thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
+        }
+    }
+}
+
+// A triangle whose outline, with the pen's reach, lies on the picture within
+// a box at most 32 pixels a side; false, having drawn nothing, otherwise.
+[[gnu::flatten, gnu::noinline]] bool SmallTriangleMasked(const RasterTarget& t, const Point* points,
+                                                         const RasterPaint& paint, const PointBounds& b) {
+    const int reach = paint.penWidth / 2;
+    const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
+    if (right - left >= 32 || bottom - top >= kSmallRows || left < 0 || top < 0 || right >= t.width ||
+        bottom >= t.height || t.width < 32) {
+        return false;
+    }
+    if (right - left < 16) {
+        SmallTriangleIn<1>(t, points, paint, std::min(left, t.width - 16), top, bottom - top + 1);
+    } else {
+        SmallTriangleIn<2>(t, points, paint, std::min(left, t.width - 32), top, bottom - top + 1);
+    }
+    return true;
+}
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 bool MaskedRunsSupported() {
@@ -551,6 +858,9 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         const PointBounds b = BoundsOf(points, 3);
         if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right <= kCoordLimit &&
             b.bottom <= kCoordLimit && b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit) {
+#if SWARM_MASKED_RUNS
+            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, b)) return true;
+#endif
             if (paint.brushSolid) FillTriangle(t, points, paint.brush);
             LongLineInside(t.bits, t.stride, points[0], points[1], paint.pen);
             LongLineInside(t.bits, t.stride, points[1], points[2], paint.pen);
@@ -561,6 +871,12 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     if (count > 3 || !Fits(points, count)) return false;
     if (paint.penWidth != 1) {
         if (!FitsWithin(points, count, kWideSpanLimit)) return false;
+#if SWARM_MASKED_RUNS
+        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) &&
+            SmallTriangleMasked(t, points, paint, BoundsOf(points, 3))) {
+            return true;
+        }
+#endif
         if (count == 3 && paint.brushSolid) FillTriangle(t, points, paint.brush);
         if (count <= 2) {
             WideStroke(t, points[0], points[count - 1], paint.penWidth, paint.pen);

@@ -330,6 +330,44 @@ TEST_F(TwoCanvases, FarAndHugeFiguresMatch) {
     }
 }
 
+// Small triangles of every pen width the fast path takes, placed anywhere on
+// pictures from too narrow for its 32-pixel windows to a little wider, so that
+// the windows meet the right edge (moved back inside the rows) and the outlines
+// the edges and corners.
+TEST(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
+    constexpr int kHeight = 24;
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        const swarm::testing::RowFillWay way(masked);
+        for (const int width : {15, 16, 17, 31, 32, 33, 34, 40, 47}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << (masked ? ", masked stores" : ""));
+            BackBuffer fast, reference;
+            fast.Resize(width, kHeight);
+            reference.Resize(width, kHeight);
+            reference.SetReferenceRaster(true);
+            std::mt19937 rng(static_cast<unsigned>(width));
+            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            for (int i = 0; i < 2500; ++i) {
+                const int span = uniform(0, 34);
+                const Point centre{uniform(-2, width + 1), uniform(-2, kHeight + 1)};
+                auto near = [&] { return Point{centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2}; };
+                const Point tri[3] = {near(), near(), near()};
+                const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
+                const int penWidth = uniform(1, 4);
+                for (BackBuffer* c : {&fast, &reference}) {
+                    c->SetPenWidth(penWidth);
+                    c->SetPenColor(paint.pen);
+                    c->SetBrushColor(paint.brush);
+                    if (paint.clear) c->SetBrushClear();
+                    c->Polygon(tri, 3);
+                }
+                ASSERT_EQ(fast.Image(), reference.Image())
+                    << "pen width " << penWidth << ": " << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                    << FirstDifference(fast.Image(), reference.Image());
+            }
+        }
+    }
+}
+
 // One-pixel triangles with corners on the picture's first and last rows and
 // columns, one pixel in from them and one pixel out: those wholly on the
 // picture take the unchecked strokes, the others the clipped ones. Every such
