@@ -771,8 +771,10 @@ template <int Halves>
         }
     }
     const __m512i brushPixels = Splat(static_cast<int>(paint.brush)), penPixels = Splat(static_cast<int>(paint.pen));
+    // The stride in a register: the stores could otherwise write over t.
+    const qsizetype stride = t.stride;
     std::uint32_t* row = t.Row(top) + wx;
-    for (int r = 0; r < rows; ++r, row += t.stride) {
+    for (int r = 0; r < rows; ++r, row += stride) {
         std::uint32_t on = any[r], outline = pen[r];
         if constexpr (Halves == 2) {
             // Most rows are narrower than sixteen pixels: one store from the
