@@ -735,41 +735,12 @@ struct FillRows {
     }
 };
 
-// Rows top..top + rows - 1 of the window at wx, Halves sixteen-pixel halves wide.
+// The rows top..top + rows - 1 of the window at wx, Halves sixteen-pixel
+// halves wide: `any` the pixels to paint on each, `pen` those of them the
+// pen's, the rest the brush's.
 template <int Halves>
-[[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
-                                                   int wx, int top, int rows) {
-    alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const FillRows fill(points);
-    const int groups = rows > 16 ? 2 : 1;
-    __mmask16 ties[2][3] = {};
-    const ThinRows thin[3] = {{points[0], points[1]}, {points[1], points[2]}, {points[2], points[0]}};
-    if (paint.penWidth == 1) {
-        for (int g = 0; g < groups; ++g) {
-            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
-            __m512i outline = _mm512_setzero_si512();
-            for (int s = 0; s < 3; ++s) ties[g][s] = thin[s].Rows(y, wx, outline);
-            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
-            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
-            _mm512_store_si512(pen + 16 * g, outline);
-        }
-    } else {
-        int reach[16];
-        for (int v = 0; v < 16; ++v) reach[v] = v < paint.penWidth ? DiscReach(paint.penWidth, v) : -1;
-        const __m512i discs = _mm512_loadu_si512(reach);
-        const WideRows wide[3] = {{points[0], points[1], paint.penWidth, discs},
-                                  {points[1], points[2], paint.penWidth, discs},
-                                  {points[2], points[0], paint.penWidth, discs}};
-        for (int g = 0; g < groups; ++g) {
-            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
-            __m512i outline = _mm512_setzero_si512();
-            for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, paint.penWidth, outline);
-            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
-            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
-            _mm512_store_si512(pen + 16 * g, outline);
-        }
-    }
+[[gnu::always_inline]] inline void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen,
+                                             const RasterPaint& paint, int wx, int top, int rows) {
     const __m512i brushPixels = Splat(static_cast<int>(paint.brush)), penPixels = Splat(static_cast<int>(paint.pen));
     // The stride in a register: the stores could otherwise write over t.
     const qsizetype stride = t.stride;
@@ -794,17 +765,62 @@ template <int Halves>
                                      _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
         }
     }
-    for (int g = 0; g < groups; ++g) {
-        for (int s = 0; s < 3; ++s) {
-            for (unsigned m = ties[g][s]; m != 0; m &= m - 1) thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
-        }
-    }
 }
 
-// A triangle whose outline, with the pen's reach, lies on the picture within
-// a box at most 32 pixels a side; false, having drawn nothing, otherwise.
+// DiscReach for |v| = 0..15 in the lanes: -1 from the width on.
+[[gnu::always_inline]] inline __m512i DiscReaches(int width) {
+    int reach[16];
+    for (int v = 0; v < 16; ++v) reach[v] = v < width ? DiscReach(width, v) : -1;
+    return _mm512_loadu_si512(reach);
+}
+
+// A triangle on those rows: filled where the brush is solid, outlined by the pen.
+template <int Halves>
+[[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
+                                                   int wx, int top, int rows) {
+    alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const FillRows fill(points);
+    const int groups = rows > 16 ? 2 : 1;
+    if (paint.penWidth == 1) {
+        __mmask16 ties[2][3] = {};
+        const ThinRows thin[3] = {{points[0], points[1]}, {points[1], points[2]}, {points[2], points[0]}};
+        for (int g = 0; g < groups; ++g) {
+            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+            __m512i outline = _mm512_setzero_si512();
+            for (int s = 0; s < 3; ++s) ties[g][s] = thin[s].Rows(y, wx, outline);
+            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
+            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
+            _mm512_store_si512(pen + 16 * g, outline);
+        }
+        StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
+        for (int g = 0; g < groups; ++g) {
+            for (int s = 0; s < 3; ++s) {
+                for (unsigned m = ties[g][s]; m != 0; m &= m - 1) thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
+            }
+        }
+        return;
+    }
+    const __m512i discs = DiscReaches(paint.penWidth);
+    const WideRows wide[3] = {{points[0], points[1], paint.penWidth, discs},
+                              {points[1], points[2], paint.penWidth, discs},
+                              {points[2], points[0], paint.penWidth, discs}};
+    for (int g = 0; g < groups; ++g) {
+        const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+        __m512i outline = _mm512_setzero_si512();
+        for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, paint.penWidth, outline);
+        const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
+        _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
+        _mm512_store_si512(pen + 16 * g, outline);
+    }
+    StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
+}
+
+// A triangle whose figure, with the pen's reach, lies on the picture within a
+// box at most 32 pixels a side; false, having drawn nothing, otherwise.
 [[gnu::flatten, gnu::noinline]] bool SmallTriangleMasked(const RasterTarget& t, const Point* points,
-                                                         const RasterPaint& paint, const PointBounds& b) {
+                                                         const RasterPaint& paint) {
+    const PointBounds b = BoundsOf(points, 3);
     const int reach = paint.penWidth / 2;
     const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
     if (right - left >= 32 || bottom - top >= kSmallRows || left < 0 || top < 0 || right >= t.width ||
@@ -861,7 +877,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right <= kCoordLimit &&
             b.bottom <= kCoordLimit && b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit) {
 #if SWARM_MASKED_RUNS
-            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, b)) return true;
+            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint)) return true;
 #endif
             if (paint.brushSolid) FillTriangle(t, points, paint.brush);
             LongLineInside(t.bits, t.stride, points[0], points[1], paint.pen);
@@ -874,8 +890,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     if (paint.penWidth != 1) {
         if (!FitsWithin(points, count, kWideSpanLimit)) return false;
 #if SWARM_MASKED_RUNS
-        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) &&
-            SmallTriangleMasked(t, points, paint, BoundsOf(points, 3))) {
+        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint)) {
             return true;
         }
 #endif
