@@ -13,7 +13,8 @@
 // Wall-clock rates suffer from whatever else the machine runs, so the tables
 // also give the rates per CPU second: this process's, and that plus the X
 // server's for the window columns (found by the display number), since
-// presenting costs there too.
+// presenting costs there too. With repetitions (scripts/bench.sh runs three,
+// interleaved), each cell is the best of them.
 
 #include <benchmark/benchmark.h>
 
