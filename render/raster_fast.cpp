@@ -623,11 +623,11 @@ struct ThinRows {
 // sixteen rows at once.
 struct WideRows {
     Point p;
-    int sign, dx, dy, ex, lean, iFirst, iLast, side;
+    int width, sign, dx, dy, ex, lean, iFirst, iLast, side;
     long long length2;
     __m512i disc;  // DiscReach by |v| for |v| < width, -1 beyond
 
-    WideRows(Point from, Point to, int width, __m512i discs) : p(from), disc(discs) {
+    WideRows(Point from, Point to, int penWidth, __m512i discs) : p(from), width(penWidth), disc(discs) {
         Point q = to;
         if (q.y < p.y) std::swap(p, q);
         lean = 1 - width % 2;
@@ -644,53 +644,55 @@ struct WideRows {
     [[gnu::always_inline]] __m512i Reach(__m512i absV) const {
         return _mm512_permutexvar_epi32(_mm512_min_epi32(absV, Splat(15)), disc);
     }
+    // An end's disc reaching m: offsets (-m - ex) >> 1 to (m - ex) >> 1 from the end.
+    [[gnu::always_inline]] __m512i DiscFirst(__m512i m) const {
+        return _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), m), Splat(ex)), 1);
+    }
+    [[gnu::always_inline]] __m512i DiscLast(__m512i m) const {
+        return _mm512_srai_epi32(_mm512_sub_epi32(m, Splat(ex)), 1);
+    }
 
-    [[gnu::always_inline]] void Rows(__m512i y, int wx, int width, __m512i& bits) const {
+    [[gnu::always_inline]] void Rows(__m512i y, int wx, __m512i& bits) const {
+        const __m512i zero = _mm512_setzero_si512(), dxs = Splat(dx);
         const __m512i i = _mm512_sub_epi32(y, Splat(p.y));
         __mmask16 on = _mm512_cmpge_epi32_mask(i, Splat(iFirst)) & _mm512_cmple_epi32_mask(i, Splat(iLast));
         const __m512i v = _mm512_add_epi32(_mm512_add_epi32(i, i), Splat(lean));
         const __m512i vb = _mm512_sub_epi32(v, Splat(2 * dy));
         const __m512i mTop = Reach(_mm512_abs_epi32(v)), mBottom = Reach(_mm512_abs_epi32(vb));
-        const __m512i exV = Splat(ex);
         __m512i lo, hi;
         if (dy == 0) {
-            lo = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mTop), exV), 1);
-            hi = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_add_epi32(Splat(2 * dx), mTop), exV), 1);
+            // Every row of a level side reaches past both ends: one run.
+            lo = DiscFirst(mTop);
+            hi = _mm512_add_epi32(dxs, DiscLast(mTop));
         } else if (dx == 0) {
             __m512i m = _mm512_max_epi32(mTop, mBottom);
-            const __mmask16 through =
-                _mm512_cmpgt_epi32_mask(v, _mm512_setzero_si512()) & _mm512_cmplt_epi32_mask(vb, _mm512_setzero_si512());
+            const __mmask16 through = _mm512_cmpgt_epi32_mask(v, zero) & _mm512_cmplt_epi32_mask(vb, zero);
             m = _mm512_mask_blend_epi32(through, m, Splat(width - 1));
-            on &= _mm512_cmpge_epi32_mask(m, _mm512_setzero_si512());
-            lo = _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), m), exV), 1);
-            hi = _mm512_srai_epi32(_mm512_sub_epi32(m, exV), 1);
+            on &= _mm512_cmpge_epi32_mask(m, zero);
+            lo = DiscFirst(m);
+            hi = DiscLast(m);
         } else {
+            // Over the body, then widened by the discs about either end.
             const __m512 alongDen = _mm512_set1_ps(static_cast<float>(2 * dx));
             const __m512 acrossDen = _mm512_set1_ps(static_cast<float>(2 * dy));
             const __m512i along = _mm512_sub_epi32(_mm512_mullo_epi32(v, Splat(-dy)), Splat(ex * dx));
             const __m512i alongLo = FloorQuotient(along, alongDen);
             const __m512i alongHi =
                 FloorQuotient(_mm512_add_epi32(along, Splat(static_cast<int>(2 * length2 - 1))), alongDen);
-            const __m512i dxv = _mm512_mullo_epi32(v, Splat(dx));
+            const __m512i dxv = _mm512_mullo_epi32(v, dxs);
             const __m512i lower = FloorQuotient(_mm512_sub_epi32(Splat(side + ex * dy), dxv), acrossDen);
             const __m512i upper = FloorQuotient(_mm512_add_epi32(dxv, Splat(side - ex * dy)), acrossDen);
-            lo = _mm512_max_epi32(_mm512_add_epi32(alongLo, Splat(1)), _mm512_sub_epi32(_mm512_setzero_si512(), lower));
+            lo = _mm512_max_epi32(_mm512_add_epi32(alongLo, Splat(1)), _mm512_sub_epi32(zero, lower));
             hi = _mm512_min_epi32(alongHi, upper);
             const __mmask16 empty = _mm512_cmpgt_epi32_mask(lo, hi);
             lo = _mm512_mask_mov_epi32(lo, empty, Splat(INT_MAX));
             hi = _mm512_mask_mov_epi32(hi, empty, Splat(INT_MIN));
-            const __mmask16 topDisc = _mm512_cmpge_epi32_mask(mTop, _mm512_setzero_si512());
-            lo = _mm512_mask_min_epi32(
-                lo, topDisc, lo, _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mTop), exV), 1));
-            hi = _mm512_mask_max_epi32(hi, topDisc, hi, _mm512_srai_epi32(_mm512_sub_epi32(mTop, exV), 1));
-            const __mmask16 bottomDisc = _mm512_cmpge_epi32_mask(mBottom, _mm512_setzero_si512());
-            const __m512i dxs = Splat(dx);
-            lo = _mm512_mask_min_epi32(
-                lo, bottomDisc, lo,
-                _mm512_add_epi32(dxs, _mm512_srai_epi32(
-                                          _mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), mBottom), exV), 1)));
-            hi = _mm512_mask_max_epi32(hi, bottomDisc, hi,
-                                       _mm512_add_epi32(dxs, _mm512_srai_epi32(_mm512_sub_epi32(mBottom, exV), 1)));
+            const __mmask16 top = _mm512_cmpge_epi32_mask(mTop, zero);
+            lo = _mm512_mask_min_epi32(lo, top, lo, DiscFirst(mTop));
+            hi = _mm512_mask_max_epi32(hi, top, hi, DiscLast(mTop));
+            const __mmask16 bottom = _mm512_cmpge_epi32_mask(mBottom, zero);
+            lo = _mm512_mask_min_epi32(lo, bottom, lo, _mm512_add_epi32(dxs, DiscFirst(mBottom)));
+            hi = _mm512_mask_max_epi32(hi, bottom, hi, _mm512_add_epi32(dxs, DiscLast(mBottom)));
         }
         const __m512i px = Splat(p.x - wx);
         const __m512i first = sign > 0 ? _mm512_add_epi32(px, lo) : _mm512_sub_epi32(px, hi);
@@ -808,7 +810,7 @@ template <int Halves>
     for (int g = 0; g < groups; ++g) {
         const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
         __m512i outline = _mm512_setzero_si512();
-        for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, paint.penWidth, outline);
+        for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, outline);
         const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
         _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
         _mm512_store_si512(pen + 16 * g, outline);
