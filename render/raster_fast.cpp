@@ -781,20 +781,27 @@ template <int Halves>
 [[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
                                                    int wx, int top, int rows) {
     alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const FillRows fill(points);
     const int groups = rows > 16 ? 2 : 1;
+    // Each row's masks, sixteen rows at a time; outline(g, y) gives the pen's.
+    const auto masks = [&](auto outline) {
+        const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (int g = 0; g < groups; ++g) {
+            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+            const __m512i drawn = outline(g, y);
+            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
+            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, drawn));
+            _mm512_store_si512(pen + 16 * g, drawn);
+        }
+    };
     if (paint.penWidth == 1) {
         __mmask16 ties[2][3] = {};
         const ThinRows thin[3] = {{points[0], points[1]}, {points[1], points[2]}, {points[2], points[0]}};
-        for (int g = 0; g < groups; ++g) {
-            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+        masks([&](int g, __m512i y) {
             __m512i outline = _mm512_setzero_si512();
             for (int s = 0; s < 3; ++s) ties[g][s] = thin[s].Rows(y, wx, outline);
-            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
-            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
-            _mm512_store_si512(pen + 16 * g, outline);
-        }
+            return outline;
+        });
         StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
         for (int g = 0; g < groups; ++g) {
             for (int s = 0; s < 3; ++s) {
@@ -807,14 +814,11 @@ template <int Halves>
     const WideRows wide[3] = {{points[0], points[1], paint.penWidth, discs},
                               {points[1], points[2], paint.penWidth, discs},
                               {points[2], points[0], paint.penWidth, discs}};
-    for (int g = 0; g < groups; ++g) {
-        const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
+    masks([&](int, __m512i y) {
         __m512i outline = _mm512_setzero_si512();
         for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, outline);
-        const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
-        _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, outline));
-        _mm512_store_si512(pen + 16 * g, outline);
-    }
+        return outline;
+    });
     StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
 }
 
