@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -195,6 +197,60 @@ BENCHMARK(BM_RasterPass)
     ->ArgsProduct({{0, 2}, {1}, {10, 20}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The pixels alone: the 700 triangles of the raster pass (size 10, pen 1) as
+// the runs of pixels each covers, found beforehand from the reference's
+// drawing of it on a blank picture, then erased and painted again run by run
+// with plain stores. Whatever works a figure's pixels out, writing them costs
+// at least this; the rest of a pass is that working out and the agents' own
+// arithmetic.
+static void BM_TrianglePixels(benchmark::State& state) {
+    BufferedDrawer d;
+    d.Resize(kWidth, kHeight);
+    auto w = SeededWorld(d, 700, 0);
+    w->AgentSize = 10;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    const RasterTarget blank{bits.data(), kWidth, kWidth, kHeight};
+    struct Run {
+        std::size_t first;
+        int count;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> agentRuns{0};  // agent i's runs: agentRuns[i] .. agentRuns[i + 1] - 1
+    std::vector<QRgb> colors;
+    std::vector<double> crossings;
+    for (int i = 0; i < 700; ++i) {
+        Agent& a = w->Agents[i];
+        d.DrawAgent(*w, a);
+        colors.push_back(ToRgb32(w->CurrentColor));
+        reference_raster::Polygon(blank, a.Triangle, 3, {0xFFFFFFFFu, 1, true, 0xFFFFFFFFu}, crossings);
+        const PointBounds b = BoundsOf(a.Triangle, 3);
+        for (int y = std::max(b.top - 1, 0); y <= std::min(b.bottom + 1, kHeight - 1); ++y) {
+            std::uint32_t* row = blank.Row(y);
+            for (int x = std::max(b.left - 1, 0); x <= std::min(b.right + 1, kWidth - 1); ++x) {
+                if (row[x] == 0) continue;
+                int last = x;
+                while (last + 1 < kWidth && row[last + 1] != 0) ++last;
+                runs.push_back({static_cast<std::size_t>(y) * kWidth + x, last - x + 1});
+                std::fill(row + x, row + last + 1, 0u);
+                x = last;
+            }
+        }
+        agentRuns.push_back(runs.size());
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 700; ++i) {
+            for (std::size_t r = agentRuns[i]; r < agentRuns[i + 1]; ++r)
+                std::fill_n(bits.data() + runs[r].first, runs[r].count, 0xFF000000u);
+            for (std::size_t r = agentRuns[i]; r < agentRuns[i + 1]; ++r)
+                std::fill_n(bits.data() + runs[r].first, runs[r].count, colors[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    PerAgent(state, 700);
+    state.counters["pixels"] = 1;
+}
+BENCHMARK(BM_TrianglePixels)->Unit(benchmark::kMicrosecond);
+
 // What presenting adds to a step at render interval 1: one figure drawn in a
 // step that presents, then the presentation with the measure-radius lines and
 // the counters. The reference way copies the whole picture at every presentation.
@@ -240,6 +296,10 @@ public:
             const bool repeated = runs.size() > 1;
             if (run.error_occurred) continue;
             if (repeated ? run.aggregate_name != "median" : !run.aggregate_name.empty()) continue;
+            if (run.counters.count("pixels")) {
+                pixels_ = run.GetAdjustedCPUTime();
+                continue;
+            }
             if (run.counters.count("masked")) {
                 const std::pair<int, int> key{static_cast<int>(run.counters.at("size").value),
                                               static_cast<int>(run.counters.at("pen").value)};
@@ -268,6 +328,7 @@ public:
             std::printf("%-12s %4d %5d %10.1f %10.1f %7.2f\n", names[shape], pen, size, fast, ref->second,
                         fast / ref->second);
         }
+        PrintTriangleBudget();
         if (masked_.empty()) return;
         std::printf("\nTriangle pass by plain and by masked stores, microseconds of CPU time\n");
         std::printf("%5s %4s %10s %10s %7s\n", "size", "pen", "plain", "masked", "ratio");
@@ -281,7 +342,24 @@ public:
 
 private:
     using Key = std::tuple<int, int, int>;
+
+    // Where the one-pixel size-10 triangle's pass goes, against a pass of 0.30
+    // of the reference's: the agents' own arithmetic (the pass less the canvas
+    // calls alone), the pixels alone, and what that leaves for working out
+    // each of the 1,400 figures (700 erased, 700 drawn).
+    void PrintTriangleBudget() const {
+        const Key pass{0, 1, 10}, raster{5, 1, 10};
+        if (pixels_ <= 0 || !fast_.count(pass) || !reference_.count(pass) || !fast_.count(raster)) return;
+        const double goal = 0.30 * reference_.at(pass);
+        const double agents = fast_.at(pass) - fast_.at(raster);
+        const double left = goal - agents - pixels_;
+        std::printf("\nTriangle 10, pen 1, microseconds of CPU time: 0.30 of the reference pass %.1f; the agents'\n"
+                    "own arithmetic %.1f; the pixels alone %.1f; left to work out 1,400 figures %.1f (%.1f ns each)\n",
+                    goal, agents, pixels_, left, left * 1000 / 1400);
+    }
+
     std::map<Key, double> fast_, reference_;
+    double pixels_ = 0;
     std::map<std::pair<int, int>, double> plain_, masked_;
 };
 
