@@ -181,9 +181,9 @@ static void BM_RasterPass(benchmark::State& state) {
             const Point* figure = shape == 2 ? a.Square : a.Triangle;
             canvas.SetPenColor(clBlack);
             canvas.SetBrushColor(clBlack);
-            canvas.Polygon(figure, corners);
+            canvas.Polygon(figure, corners, a.Tag);
             canvas.SetBrushColor(colors[static_cast<std::size_t>(i)]);
-            canvas.Polygon(figure, corners);
+            canvas.Polygon(figure, corners, a.Tag);
         }
         benchmark::ClobberMemory();
     }

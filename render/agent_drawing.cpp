@@ -180,11 +180,11 @@ void DrawAgent(World& w, Agent& a, BackBuffer& canvas) {
         case ShapeKind::FixedTriangle:
             a.DrawScale = FixedTriangleScale(w, a);
             TrianglePoints(a, a.DrawScale, a.Triangle);
-            canvas.Polygon(a.Triangle, 3);
+            canvas.Polygon(a.Triangle, 3, a.Tag);
             break;
         case ShapeKind::VariableTriangle:
             TrianglePoints(a, w.AgentSize, a.Triangle);
-            canvas.Polygon(a.Triangle, 3);
+            canvas.Polygon(a.Triangle, 3, a.Tag);
             break;
         case ShapeKind::FixedSquare: {
             const int size = w.AgentSize;
@@ -225,7 +225,7 @@ void EraseFigures(const World& w, const Agent& a, BackBuffer& canvas) {
     if (IsTriangleShape(ShapeOf(w))) {
         canvas.SetPenColor(clBlack);
         canvas.SetBrushColor(clBlack);
-        canvas.Polygon(a.Triangle, 3);
+        canvas.Polygon(a.Triangle, 3, a.Tag);
     }
     if (ShapeOf(w) == ShapeKind::FixedSquare) {
         canvas.SetPenColor(clBlack);

@@ -122,6 +122,7 @@ void BackBuffer::Release() {
     pixels_ = nullptr;
     width_ = height_ = 0;
     damage_.Resize(0, 0);
+    footprints_ = {};
     released_ = true;
 }
 
@@ -164,6 +165,10 @@ inline bool BackBuffer::Offscreen(long long left, long long top, long long right
 }
 
 void BackBuffer::Polygon(const Point* points, int count) {
+    Polygon(points, count, -1);
+}
+
+void BackBuffer::Polygon(const Point* points, int count, int figure) {
     if (!Drawable() || points == nullptr || count <= 0) return;
     long long left = points[0].x, right = left, top = points[0].y, bottom = top;
     for (int i = 1; i < count; ++i) {
@@ -177,7 +182,14 @@ void BackBuffer::Polygon(const Point* points, int count) {
 
     const RasterTarget t = Pixels();
     const RasterPaint paint = Paint();
-    if (!referenceRaster_ && fast_raster::Polygon(t, points, count, paint)) return;
+    if (!referenceRaster_) {
+        fast_raster::Footprint* kept = nullptr;
+        if (figure >= 0 && figure < MaxAgents) {
+            if (footprints_.empty()) footprints_.resize(MaxAgents);
+            kept = &footprints_[static_cast<std::size_t>(figure)];
+        }
+        if (fast_raster::Polygon(t, points, count, paint, kept)) return;
+    }
     reference_raster::Polygon(t, points, count, paint, crossings_);
 }
 

@@ -130,6 +130,11 @@ public:
 
     /// Fills with the brush (odd-even rule), then outlines with the pen.
     void Polygon(const Point* points, int count);
+    /// The same for a figure drawn and later erased again, such as an agent's
+    /// triangle: `figure` (0 to MaxAgents - 1, the agent's tag) names it, and
+    /// the canvas keeps the pixels it covered so that painting the same points
+    /// in one colour, the erase, need not work them out again.
+    void Polygon(const Point* points, int count, int figure);
     void Rectangle(int x1, int y1, int x2, int y2);
     /// The ellipse inscribed in the box; brush inside, a pen-wide ring outside.
     void Ellipse(int x1, int y1, int x2, int y2);
@@ -213,6 +218,8 @@ private:
     mutable bool handedOut_ = false;
     qsizetype stride_ = 0;
     std::vector<double> crossings_;
+    // What each named figure last covered, made on its first use.
+    std::vector<fast_raster::Footprint> footprints_;
     DamageTiles damage_;
     bool trackDamage_ = false;
 };

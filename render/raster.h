@@ -66,9 +66,29 @@ void Ellipse(const RasterTarget& t, int x1, int y1, int x2, int y2, const Raster
 
 namespace fast_raster {
 
+/// The pixels a small triangle drawn with a solid brush covers, fill and
+/// outline, as the masked path works them out row by row. The caller keeps
+/// one for a figure it will paint again in one colour (an agent's erase), and
+/// that painting then stores these rows instead of working them out again. It
+/// holds the pixels of one triangle, pen width and picture size, and is used
+/// for nothing else.
+struct Footprint {
+    static constexpr int kRows = 32;
+    Point points[3]{};
+    int penWidth = 0;  ///< 0 while it holds nothing
+    int width = 0, height = 0;
+    int left = 0, top = 0, rows = 0;  ///< the window: rows from `top`, columns from `left`
+    int halves = 0;                   ///< the window's width in sixteen-pixel halves
+    std::uint32_t rowBits[kRows]{};   ///< each row's pixels in the window, one bit each
+};
+
 /// Draws the polygon as reference_raster::Polygon would when it is a figure
-/// this path knows; returns false, having drawn nothing, otherwise.
-bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint);
+/// this path knows; returns false, having drawn nothing, otherwise. With
+/// `kept`, a small triangle drawn with a solid brush leaves its footprint
+/// there, and one that `kept` holds, painted with pen and brush of one colour,
+/// is painted from it.
+bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint,
+             Footprint* kept = nullptr);
 /// The same for a line.
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
 /// True when the processor has masked stores (AVX-512): small triangles are

@@ -527,7 +527,7 @@ void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint&
 // denominators under 64 here, so a quotient that is not whole lies at least
 // 1/64 from a whole number and its float within 2^-11 of it, and a whole one
 // comes out exact.
-constexpr int kSmallRows = 32;
+constexpr int kSmallRows = Footprint::kRows;
 
 [[gnu::always_inline]] inline __m512i FloorQuotient(__m512i num, __m512 den) {
     return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
@@ -606,16 +606,18 @@ struct ThinRows {
         return tie;
     }
 
-    // The pixel at the tie on row y.
-    void Tie(const RasterTarget& t, int y, QRgb pixel) const {
+    // Lights the pixel at the tie on row y; returns where it is.
+    Point Tie(const RasterTarget& t, int y, QRgb pixel) const {
+        Point at{};
         if (alongX) {
-            const int x = start.x + (2 * sign * (y - start.y) - 1) * major / (2 * minor);
-            const double row = from.y + (static_cast<double>(x) - from.x) * SlopeAlongX(from, to) + 0.5;
-            t.Row(static_cast<int>(row))[x] = pixel;
-            return;
+            at.x = start.x + (2 * sign * (y - start.y) - 1) * major / (2 * minor);
+            at.y = static_cast<int>(from.y + (static_cast<double>(at.x) - from.x) * SlopeAlongX(from, to) + 0.5);
+        } else {
+            at.x = static_cast<int>(from.x + (static_cast<double>(y) - from.y) * SlopeAlongY(from, to) + 0.5);
+            at.y = y;
         }
-        const double column = from.x + (static_cast<double>(y) - from.y) * SlopeAlongY(from, to) + 0.5;
-        t.Row(y)[static_cast<int>(column)] = pixel;
+        t.Row(at.y)[at.x] = pixel;
+        return at;
     }
 };
 
@@ -776,10 +778,11 @@ template <int Halves>
     return _mm512_loadu_si512(reach);
 }
 
-// A triangle on those rows: filled where the brush is solid, outlined by the pen.
+// A triangle on those rows: filled where the brush is solid, outlined by the
+// pen. With `kept`, each row's pixels, ties included, go there too.
 template <int Halves>
 [[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
-                                                   int wx, int top, int rows) {
+                                                   int wx, int top, int rows, std::uint32_t* kept) {
     alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
     const FillRows fill(points);
     const int groups = rows > 16 ? 2 : 1;
@@ -803,9 +806,13 @@ template <int Halves>
             return outline;
         });
         StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
+        if (kept != nullptr) std::copy_n(any, rows, kept);
         for (int g = 0; g < groups; ++g) {
             for (int s = 0; s < 3; ++s) {
-                for (unsigned m = ties[g][s]; m != 0; m &= m - 1) thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
+                for (unsigned m = ties[g][s]; m != 0; m &= m - 1) {
+                    const Point at = thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
+                    if (kept != nullptr) kept[at.y - top] |= 1u << (at.x - wx);
+                }
             }
         }
         return;
@@ -820,12 +827,30 @@ template <int Halves>
         return outline;
     });
     StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
+    if (kept != nullptr) std::copy_n(any, rows, kept);
+}
+
+// The triangle `kept` holds, on this picture at this pen width.
+bool Holds(const Footprint& kept, const RasterTarget& t, const Point* points, int penWidth) {
+    return kept.penWidth == penWidth && kept.width == t.width && kept.height == t.height &&
+           kept.points[0] == points[0] && kept.points[1] == points[1] && kept.points[2] == points[2];
 }
 
 // A triangle whose figure, with the pen's reach, lies on the picture within a
-// box at most 32 pixels a side; false, having drawn nothing, otherwise.
+// box at most 32 pixels a side; false, having drawn nothing, otherwise. One
+// that `kept` holds, in one colour, is painted from it; one with a solid brush
+// leaves its footprint there.
 [[gnu::flatten, gnu::noinline]] bool SmallTriangleMasked(const RasterTarget& t, const Point* points,
-                                                         const RasterPaint& paint) {
+                                                         const RasterPaint& paint, Footprint* kept) {
+    if (kept != nullptr && paint.brushSolid && paint.pen == paint.brush && Holds(*kept, t, points, paint.penWidth)) {
+        // One colour: the pen's rows blended over the brush's are the rows themselves.
+        if (kept->halves == 1) {
+            StoreRows<1>(t, kept->rowBits, kept->rowBits, paint, kept->left, kept->top, kept->rows);
+        } else {
+            StoreRows<2>(t, kept->rowBits, kept->rowBits, paint, kept->left, kept->top, kept->rows);
+        }
+        return true;
+    }
     const PointBounds b = BoundsOf(points, 3);
     const int reach = paint.penWidth / 2;
     const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
@@ -833,10 +858,24 @@ template <int Halves>
         bottom >= t.height || t.width < 32) {
         return false;
     }
-    if (right - left < 16) {
-        SmallTriangleIn<1>(t, points, paint, std::min(left, t.width - 16), top, bottom - top + 1);
+    const int halves = right - left < 16 ? 1 : 2;
+    const int wx = std::min(left, t.width - 16 * halves), rows = bottom - top + 1;
+    std::uint32_t* keptRows = nullptr;
+    if (kept != nullptr && paint.brushSolid) {
+        std::copy_n(points, 3, kept->points);
+        kept->penWidth = paint.penWidth;
+        kept->width = t.width;
+        kept->height = t.height;
+        kept->left = wx;
+        kept->top = top;
+        kept->rows = rows;
+        kept->halves = halves;
+        keptRows = kept->rowBits;
+    }
+    if (halves == 1) {
+        SmallTriangleIn<1>(t, points, paint, wx, top, rows, keptRows);
     } else {
-        SmallTriangleIn<2>(t, points, paint, std::min(left, t.width - 32), top, bottom - top + 1);
+        SmallTriangleIn<2>(t, points, paint, wx, top, rows, keptRows);
     }
     return true;
 }
@@ -864,7 +903,7 @@ bool UseMaskedRuns(bool on) {
 #endif
 }
 
-bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint) {
+bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint, Footprint* kept) {
     if (paint.penWidth > kWidestFastPen) return false;
     if (count == 4 && IsAxisRectangle(points)) {
         if (paint.penWidth == 1) {
@@ -883,7 +922,9 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right <= kCoordLimit &&
             b.bottom <= kCoordLimit && b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit) {
 #if SWARM_MASKED_RUNS
-            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint)) return true;
+            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, kept)) {
+                return true;
+            }
 #endif
             if (paint.brushSolid) FillTriangle(t, points, paint.brush);
             LongLineInside(t.bits, t.stride, points[0], points[1], paint.pen);
@@ -896,7 +937,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     if (paint.penWidth != 1) {
         if (!FitsWithin(points, count, kWideSpanLimit)) return false;
 #if SWARM_MASKED_RUNS
-        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint)) {
+        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, kept)) {
             return true;
         }
 #endif

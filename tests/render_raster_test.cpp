@@ -368,6 +368,101 @@ TEST(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
     }
 }
 
+// A named figure's kept footprint serves only the triangle, pen width and
+// picture size it was made for. One canvas names its triangles (three names,
+// each reused), the other, held to the reference, does not; the triangles come
+// again as they were, moved by a pixel, under another name, with another pen
+// and after the picture is made again at the same or another size, drawn in
+// every paint and painted in one colour as an erase.
+TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
+    for (const bool masked : swarm::testing::RowFillWays()) {
+        const swarm::testing::RowFillWay way(masked);
+        SCOPED_TRACE(masked ? "masked stores" : "plain stores");
+        int width = 40, height = 36;
+        BackBuffer fast, reference;
+        fast.Resize(width, height);
+        reference.Resize(width, height);
+        reference.SetReferenceRaster(true);
+        std::mt19937 rng(17);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        struct Named {
+            Point tri[3];
+            int penWidth;
+        };
+        Named named[3] = {{{{5, 5}, {14, 9}, {8, 15}}, 1}, {{{20, 4}, {30, 10}, {22, 18}}, 2}, {{{9, 22}, {3, 30}, {17, 33}}, 1}};
+        for (int i = 0; i < 30000; ++i) {
+            const int name = uniform(0, 2);
+            Named& figure = named[name];
+            switch (uniform(0, 7)) {
+                case 0: {  // a new triangle, up to 34 pixels across, now and then over an edge
+                    const int span = uniform(0, 34);
+                    const Point centre{uniform(-2, width + 1), uniform(-2, height + 1)};
+                    for (Point& p : figure.tri) p = {centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2};
+                    break;
+                }
+                case 1:  // moved by a pixel, a corner or all of them
+                    if (uniform(0, 1) == 0) {
+                        figure.tri[uniform(0, 2)].x += uniform(0, 1) * 2 - 1;
+                    } else {
+                        for (Point& p : figure.tri) p.y += uniform(0, 1) * 2 - 1;
+                    }
+                    break;
+                case 2:  // another name's triangle
+                    std::copy_n(named[(name + 1) % 3].tri, 3, figure.tri);
+                    break;
+                case 3:
+                    figure.penWidth = uniform(1, 4);
+                    break;
+                default:  // as it was
+                    break;
+            }
+            if (uniform(0, 99) == 0) {
+                if (uniform(0, 1) == 0) width = 40 + uniform(0, 1), height = 36 + uniform(0, 1);
+                fast.Resize(width, height);
+                reference.Resize(width, height);
+            }
+            const bool erase = uniform(0, 1) == 0;
+            const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
+            const TColor eraseColor = uniform(0, 1) == 0 ? clBlack : 0x00406080u;
+            for (BackBuffer* c : {&fast, &reference}) {
+                c->SetPenWidth(figure.penWidth);
+                c->SetPenColor(erase ? eraseColor : paint.pen);
+                c->SetBrushColor(erase ? eraseColor : paint.brush);
+                if (!erase && paint.clear) c->SetBrushClear();
+            }
+            fast.Polygon(figure.tri, 3, name);
+            reference.Polygon(figure.tri, 3);
+            ASSERT_EQ(fast.Image(), reference.Image())
+                << "figure " << i << ", name " << name << (erase ? ", erased" : ", drawn") << ", pen width "
+                << figure.penWidth << ": " << Describe({figure.tri[0], figure.tri[1], figure.tri[2]}) << "\n"
+                << FirstDifference(fast.Image(), reference.Image());
+        }
+    }
+}
+
+// Nor is it painted on a shorter picture, which its rows would overrun: here
+// the picture loses its last eight rows, which must stay as they were.
+TEST(KeptFootprints, StayOffRowsBelowAShorterPicture) {
+    if (!fast_raster::MaskedRunsSupported()) GTEST_SKIP() << "footprints are kept by the masked path only";
+    constexpr int kWidth = 40;
+    std::vector<std::uint32_t> bits(kWidth * 28, 0);
+    const RasterTarget tall{bits.data(), kWidth, kWidth, 28}, shorter{bits.data(), kWidth, kWidth, 20};
+    const Point tri[3] = {{5, 10}, {20, 14}, {9, 23}};
+    for (int penWidth = 1; penWidth <= 4; ++penWidth) {
+        SCOPED_TRACE(::testing::Message() << "pen width " << penWidth);
+        fast_raster::Footprint kept;
+        std::fill(bits.begin(), bits.end(), 0u);
+        ASSERT_TRUE(fast_raster::Polygon(tall, tri, 3, {0xFF000000u, penWidth, true, 0xFF204080u}, &kept));
+        std::fill(bits.begin(), bits.end(), 0u);
+        std::vector<double> crossings;
+        if (!fast_raster::Polygon(shorter, tri, 3, {0xFF000000u, penWidth, true, 0xFF000000u}, &kept)) {
+            reference_raster::Polygon(shorter, tri, 3, {0xFF000000u, penWidth, true, 0xFF000000u}, crossings);
+        }
+        EXPECT_TRUE(std::all_of(bits.begin() + 20 * kWidth, bits.end(), [](std::uint32_t p) { return p == 0; }));
+        EXPECT_EQ(bits[14 * kWidth + 12], 0xFF000000u) << "the erase on the shorter picture";
+    }
+}
+
 // One-pixel triangles with corners on the picture's first and last rows and
 // columns, one pixel in from them and one pixel out: those wholly on the
 // picture take the unchecked strokes, the others the clipped ones. Every such
