@@ -8,7 +8,8 @@
 //    axis-aligned rectangles and lines with pens 1 to 4 pixels wide, of
 //    moderate size) with whole-number edge walks, and declines everything else.
 //    Where the processor has AVX-512, a triangle within 32 pixels a side is
-//    worked out sixteen rows at a time as each row's pixels in a bit mask.
+//    worked out sixteen rows at a time as each row's pixels in a bit mask,
+//    and those masks can be kept (Footprint) to erase the triangle later.
 
 #include <algorithm>
 #include <cstdint>
