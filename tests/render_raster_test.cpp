@@ -371,9 +371,10 @@ TEST(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
 // A named figure's kept footprint serves only the triangle, pen width and
 // picture size it was made for. One canvas names its triangles (three names,
 // each reused), the other, held to the reference, does not; the triangles come
-// again as they were, moved by a pixel, under another name, with another pen
-// and after the picture is made again at the same or another size, drawn in
-// every paint and painted in one colour as an erase.
+// again as they were, moved by a pixel or two, under another name, with
+// another pen and after the picture is made again at the same or another size,
+// drawn in every paint and erased in one colour, mostly as an agent is
+// (erased, moved, drawn), between them lines, discs and unnamed figures.
 TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
     for (const bool masked : swarm::testing::RowFillWays()) {
         const swarm::testing::RowFillWay way(masked);
@@ -390,9 +391,30 @@ TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
             int penWidth;
         };
         Named named[3] = {{{{5, 5}, {14, 9}, {8, 15}}, 1}, {{{20, 4}, {30, 10}, {22, 18}}, 2}, {{{9, 22}, {3, 30}, {17, 33}}, 1}};
-        for (int i = 0; i < 30000; ++i) {
-            const int name = uniform(0, 2);
-            Named& figure = named[name];
+        std::string calls;  // since the pictures were last compared, for the failure message
+        const auto paintBoth = [&](int name, TColor pen, TColor brush, bool clear) {
+            const Named& figure = named[name];
+            for (BackBuffer* c : {&fast, &reference}) {
+                c->SetPenWidth(figure.penWidth);
+                c->SetPenColor(pen);
+                c->SetBrushColor(brush);
+                if (clear) c->SetBrushClear();
+            }
+            fast.Polygon(figure.tri, 3, name);
+            reference.Polygon(figure.tri, 3);
+            calls += (pen == brush && !clear ? "erased " : "drawn ") + std::to_string(name) + " pen " +
+                     std::to_string(figure.penWidth) + ": " + Describe({figure.tri[0], figure.tri[1], figure.tri[2]}) +
+                     "\n";
+        };
+        const auto draw = [&](int name) {
+            const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
+            paintBoth(name, paint.pen, paint.brush, paint.clear);
+        };
+        const auto erase = [&](int name) {
+            const TColor color = uniform(0, 3) == 0 ? 0x00406080u : clBlack;
+            paintBoth(name, color, color, false);
+        };
+        const auto move = [&](Named& figure) {
             switch (uniform(0, 7)) {
                 case 0: {  // a new triangle, up to 34 pixels across, now and then over an edge
                     const int span = uniform(0, 34);
@@ -400,66 +422,120 @@ TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
                     for (Point& p : figure.tri) p = {centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2};
                     break;
                 }
-                case 1:  // moved by a pixel, a corner or all of them
-                    if (uniform(0, 1) == 0) {
-                        figure.tri[uniform(0, 2)].x += uniform(0, 1) * 2 - 1;
+                case 1:
+                case 2:
+                case 3: {  // moved by a pixel or two, a corner or all of them
+                    const int dx = uniform(-2, 2), dy = uniform(-2, 2);
+                    const auto shift = [&](Point& p) { p = {p.x + dx, p.y + dy}; };
+                    if (uniform(0, 3) == 0) {
+                        shift(figure.tri[uniform(0, 2)]);
                     } else {
-                        for (Point& p : figure.tri) p.y += uniform(0, 1) * 2 - 1;
+                        std::for_each(std::begin(figure.tri), std::end(figure.tri), shift);
                     }
                     break;
-                case 2:  // another name's triangle
-                    std::copy_n(named[(name + 1) % 3].tri, 3, figure.tri);
+                }
+                case 4:  // another name's triangle
+                    std::copy_n(named[uniform(0, 2)].tri, 3, figure.tri);
                     break;
-                case 3:
+                case 5:
                     figure.penWidth = uniform(1, 4);
                     break;
                 default:  // as it was
                     break;
             }
-            if (uniform(0, 99) == 0) {
+        };
+        for (int i = 0; i < 30000; ++i) {
+            const int name = uniform(0, 2);
+            switch (uniform(0, 5)) {
+                case 0:
+                case 1:
+                case 2:  // an agent's step
+                    erase(name);
+                    move(named[name]);
+                    draw(name);
+                    break;
+                case 3:
+                    move(named[name]);
+                    draw(name);
+                    break;
+                case 4:
+                    erase(name);
+                    break;
+                default: {  // something else in between
+                    const Point a{uniform(-3, width + 2), uniform(-3, height + 2)};
+                    const Point b{a.x + uniform(-6, 6), a.y + uniform(-6, 6)};
+                    const int kind = uniform(0, 2), penWidth = uniform(1, 2);
+                    for (BackBuffer* c : {&fast, &reference}) {
+                        c->SetPenWidth(penWidth);
+                        c->SetPenColor(clRed);
+                        c->SetBrushColor(0x0000C000u);
+                        if (kind == 0) {
+                            c->MoveTo(a.x, a.y);
+                            c->LineTo(b.x, b.y);
+                        } else if (kind == 1) {
+                            c->Ellipse(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+                        } else {
+                            const Point tri[3] = {a, b, {a.x, b.y}};
+                            c->Polygon(tri, 3);
+                        }
+                    }
+                    calls += "something else\n";
+                    break;
+                }
+            }
+            if (uniform(0, 29) == 0) {
                 if (uniform(0, 1) == 0) width = 40 + uniform(0, 1), height = 36 + uniform(0, 1);
                 fast.Resize(width, height);
                 reference.Resize(width, height);
+                calls += "picture made again\n";
             }
-            const bool erase = uniform(0, 1) == 0;
-            const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
-            const TColor eraseColor = uniform(0, 1) == 0 ? clBlack : 0x00406080u;
-            for (BackBuffer* c : {&fast, &reference}) {
-                c->SetPenWidth(figure.penWidth);
-                c->SetPenColor(erase ? eraseColor : paint.pen);
-                c->SetBrushColor(erase ? eraseColor : paint.brush);
-                if (!erase && paint.clear) c->SetBrushClear();
-            }
-            fast.Polygon(figure.tri, 3, name);
-            reference.Polygon(figure.tri, 3);
+            if (uniform(0, 3) != 0) continue;
             ASSERT_EQ(fast.Image(), reference.Image())
-                << "figure " << i << ", name " << name << (erase ? ", erased" : ", drawn") << ", pen width "
-                << figure.penWidth << ": " << Describe({figure.tri[0], figure.tri[1], figure.tri[2]}) << "\n"
-                << FirstDifference(fast.Image(), reference.Image());
+                << "after " << i << ":\n" << calls << FirstDifference(fast.Image(), reference.Image());
+            calls.clear();
         }
     }
 }
 
-// Nor is it painted on a shorter picture, which its rows would overrun: here
-// the picture loses its last eight rows, which must stay as they were.
-TEST(KeptFootprints, StayOffRowsBelowAShorterPicture) {
+// Nor is it painted on a smaller picture, which its rows would overrun: a
+// triangle kept on a picture 41 x 28, then erased on one eight rows shorter
+// and on one a column narrower (the rows as long as before), must leave the
+// pixels outside the smaller picture as they were.
+TEST(KeptFootprints, StayOnTheirOwnPicture) {
     if (!fast_raster::MaskedRunsSupported()) GTEST_SKIP() << "footprints are kept by the masked path only";
-    constexpr int kWidth = 40;
-    std::vector<std::uint32_t> bits(kWidth * 28, 0);
-    const RasterTarget tall{bits.data(), kWidth, kWidth, 28}, shorter{bits.data(), kWidth, kWidth, 20};
-    const Point tri[3] = {{5, 10}, {20, 14}, {9, 23}};
-    for (int penWidth = 1; penWidth <= 4; ++penWidth) {
-        SCOPED_TRACE(::testing::Message() << "pen width " << penWidth);
-        fast_raster::Footprint kept;
-        std::fill(bits.begin(), bits.end(), 0u);
-        ASSERT_TRUE(fast_raster::Polygon(tall, tri, 3, {0xFF000000u, penWidth, true, 0xFF204080u}, &kept));
-        std::fill(bits.begin(), bits.end(), 0u);
-        std::vector<double> crossings;
-        if (!fast_raster::Polygon(shorter, tri, 3, {0xFF000000u, penWidth, true, 0xFF000000u}, &kept)) {
-            reference_raster::Polygon(shorter, tri, 3, {0xFF000000u, penWidth, true, 0xFF000000u}, crossings);
+    constexpr int kStride = 41, kRows = 28;
+    std::vector<std::uint32_t> bits(kStride * kRows, 0);
+    const RasterTarget large{bits.data(), kStride, kStride, kRows};
+    struct Case {
+        const char* smaller;
+        RasterTarget target;
+        Point tri[3];
+        Point erased;  // a pixel of the triangle on the smaller picture
+    };
+    const Case cases[] = {
+        {"shorter", {bits.data(), kStride, kStride, 20}, {{5, 10}, {20, 14}, {9, 23}}, {12, 14}},
+        {"narrower", {bits.data(), kStride, 40, kRows}, {{25, 5}, {39, 9}, {30, 15}}, {30, 9}},
+    };
+    std::vector<double> crossings;
+    for (const Case& c : cases) {
+        for (int penWidth = 1; penWidth <= 4; ++penWidth) {
+            SCOPED_TRACE(::testing::Message() << c.smaller << ", pen width " << penWidth);
+            fast_raster::Footprint kept;
+            std::fill(bits.begin(), bits.end(), 0u);
+            ASSERT_TRUE(fast_raster::Polygon(large, c.tri, 3, {0xFF000000u, penWidth, true, 0xFF204080u}, &kept));
+            std::fill(bits.begin(), bits.end(), 0u);
+            const RasterPaint erase{0xFF000000u, penWidth, true, 0xFF000000u};
+            if (!fast_raster::Polygon(c.target, c.tri, 3, erase, &kept)) {
+                reference_raster::Polygon(c.target, c.tri, 3, erase, crossings);
+            }
+            for (int y = 0; y < kRows; ++y) {
+                for (int x = 0; x < kStride; ++x) {
+                    if (y < c.target.height && x < c.target.width) continue;
+                    ASSERT_EQ(bits[static_cast<std::size_t>(y * kStride + x)], 0u) << "at " << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(c.target.Row(c.erased.y)[c.erased.x], 0xFF000000u) << "the erase on the smaller picture";
         }
-        EXPECT_TRUE(std::all_of(bits.begin() + 20 * kWidth, bits.end(), [](std::uint32_t p) { return p == 0; }));
-        EXPECT_EQ(bits[14 * kWidth + 12], 0xFF000000u) << "the erase on the shorter picture";
     }
 }
 
