@@ -45,11 +45,11 @@ long long FloorDiv(long long a, long long b) {
     return q - (a % b != 0 && a < 0);
 }
 
-// True when the points are near enough to the image, and to one another, for the walks.
-bool Fits(const Point* p, int count) {
-    const PointBounds b = BoundsOf(p, count);
+// True when the points' box lies within the walks' coordinate range and
+// within `span` of itself: near enough to the image, and to one another.
+bool FitsWithin(const PointBounds& b, long long span = kSpanLimit) {
     return b.left >= -kCoordLimit && b.right <= kCoordLimit && b.top >= -kCoordLimit && b.bottom <= kCoordLimit &&
-           b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit;
+           b.right - b.left <= span && b.bottom - b.top <= span;
 }
 
 // Pixels first..last of the row. Agent figures give short runs of varying
@@ -383,13 +383,6 @@ void AxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint& pai
 constexpr int kWidestFastPen = 4;
 constexpr long long kWideSpanLimit = 1024;
 
-// The points lie within the walks' coordinate range, and within `span` of one another.
-bool FitsWithin(const Point* p, int count, long long span) {
-    const PointBounds b = BoundsOf(p, count);
-    return b.left >= -kCoordLimit && b.right <= kCoordLimit && b.top >= -kCoordLimit && b.bottom <= kCoordLimit &&
-           b.right - b.left <= span && b.bottom - b.top <= span;
-}
-
 long long FloorSqrt(long long n) {
     auto s = static_cast<long long>(std::sqrt(static_cast<double>(n)));
     while (s * s > n) --s;
@@ -398,7 +391,7 @@ long long FloorSqrt(long long n) {
 }
 
 // The largest m of the width's parity with m^2 + v^2 < W^2 (|v| < W); negative when none.
-int DiscReach(int width, int v) {
+constexpr int DiscReach(int width, int v) {
     int m = width - 1;
     while (m >= 0 && m * m + v * v >= width * width) m -= 2;
     return m;
@@ -771,11 +764,19 @@ template <int Halves>
     }
 }
 
-// DiscReach for |v| = 0..15 in the lanes: -1 from the width on.
+// DiscReach for |v| = 0..15 in the lanes, by pen width: -1 from the width on.
+struct DiscReachTable {
+    alignas(64) int reach[kWidestFastPen + 1][16];
+};
+constexpr DiscReachTable kDiscReaches = [] {
+    DiscReachTable table{};
+    for (int width = 0; width <= kWidestFastPen; ++width) {
+        for (int v = 0; v < 16; ++v) table.reach[width][v] = v < width ? DiscReach(width, v) : -1;
+    }
+    return table;
+}();
 [[gnu::always_inline]] inline __m512i DiscReaches(int width) {
-    int reach[16];
-    for (int v = 0; v < 16; ++v) reach[v] = v < width ? DiscReach(width, v) : -1;
-    return _mm512_loadu_si512(reach);
+    return _mm512_load_si512(kDiscReaches.reach[width]);
 }
 
 // A triangle on those rows: filled where the brush is solid, outlined by the
@@ -841,7 +842,8 @@ bool Holds(const Footprint& kept, const RasterTarget& t, const Point* points, in
 // that `kept` holds, in one colour, is painted from it; one with a solid brush
 // leaves its footprint there.
 [[gnu::flatten, gnu::noinline]] bool SmallTriangleMasked(const RasterTarget& t, const Point* points,
-                                                         const RasterPaint& paint, Footprint* kept) {
+                                                         const PointBounds& b, const RasterPaint& paint,
+                                                         Footprint* kept) {
     if (kept != nullptr && paint.brushSolid && paint.pen == paint.brush && Holds(*kept, t, points, paint.penWidth)) {
         // One colour: the pen's rows blended over the brush's are the rows themselves.
         if (kept->halves == 1) {
@@ -851,7 +853,6 @@ bool Holds(const Footprint& kept, const RasterTarget& t, const Point* points, in
         }
         return true;
     }
-    const PointBounds b = BoundsOf(points, 3);
     const int reach = paint.penWidth / 2;
     const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
     if (right - left >= 32 || bottom - top >= kSmallRows || left < 0 || top < 0 || right >= t.width ||
@@ -911,18 +912,18 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
             return true;
         }
         // Level and upright sides have no centres on their edges: any length.
-        if (!FitsWithin(points, 4, 2 * kCoordLimit)) return false;
+        if (!FitsWithin(BoundsOf(points, 4), 2 * kCoordLimit)) return false;
         WideAxisRectangle(t, points, paint);
         return true;
     }
+    if (count > 3) return false;
+    const PointBounds b = BoundsOf(points, count);
     if (count == 3 && paint.penWidth == 1) {
         // Most of a step's figures: a small triangle on the picture, whose
         // strokes need no check against it.
-        const PointBounds b = BoundsOf(points, 3);
-        if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && b.right <= kCoordLimit &&
-            b.bottom <= kCoordLimit && b.right - b.left <= kSpanLimit && b.bottom - b.top <= kSpanLimit) {
+        if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && FitsWithin(b)) {
 #if SWARM_MASKED_RUNS
-            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, kept)) {
+            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, b, paint, kept)) {
                 return true;
             }
 #endif
@@ -933,11 +934,12 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
             return true;
         }
     }
-    if (count > 3 || !Fits(points, count)) return false;
+    if (!FitsWithin(b)) return false;
     if (paint.penWidth != 1) {
-        if (!FitsWithin(points, count, kWideSpanLimit)) return false;
+        if (!FitsWithin(b, kWideSpanLimit)) return false;
 #if SWARM_MASKED_RUNS
-        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, paint, kept)) {
+        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) &&
+            SmallTriangleMasked(t, points, b, paint, kept)) {
             return true;
         }
 #endif
@@ -963,9 +965,10 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint) {
     if (paint.penWidth > kWidestFastPen) return false;
     const Point ends[2] = {from, to};
-    if (!Fits(ends, 2)) return false;
+    const PointBounds b = BoundsOf(ends, 2);
+    if (!FitsWithin(b)) return false;
     if (paint.penWidth != 1) {
-        if (!FitsWithin(ends, 2, kWideSpanLimit)) return false;
+        if (!FitsWithin(b, kWideSpanLimit)) return false;
         WideStroke(t, from, to, paint.penWidth, paint.pen);
         return true;
     }
