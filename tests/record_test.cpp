@@ -506,12 +506,10 @@ TEST(OfflineRender, RefusesBeforeAnythingRuns) {
 }
 
 // Off-line nothing waits: a set-up's step delay is for watching the window.
-// (Timed against the delay itself, which the old renderer slept: 100 steps of
-// 50 ms took over 5 s.)
+// A pause shows as the thread giving up the processor (a voluntary context
+// switch), whatever else the machine is doing: the old renderer made 100 for
+// 100 steps of 50 ms.
 TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a timing under the sanitizers says nothing";
-#endif
     QTemporaryDir dir;
     QByteArray text = Contents(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"));
     ASSERT_TRUE(text.contains("\"stepDelay\": 0,"));
@@ -529,11 +527,15 @@ TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
     OfflineRenderOptions o = SmallRender(dir.filePath("slow.mp4"), 100);
     o.Input = setup;
     o.FrameEvery = 100;
+    const auto pauses = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
     std::ostringstream err;
-    const auto began = std::chrono::steady_clock::now();
+    const long before = pauses();
     ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(seconds, 2.5) << "the 100 steps slept their 50 ms each";
+    EXPECT_LT(pauses() - before, 30) << "the 100 steps paused for their 50 ms each";
     EXPECT_EQ(DecodeVideo(o.Output, false).Frames.size(), 1u);
 }
 
