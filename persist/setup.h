@@ -21,6 +21,7 @@ inline constexpr const char* SetupFormatName = "swarmlab-setup";
 ///   1: the settings of SetupSettings(), the world's state, obstacles, agents.
 /// A setting missing from a file takes the table's default: the file was
 /// written before that setting existed, so a new setting needs no new version.
+/// The population alone takes no more than the agent records the file holds.
 /// The world's running state (its counters, the random state, bodies,
 /// repulsors, obstacles and agents) is always required: reading back exactly
 /// depends on it. A file of a newer version is refused.

@@ -34,6 +34,7 @@ constexpr int kFigureLimit = 1 << 20;
 constexpr int kLargestWorld = 8192;
 constexpr int kSmallestWorld = 16;
 constexpr long long kInt32Min = INT32_MIN, kInt32Max = INT32_MAX;
+constexpr std::size_t kDeepestNesting = 16;
 
 // --- The world's own state, beside the settings: one row per field.
 
@@ -524,6 +525,11 @@ bool ScanStructure(std::string_view text, SetupError& error) {
             case '{':
             case '[': {
                 if (!count()) return false;
+                // A set-up nests five deep (an agent's figure's point); paths must stay short.
+                if (frames.size() >= kDeepestNesting) {
+                    error.Message = childPath() + ": lists and objects nested deeper than in any set-up";
+                    return false;
+                }
                 Frame f;
                 f.object = c == '{';
                 f.path = childPath();
@@ -814,6 +820,10 @@ bool ReadAgents(Reader& read, const QJsonObject& root, Setup& out) {
     QJsonValue v;
     QJsonArray list;
     if (!read.Field(root, {}, "agents", v) || !read.Array(v, "agents", list)) return false;
+    // A file without its population holds as many agents as it has records for, up to the default.
+    if (root.value(QLatin1String("population")).isUndefined() && !list.isEmpty()) {
+        out.world.PopulationSize = std::min(out.world.PopulationSize, static_cast<int>(list.size()));
+    }
     const int population = out.world.PopulationSize;
     if (list.size() > MaxAgents) {
         return read.Fail("agents", std::to_string(list.size()) + " agents, more than " + std::to_string(MaxAgents));

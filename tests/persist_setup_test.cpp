@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -458,6 +459,43 @@ TEST(SetupText, AMissingSettingTakesItsDefault) {
     }
 }
 
+// What a later program would find in the shipped examples were it to add a
+// setting: each opens with any one setting taken away, at that setting's default.
+TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
+    const QDir dir(QStringLiteral(SWARM_EXAMPLES));
+    const QStringList files = dir.entryList({QStringLiteral("*.swarm")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 12);
+    for (const QString& file : files) {
+        QFile f(dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        auto whole = NewSetup();
+        SetupError error;
+        ASSERT_TRUE(ReadSetup(bytes.toStdString(), *whole, error)) << error.Message;
+        // The settings are read apart from the agents: one agent's record keeps the test quick.
+        const std::string full = bytes.toStdString();
+        const std::size_t second = full.find(",\n    {\"x\"", full.find("\"agents\""));
+        std::string small = full.substr(0, second) + "\n  ]\n}\n";
+        const std::string population = "\"population\": " + std::to_string(whole->world.PopulationSize) + ",";
+        small.replace(small.find(population), population.size(), "\"population\": 1,");
+        for (const SetupSetting& s : SetupSettings()) {
+            const bool isPopulation = s.Name == std::string_view("population");
+            const std::string& text = isPopulation ? full : small;
+            // Taken out of the text as written, the rest untouched.
+            const std::string key = "\n  \"" + std::string(s.Name) + "\": ";
+            const std::size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << s.Name;
+            const std::size_t end = text.find('\n', at + 1);
+            const std::string without = text.substr(0, at) + text.substr(end);
+            auto read = NewSetup();
+            ASSERT_TRUE(ReadSetup(without, *read, error))
+                << file.toStdString() << " without " << s.Name << ": " << error.Message;
+            const int expected = isPopulation ? std::min(s.Default, whole->world.PopulationSize) : s.Default;
+            EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " without " << s.Name;
+        }
+    }
+}
+
 TEST(SetupText, RefusesAKeyGivenTwiceNamingIt) {
     const std::string text = BusyText();
     struct Case {
@@ -507,12 +545,15 @@ TEST(SetupText, RefusesMoreThanAnySetupHoldsBeforeParsing) {
     std::string numbers = "{\"x\": [";
     for (long long k = 0; k <= LargestSetupValueCount; ++k) numbers += k == 0 ? "1" : ",1";
     numbers += "]}";
+    std::string deep = "{\"format\": \"swarmlab-setup\", \"x\": ";
+    deep += std::string(100000, '[') + std::string(100000, ']') + "}";
     std::string large = BusyText();
     large.insert(large.find("\"rule\""), "\"padding\": \"" + std::string(LargestWorldFile, 'x') + "\",\n  ");
     const std::vector<Case> cases{
         {"one-element lists", lists, "more than any set-up"},
         {"small numbers", numbers, "more than any set-up"},
         {"too long a text", large, "bytes long, more than any set-up"},
+        {"nested deep", deep, "]: lists and objects nested deeper than in any set-up"},
     };
     ASSERT_LT(lists.size(), static_cast<std::size_t>(LargestWorldFile));
     for (const Case& c : cases) {
