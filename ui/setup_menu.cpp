@@ -136,7 +136,7 @@ void TForm1::SaveSetup1Click() {
     const std::optional<QString> path = dialogs_->SaveFileName(this, kSaveSetupDialog);
     if (!path) return;
     std::unique_ptr<Setup> setup = CurrentSetup();
-    if (setup->Name.empty()) setup->Name = QFileInfo(*path).completeBaseName().toStdString();
+    if (setup->Name.empty()) setup->Name = FitSetupName(QFileInfo(*path).completeBaseName().toStdString());
     const FileResult saved = SaveSetupFile(*setup, *path);
     if (!saved) Refuse(saved.Error);
     RememberFolder(kSaveSetupDialog, *path);
@@ -150,7 +150,15 @@ void TForm1::CopySetup1Click() {
 }
 
 void TForm1::PasteSetup1Click() {
-    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    // Each UTF-16 unit is at least one byte of UTF-8: a longer text is no set-up, whatever it holds.
+    if (clipboard.size() > LargestWorldFile) {
+        Refuse(QStringLiteral("Cannot paste the set-up: the clipboard holds %1 characters, more than any set-up "
+                              "(%2 bytes at most)")
+                   .arg(clipboard.size())
+                   .arg(LargestWorldFile));
+    }
+    const std::string text = clipboard.toStdString();
     if (!LooksLikeSetup(text)) {
         Refuse(
             QStringLiteral("The clipboard holds no set-up. \"Copy Set-up\" puts one there, as does copying "
@@ -169,7 +177,7 @@ void TForm1::OpenWorldFile(const QString& path) {
     const FileResult read = ReadWorldFile(path, TimeSpace.PopulationAgentsHeld(), file);
     if (!read) Refuse(read.Error);
     if (file.setup) {
-        if (file.setup->Name.empty()) file.setup->Name = QFileInfo(path).completeBaseName().toStdString();
+        if (file.setup->Name.empty()) file.setup->Name = FitSetupName(QFileInfo(path).completeBaseName().toStdString());
         ApplySetup(*file.setup);
         return;
     }
