@@ -6,23 +6,24 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/handler.h"
 #include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
-    // Off-line rendering needs no window and no display.
-    if (swarm::WantsOfflineRender(swarm::CommandLineArguments(argc, argv))) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // The modes without a window need no display.
+    if (const swarm::CommandMode* mode = swarm::FindCommandMode(arguments)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
-        return swarm::OfflineRenderMain(QCoreApplication::arguments().mid(1), std::cerr);
+        QCoreApplication::setApplicationVersion(QStringLiteral(SWARMLAB_VERSION));
+        return mode->Main(swarm::CommandModeArguments(*mode, arguments), std::cout, std::cerr);
     }
 
     // Read before the toolkit starts: --help and --version need no display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const swarm::CommandLine command = swarm::ParseCommandLine(arguments);
     if (command.What != swarm::CommandLine::Action::Run) {
         std::FILE* out = command.What == swarm::CommandLine::Action::Error ? stderr : stdout;
