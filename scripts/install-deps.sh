@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
+  # the Measures window: Qt Charts (its CMake files need Qt OpenGL's), and Qt Svg for the plots as SVG
+  qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
   # the population file's fuzz target: clang with its libFuzzer runtime
   clang libclang-rt-14-dev

@@ -316,8 +316,8 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
 
 TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     const QList<QAction*> items = form->PopupMenu1->actions();
-    // The designed items, then the set-up items after a separator, then the recording's.
-    ASSERT_EQ(items.size(), 17);
+    // The designed items, then the set-up items after a separator, then the recording's and the measures'.
+    ASSERT_EQ(items.size(), 18);
     EXPECT_TRUE(items[9]->isSeparator());
     const char* const setupNames[] = {"OpenSetup1", "SaveSetup1", "Examples1", "CopySetup1", "PasteSetup1"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(items[10 + i]->objectName(), QString::fromLatin1(setupNames[i])) << i;
@@ -326,6 +326,8 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     EXPECT_EQ(items[16], form->RecordVideo1);
     EXPECT_EQ(items[16]->objectName(), QStringLiteral("RecordVideo1"));
     EXPECT_EQ(items[16]->text(), QStringLiteral("Record Video…"));
+    EXPECT_EQ(items[17], form->Measures1);
+    EXPECT_EQ(items[17]->text(), QStringLiteral("Measures…"));
     const char* const names[] = {"",      "Exit1",     "Run1",       "Step1", "Reset1", "ClearScreen1",
                                  "Exit2", "Controls1", "MidiOutput1"};
     const char* const captions[] = {"",     "Run",      "Step",       "Stop", "Reset", "Clear Screen",

@@ -20,6 +20,7 @@
 #include "record/live_recorder.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
+#include "ui/measures_window.h"
 #include "ui/panel_build.h"
 #include "ui/preferences.h"
 
@@ -149,6 +150,7 @@ void TForm1::BuildPopupMenu() {
     Musicians.BuildMidiOutputMenu(PopupMenu1);
     BuildSetupMenu();
     BuildRecordingMenu();
+    BuildMeasuresMenu();
 }
 
 void TForm1::ConnectHandlers() {
@@ -167,6 +169,7 @@ void TForm1::ConnectHandlers() {
     ConnectSetupMenu();
     TrackProbe.Connect();
     ConnectRecording();
+    ConnectMeasures();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -211,6 +214,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 void TForm1::FormShow() {
     Redraw();
+    if (preferences::MeasuresOpen() && !Measures1->isChecked()) Measures1->trigger();
 }
 
 void TForm1::FormActivate() {
@@ -223,6 +227,8 @@ void TForm1::FormClose() {
     closing_ = true;
     world_->Stopped = true;
     preferences::SetPanelPosition(GroupBoxControls->pos());
+    // The window goes with the form; the preference keeps it open for the next run.
+    if (measures_ != nullptr) measures_->hide();
     TimeSpace.StopClearing();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);

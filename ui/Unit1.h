@@ -33,6 +33,7 @@ class QTimer;
 namespace swarm {
 
 class LiveRecorder;
+class MeasuresWindow;
 
 class TForm1 : public QWidget, public PanelHost, public RunControl {
     Q_OBJECT
@@ -175,6 +176,12 @@ public:
     /// Runs on the recorder's thread before it finishes each file (tests hold it there).
     void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
 
+    // The Measures window (ui/measures_ui.cpp).
+    QAction* Measures1 = nullptr;  // "Measures…", checked while the window is open
+    void Measures1Click();
+    /// The window, once it has been opened; null before.
+    MeasuresWindow* Measures() const { return measures_; }
+
     // Pointer and keys on the display (ui/pointer.cpp).
     virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
     virtual void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -211,6 +218,9 @@ private:
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
+    void BuildMeasuresMenu();
+    void ConnectMeasures();
+    void ShowMeasures(bool open);
     void BuildSetupMenu();
     void ConnectSetupMenu();
     void ShowSetupName();
@@ -240,6 +250,7 @@ private:
     QString recordingReport_;
     bool recordingFallback_ = false;
     std::function<void()> recordingBeforeFinish_;
+    MeasuresWindow* measures_ = nullptr;
 };
 
 }  // namespace swarm

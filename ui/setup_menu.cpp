@@ -257,6 +257,7 @@ void TForm1::ApplySetup(const Setup& s) {
     setupName_ = s.Name;
     setupDescription_ = s.Description;
     ShowSetupName();
+    drawer_.WorldReplaced(*world_);
     Redraw();
 }
 
