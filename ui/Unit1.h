@@ -174,6 +174,10 @@ public:
     void SetRecordingFallback(bool on) { recordingFallback_ = on; }
     /// Runs on the recorder's thread before it finishes each file (tests hold it there).
     void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
+    /// Runs on the recorder's thread before it encodes each picture (tests hold it there).
+    void SetRecordingBeforeFrame(std::function<void()> hook) { recordingBeforeFrame_ = std::move(hook); }
+    /// The recording holds the world back until the encoder has room.
+    bool RecordingHoldsWorld() const;
 
     // Pointer and keys on the display (ui/pointer.cpp).
     virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
@@ -206,6 +210,8 @@ private:
     /// Shows how the stopped recording went, waiting for its file if need be.
     void FinishRecording();
     void TimerRecordTimer();
+    /// While recording, the run loop waits here for the encoder before each step; false once closing.
+    bool WaitForRecorder();
     void ConnectHandlers();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
@@ -240,6 +246,7 @@ private:
     QString recordingReport_;
     bool recordingFallback_ = false;
     std::function<void()> recordingBeforeFinish_;
+    std::function<void()> recordingBeforeFrame_;
 };
 
 }  // namespace swarm
