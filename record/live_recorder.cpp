@@ -75,7 +75,7 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     Stop();
     options_ = options;
     writer_ = std::make_unique<VideoWriter>();
-    queued_ = repeated_ = 0;
+    queued_ = repeated_ = pictures_ = 0;
     stoppedAt_ = 0;
     holding_ = false;
     heldSince_ = heldTotal_ = 0;
@@ -176,6 +176,7 @@ bool LiveRecorder::Capture(const QImage& picture) {
             return true;
         }
         queued_ += copies;
+        ++pictures_;
         queue_.push_back({picture, copies});
     }
     wake_.notify_one();
@@ -284,6 +285,7 @@ RecordingSummary LiveRecorder::Stop() {
     RecordingSummary summary = summary_;
     summary.Path = options_.Path;
     summary.Repeated = repeated_;
+    summary.Pictures = pictures_;
     summary.Seconds = stoppedAt_;
     summary.HeldSeconds = heldTotal_;
     summary.Fps = options_.Fps;

@@ -62,6 +62,7 @@ struct RecordingSummary {
     QString Path;
     long long Frames = 0;    ///< frames in the file
     long long Repeated = 0;  ///< frames repeated because the encoder fell behind
+    long long Pictures = 0;  ///< pictures handed over; the other frames repeat one
     double Seconds = 0;      ///< wall time from start to stop
     double HeldSeconds = 0;  ///< of which the world waited for the encoder
     int Fps = 30;
@@ -153,6 +154,7 @@ private:
     bool fallback_ = false;
     long long queued_ = 0;  // frames handed over, copies included
     long long repeated_ = 0;
+    long long pictures_ = 0;
     std::atomic<bool> holding_{false};  // read by the worker to call Room
     double heldSince_ = 0;              // wall seconds at the start of the wait
     double heldTotal_ = 0;              // wall seconds of the waits that ended

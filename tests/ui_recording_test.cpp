@@ -196,6 +196,15 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
+int ChangedPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int n = 0;
+    const QRect r = area & a.rect() & b.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return n;
+}
+
 // Share of pixels brighter than near-black in the rows [top, bottom).
 double LitShare(const QImage& image, int top, int bottom) {
     long long lit = 0, all = 0;
@@ -238,14 +247,20 @@ TEST_F(RecordingTest, AWorldOfAnotherSizeIsScaledIntoTheVideoAndTheMarkStaysInVi
     After(1200, [&] { form->TimeSpace.ButtonStopClick(); });
     Click(form->TimeSpace.ButtonRun);
     QTest::qWait(300);
+    // The mark is told from the agents (red ones among them) by the display without it.
     const QImage shown = form->PaintBox1->grab().toImage();
+    const QString mark = form->PaintBox1->CornerMark();
+    form->PaintBox1->SetCornerMark(QString(), Qt::white);
+    const QImage bare = form->PaintBox1->grab().toImage();
+    form->PaintBox1->SetCornerMark(mark, QColor(230, 0, 0));
     const QImage still = form->drawer().Picture();
     form->RecordVideo1->trigger();
     WaitUntilFinished();
     EXPECT_TRUE(dialogs.errors.empty());
 
     // The mark in the part of the display the window shows.
-    EXPECT_GT(RedPixels(shown, QRect(form->width() - 250, 0, 250, 48)), 10) << "the REC mark is out of view";
+    EXPECT_TRUE(mark.contains(QStringLiteral("REC"))) << mark.toStdString();
+    EXPECT_GT(ChangedPixels(shown, bare, QRect(form->width() - 250, 0, 250, 48)), 10) << "the REC mark is out of view";
 
     const DecodedVideo v = DecodeVideo(path);
     ASSERT_TRUE(v.Ok) << v.Error;

@@ -12,6 +12,7 @@
 #include "core/world.h"
 #include "persist/population_text.h"
 #include "persist/setup.h"
+#include "record/live_recorder.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
@@ -170,8 +171,12 @@ public:
     bool IsFinishingRecording() const;
     /// How the last recording ended: its summary, or why it stopped.
     const QString& LastRecordingReport() const { return recordingReport_; }
+    /// The last recording's figures.
+    const RecordingSummary& LastRecordingSummary() const { return recordingSummary_; }
     /// Records with MPEG-4 Part 2 even where H.264 is present.
     void SetRecordingFallback(bool on) { recordingFallback_ = on; }
+    /// False: the world runs first and the recording repeats frames when the encoder falls behind (to compare).
+    void SetRecordingVideoFirst(bool on) { recordingVideoFirst_ = on; }
     /// Runs on the recorder's thread before it finishes each file (tests hold it there).
     void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
     /// Runs on the recorder's thread before it encodes each picture (tests hold it there).
@@ -244,7 +249,9 @@ private:
     std::string setupName_, setupDescription_;
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
+    RecordingSummary recordingSummary_;
     bool recordingFallback_ = false;
+    bool recordingVideoFirst_ = true;
     std::function<void()> recordingBeforeFinish_;
     std::function<void()> recordingBeforeFrame_;
 };

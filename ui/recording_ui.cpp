@@ -102,6 +102,7 @@ void TForm1::StartRecording(const QString& path) {
     options.Height = drawer_.Buffer().Height();
     options.Fps = kFps;
     options.ForceFallback = recordingFallback_;
+    options.VideoFirst = recordingVideoFirst_;
     options.BeforeFinish = recordingBeforeFinish_;
     options.BeforeFrame = recordingBeforeFrame_;
     // The encoder took a frame while the world waited: capture at once, so the world goes on.
@@ -137,6 +138,7 @@ void TForm1::FinishRecording() {
     if (!IsFinishingRecording()) return;
     // At once when the recorder has said it is done; closing waits here.
     const RecordingSummary summary = recorder_->Stop();
+    recordingSummary_ = summary;
     recorder_.reset();
     RecordVideo1->setText(kRecordCaption);
     RecordVideo1->setEnabled(true);
