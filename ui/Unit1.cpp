@@ -257,7 +257,7 @@ void TForm1::RunWorld() {
         return;
     }
     ++runDepth_;
-    RunLoop(*world_, drawer_, [this] { return DispatchEvents(); });
+    RunLoop(*world_, drawer_, [this] { return DispatchEvents() && WaitForRecorder(); });
     --runDepth_;
 }
 

@@ -12,6 +12,7 @@
 #include "core/world.h"
 #include "persist/population_text.h"
 #include "persist/setup.h"
+#include "record/live_recorder.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
@@ -171,10 +172,18 @@ public:
     bool IsFinishingRecording() const;
     /// How the last recording ended: its summary, or why it stopped.
     const QString& LastRecordingReport() const { return recordingReport_; }
+    /// The last recording's figures.
+    const RecordingSummary& LastRecordingSummary() const { return recordingSummary_; }
     /// Records with MPEG-4 Part 2 even where H.264 is present.
     void SetRecordingFallback(bool on) { recordingFallback_ = on; }
+    /// False: the world runs first and the recording repeats frames when the encoder falls behind (to compare).
+    void SetRecordingVideoFirst(bool on) { recordingVideoFirst_ = on; }
     /// Runs on the recorder's thread before it finishes each file (tests hold it there).
     void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
+    /// Runs on the recorder's thread before it encodes each picture (tests hold it there).
+    void SetRecordingBeforeFrame(std::function<void()> hook) { recordingBeforeFrame_ = std::move(hook); }
+    /// The recording holds the world back until the encoder has room.
+    bool RecordingHoldsWorld() const;
 
     // The Measures window (ui/measures_ui.cpp).
     QAction* Measures1 = nullptr;  // "Measures…", checked while the window is open
@@ -213,6 +222,8 @@ private:
     /// Shows how the stopped recording went, waiting for its file if need be.
     void FinishRecording();
     void TimerRecordTimer();
+    /// While recording, the run loop waits here for the encoder before each step; false once closing.
+    bool WaitForRecorder();
     void ConnectHandlers();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
@@ -248,9 +259,12 @@ private:
     std::string setupName_, setupDescription_;
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
+    RecordingSummary recordingSummary_;
     bool recordingFallback_ = false;
+    bool recordingVideoFirst_ = true;
     std::function<void()> recordingBeforeFinish_;
     MeasuresWindow* measures_ = nullptr;
+    std::function<void()> recordingBeforeFrame_;
 };
 
 }  // namespace swarm

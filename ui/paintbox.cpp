@@ -107,7 +107,10 @@ void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
 
 QRect TPaintBox::CornerRect() const {
     constexpr int kMarkWidth = 640, kMarkHeight = 24, kMargin = 12;
-    return {width() - kMarkWidth - kMargin, kMargin, kMarkWidth, kMarkHeight};
+    // The corner of the part the window shows: a world wider than the window runs past its edge.
+    int right = width();
+    if (const QWidget* window = parentWidget()) right = std::clamp(window->width() - x(), 0, width());
+    return {right - kMarkWidth - kMargin, kMargin, kMarkWidth, kMarkHeight};
 }
 
 void TPaintBox::SetCornerMark(const QString& text, const QColor& color) {

@@ -4,6 +4,7 @@
 // thread; the window hears of it through its event queue.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMenu>
@@ -31,6 +32,7 @@ constexpr int kFps = 30;
 // Twice a frame: a frame is never more than half a frame late.
 constexpr int kCaptureMs = 1000 / kFps / 2;
 constexpr int kSummaryMs = 6000;
+constexpr double kHeldMarkSeconds = 0.5;
 
 const QString kVideoFolderKey = QStringLiteral("video");
 
@@ -70,6 +72,10 @@ bool TForm1::IsFinishingRecording() const {
     return recorder_ != nullptr && !recorder_->Recording();
 }
 
+bool TForm1::RecordingHoldsWorld() const {
+    return recorder_ != nullptr && recorder_->Holding();
+}
+
 void TForm1::RecordVideo1Click() {
     if (IsRecording()) {
         StopRecording();
@@ -98,7 +104,14 @@ void TForm1::StartRecording(const QString& path) {
     options.Height = drawer_.Buffer().Height();
     options.Fps = kFps;
     options.ForceFallback = recordingFallback_;
+    options.VideoFirst = recordingVideoFirst_;
     options.BeforeFinish = recordingBeforeFinish_;
+    options.BeforeFrame = recordingBeforeFrame_;
+    // The encoder took a frame while the world waited: capture at once, so the world goes on.
+    options.Room = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { TimerRecordTimer(); }); }, Qt::QueuedConnection);
+    };
     auto recorder = std::make_unique<LiveRecorder>();
     QString error;
     if (!recorder->Start(options, error)) throw std::runtime_error(error.toStdString());
@@ -127,6 +140,7 @@ void TForm1::FinishRecording() {
     if (!IsFinishingRecording()) return;
     // At once when the recorder has said it is done; closing waits here.
     const RecordingSummary summary = recorder_->Stop();
+    recordingSummary_ = summary;
     recorder_.reset();
     RecordVideo1->setText(kRecordCaption);
     RecordVideo1->setEnabled(true);
@@ -151,6 +165,7 @@ void TForm1::TimerRecordTimer() {
         return;
     }
     // The picture as the display shows it: shared, not copied, unless lines lie over it.
+    // Refused while the encoder is behind: the run loop holds the world until it has room.
     const DisplayFrame f = drawer_.Frame();
     if (f.picture == nullptr) {
         recorder_->Capture(QImage());
@@ -161,7 +176,17 @@ void TForm1::TimerRecordTimer() {
     }
     QString mark = QStringLiteral("\u25CF REC ") + FormatRecordingTime(recorder_->Elapsed());
     if (recorder_->UsesFallback()) mark += QStringLiteral(" (MPEG-4)");
+    // Held within the last half second: a mark that flickered with every frame could not be read.
+    if (recorder_->HeldWithin(kHeldMarkSeconds)) mark += QStringLiteral(" \u00B7 waiting for the encoder");
     PaintBox1->SetCornerMark(mark, QColor(230, 0, 0));
+}
+
+bool TForm1::WaitForRecorder() {
+    // The window goes on handling events meanwhile; the recorder wakes it when the encoder has room.
+    while (!closing_ && !world_->Stopped && IsRecording() && recorder_->HoldsWorld()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return !closing_;
 }
 
 }  // namespace swarm
