@@ -21,6 +21,7 @@
 #include "render/picture_export.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
+#include "ui/panel_scroll.h"
 #include "ui/preferences.h"
 
 namespace swarm {
@@ -92,6 +93,14 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         const QRect title(*at, QSize(GroupBoxControls->width(), 24));
         if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
     }
+    // A panel larger than the screen (less its task bars) scrolls inside its frame.
+    if (monitor != nullptr) {
+        const auto fit = [this, monitor] {
+            FitPanel(monitor->availableGeometry().intersected(geometry()).translated(-geometry().topLeft()));
+        };
+        fit();
+        connect(monitor, &QScreen::availableGeometryChanged, this, fit);
+    }
     // The MIDI output opens here, before the population is seeded.
     Musicians.ChooseRememberedMidiOutput();
     Musicians.OpenMusic();
@@ -124,6 +133,11 @@ void TForm1::BuildPanel() {
     Musicians.Build(AgentSettings.GroupBox8);
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
+    panelScroll_ = new PanelScroll(GroupBoxControls);
+}
+
+void TForm1::FitPanel(const QRect& area) {
+    panelScroll_->Fit(area);
 }
 
 void TForm1::BuildPopupMenu() {
@@ -149,6 +163,8 @@ void TForm1::BuildPopupMenu() {
     Musicians.BuildMidiOutputMenu(PopupMenu1);
     BuildSetupMenu();
     BuildRecordingMenu();
+    BuildWindowMenu();
+    BindShortcuts();
 }
 
 void TForm1::ConnectHandlers() {
@@ -167,6 +183,7 @@ void TForm1::ConnectHandlers() {
     ConnectSetupMenu();
     TrackProbe.Connect();
     ConnectRecording();
+    ConnectWindowMenu();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -202,6 +219,8 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunHandler([this] { FormActivate(); });
+    // The item's mark follows the window, however it entered or left full screen.
+    if (e->type() == QEvent::WindowStateChange && FullScreen1 != nullptr) FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -251,8 +270,10 @@ void TForm1::RunWorld() {
         return;
     }
     ++runDepth_;
+    ShowRunShortcut();
     RunLoop(*world_, drawer_, [this] { return DispatchEvents(); });
     --runDepth_;
+    ShowRunShortcut();
 }
 
 void TForm1::StepOnce() {
