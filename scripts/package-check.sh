@@ -44,7 +44,7 @@ for f in /usr/share/doc/swarmlab/copyright /usr/share/doc/swarmlab/changelog.gz 
   grep -qx "$f" "$WORK/files" || fail "the package has no $f"
 done
 # Errors fail the check; warnings and the rest are listed.
-lintian --no-tag-display-limit --info "$DEB" > "$WORK/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 --info "$DEB" > "$WORK/lintian.log" 2>&1 || true
 sed 's/^/  /' "$WORK/lintian.log"
 if grep -q '^E: ' "$WORK/lintian.log"; then fail "lintian reports errors"; fi
 step "lintian: no errors, $(grep -c '^W: ' "$WORK/lintian.log" || true) warnings"

@@ -19,6 +19,7 @@
 
 #include "form_fixture.h"
 #include "persist/setup.h"
+#include "persist/world_file.h"
 #include "ui/Unit1.h"
 
 using namespace swarm;

@@ -33,12 +33,17 @@ struct SmallScreen : FormControlsTest {
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
     }
 
+    /// Wheel notches over `over`, delivered as the window system's are: to the
+    /// widget, then up its parents while ignored (a wheel event sent from code
+    /// stops at its receiver).
     void Wheel(QWidget* over, int notches) {
-        const QPointF at(over->width() / 2.0, 3);
-        QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&e);  // as from the window system: it goes up to the panel
-        QApplication::sendEvent(over, &e);
+        const QPoint spot = over->mapToGlobal(QPoint(over->width() / 2, 3));
+        for (QWidget* w = over; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            QWheelEvent e(w->mapFromGlobal(spot), spot, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &e);
+            if (e.isAccepted()) return;
+        }
     }
 };
 
@@ -65,8 +70,9 @@ TEST_F(SmallScreen, ThePanelFitsTheScreenWithRunStepStopInView) {
 // clicks; the caption stays in place and still drags the panel.
 TEST_F(SmallScreen, TheWheelScrollsTheGroupsUnderTheCaption) {
     Wheel(Panel(), -1);
-    EXPECT_GT(Bar()->value(), 0);
-    Wheel(form->AgentSettings.GroupBox8, -50);  // over a group: the wheel reaches the panel
+    EXPECT_EQ(Bar()->value(), 60);
+    // Over a group's items: the wheel reaches the panel.
+    Wheel(form->AgentSettings.RadioGroupRules->Button(3), -50);
     EXPECT_EQ(Bar()->value(), Bar()->maximum());
     EXPECT_EQ(Bar()->maximum(), 910 - Panel()->height());
     EXPECT_TRUE(Shown(form->Files.ButtonSavePopulation));

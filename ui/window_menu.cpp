@@ -52,16 +52,20 @@ void TForm1::BindShortcuts() {
         // An action reaches its keys only through a widget it belongs to.
         addAction(action);
     };
-    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence::keyBindings(key); };
-    bind(OpenSetup1, standard(QKeySequence::Open));
-    bind(SaveSetup1, standard(QKeySequence::Save));
-    bind(CopySetup1, standard(QKeySequence::Copy));
-    bind(PasteSetup1, standard(QKeySequence::Paste));
+    // The platform's keys, or the usual one where it has none (Windows has no Quit key).
+    const auto standard = [](QKeySequence::StandardKey key, QKeyCombination usual) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        return keys.isEmpty() ? QList<QKeySequence>{QKeySequence(usual)} : keys;
+    };
+    bind(OpenSetup1, standard(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
+    bind(SaveSetup1, standard(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    bind(CopySetup1, standard(QKeySequence::Copy, Qt::CTRL | Qt::Key_C));
+    bind(PasteSetup1, standard(QKeySequence::Paste, Qt::CTRL | Qt::Key_V));
     bind(RecordVideo1, {QKeySequence(Qt::CTRL | Qt::Key_R)});
-    bind(Exit2, standard(QKeySequence::Quit));
+    bind(Exit2, standard(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
     // F11 first: the item shows the first of its keys.
     QList<QKeySequence> fullScreen{QKeySequence(Qt::Key_F11)};
-    for (const QKeySequence& k : standard(QKeySequence::FullScreen)) {
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::FullScreen)) {
         if (!fullScreen.contains(k)) fullScreen << k;
     }
     bind(FullScreen1, fullScreen);
