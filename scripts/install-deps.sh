@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth
   # the package check: builds the .deb, validates its desktop files, asks for file types
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl
+  # the package's manual page, written from --help; Debian's own check of the package
+  help2man lintian
   # the soak test: finds the window, takes screenshots
   xdotool imagemagick
   # the panel's fonts: a narrow sans in place of Tahoma, the launch buttons' arrows

@@ -189,6 +189,13 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
     EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0")))
         << form->LastRecordingReport().toStdString();
     EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
+    // The summary says where the file is, and stays until the next click in the window.
+    EXPECT_TRUE(form->LastRecordingReport().endsWith(QStringLiteral("\nSaved as ") + QDir::toNativeSeparators(path)))
+        << form->LastRecordingReport().toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
+    QTest::mouseClick(form->GroupBoxControls, Qt::LeftButton, {}, {5, 200});
+    EXPECT_TRUE(form->PaintBox1->CornerMark().isEmpty()) << form->PaintBox1->CornerMark().toStdString();
     const DecodedVideo v = DecodeVideo(path, false);
     ASSERT_TRUE(v.Ok) << v.Error;
     EXPECT_GE(v.Frames.size(), 10u);

@@ -22,6 +22,7 @@
 #include "ui/handler.h"
 #include "ui/measures_window.h"
 #include "ui/panel_build.h"
+#include "ui/panel_scroll.h"
 #include "ui/preferences.h"
 
 namespace swarm {
@@ -93,6 +94,14 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         const QRect title(*at, QSize(GroupBoxControls->width(), 24));
         if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
     }
+    // A panel larger than the screen (less its task bars) scrolls inside its frame.
+    if (monitor != nullptr) {
+        const auto fit = [this, monitor] {
+            FitPanel(monitor->availableGeometry().intersected(geometry()).translated(-geometry().topLeft()));
+        };
+        fit();
+        connect(monitor, &QScreen::availableGeometryChanged, this, fit);
+    }
     // The MIDI output opens here, before the population is seeded.
     Musicians.ChooseRememberedMidiOutput();
     Musicians.OpenMusic();
@@ -125,6 +134,11 @@ void TForm1::BuildPanel() {
     Musicians.Build(AgentSettings.GroupBox8);
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
+    panelScroll_ = new PanelScroll(GroupBoxControls);
+}
+
+void TForm1::FitPanel(const QRect& area) {
+    panelScroll_->Fit(area);
 }
 
 void TForm1::BuildPopupMenu() {
@@ -151,6 +165,8 @@ void TForm1::BuildPopupMenu() {
     BuildSetupMenu();
     BuildRecordingMenu();
     BuildMeasuresMenu();
+    BuildWindowMenu();
+    BindShortcuts();
 }
 
 void TForm1::ConnectHandlers() {
@@ -170,6 +186,7 @@ void TForm1::ConnectHandlers() {
     TrackProbe.Connect();
     ConnectRecording();
     ConnectMeasures();
+    ConnectWindowMenu();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -205,6 +222,8 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunHandler([this] { FormActivate(); });
+    // The item's mark follows the window, however it entered or left full screen.
+    if (e->type() == QEvent::WindowStateChange && FullScreen1 != nullptr) FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -257,8 +276,10 @@ void TForm1::RunWorld() {
         return;
     }
     ++runDepth_;
+    ShowRunShortcut();
     RunLoop(*world_, drawer_, [this] { return DispatchEvents() && WaitForRecorder(); });
     --runDepth_;
+    ShowRunShortcut();
 }
 
 void TForm1::StepOnce() {

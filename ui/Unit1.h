@@ -35,6 +35,12 @@ namespace swarm {
 
 class LiveRecorder;
 class MeasuresWindow;
+class PanelScroll;
+
+/// The file name "Save Set-up…" offers for a set-up of this name: the name
+/// as a plain file name in the folder the dialog opens (no separators, no
+/// control characters, no leading dot) with ".swarm"; empty for no name.
+QString SetupFileName(const std::string& name);
 
 class TForm1 : public QWidget, public PanelHost, public RunControl {
     Q_OBJECT
@@ -85,6 +91,20 @@ public:
     QMenu* Controls1 = nullptr;
     QAction* Hidden1 = nullptr;
     QAction* Visible1 = nullptr;
+
+    // The window's own items at the menu's end (ui/window_menu.cpp).
+    QAction* FullScreen1 = nullptr;  // "Full Screen", F11
+    QAction* About1 = nullptr;       // "About Swarmlab"
+    void FullScreen1Click();
+    void About1Click();
+    /// The text "About Swarmlab" shows: the version and the licence.
+    static QString AboutText();
+
+    /// The panel's scrolling on a screen smaller than the panel.
+    PanelScroll& PanelScroller() { return *panelScroll_; }
+    /// Cuts the panel's frame to `area` (the window's coordinates) where the
+    /// panel is larger, else gives it its designed size.
+    void FitPanel(const QRect& area);
 
     // Set-ups in the pop-up menu, dropped files and the window title (ui/setup_menu.cpp).
     QAction* OpenSetup1 = nullptr;   // "Open Set-up…"
@@ -234,6 +254,12 @@ private:
     void ShowMeasures(bool open);
     void BuildSetupMenu();
     void ConnectSetupMenu();
+    void BuildWindowMenu();
+    void ConnectWindowMenu();
+    /// The menu's keys, shown beside its items and working wherever the focus is in the window.
+    void BindShortcuts();
+    /// Space runs the world while it stands and stops it while it runs.
+    void ShowRunShortcut();
     void ShowSetupName();
     void ConnectPointer();
     /// The obstacle shapes and the window's key preview.
@@ -257,6 +283,9 @@ private:
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
+    /// The set-up's name is its file's: a save under another name renames it.
+    bool setupNameFollowsFile_ = true;
+    PanelScroll* panelScroll_ = nullptr;
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
     RecordingSummary recordingSummary_;

@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMetaObject>
 #include <QStandardPaths>
@@ -31,7 +33,6 @@ const QString kFinishingMark = QStringLiteral("Finishing the video…");
 constexpr int kFps = 30;
 // Twice a frame: a frame is never more than half a frame late.
 constexpr int kCaptureMs = 1000 / kFps / 2;
-constexpr int kSummaryMs = 6000;
 constexpr double kHeldMarkSeconds = 0.5;
 
 const QString kVideoFolderKey = QStringLiteral("video");
@@ -47,6 +48,29 @@ QString DefaultVideoPath() {
                          QStringLiteral(".mp4");
     return QDir(folder).filePath(name);
 }
+
+// Takes the recording's summary off the display at the next press of a
+// mouse button anywhere in the window, then goes.
+class SummaryUntilClick final : public QObject {
+public:
+    SummaryUntilClick(TForm1& form, const QString& shown) : QObject(&form), form_(form), shown_(shown) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &form_) return false;
+        if (form_.PaintBox1->CornerMark() == shown_) form_.PaintBox1->SetCornerMark(QString(), Qt::white);
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    TForm1& form_;
+    QString shown_;
+};
 
 }  // namespace
 
@@ -150,12 +174,11 @@ void TForm1::FinishRecording() {
         dialogs_->ShowError(this, recordingReport_);
         return;
     }
-    recordingReport_ = summary.Text();
-    // The summary stays in the corner for a while; it is painted on the screen only.
+    recordingReport_ = summary.Text() + QStringLiteral("\nSaved as ") +
+                       QDir::toNativeSeparators(QFileInfo(summary.Path).absoluteFilePath());
+    // The summary stays in the corner until the next click; it is painted on the screen only.
     PaintBox1->SetCornerMark(recordingReport_, Qt::white);
-    QTimer::singleShot(kSummaryMs, PaintBox1, [this, shown = recordingReport_] {
-        if (!IsRecording() && PaintBox1->CornerMark() == shown) PaintBox1->SetCornerMark(QString(), Qt::white);
-    });
+    new SummaryUntilClick(*this, recordingReport_);
 }
 
 void TForm1::TimerRecordTimer() {
