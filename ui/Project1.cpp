@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "experiment/experiment_main.h"
 #include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
@@ -13,6 +14,13 @@
 #include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
+    // Experiments run headless too.
+    if (const QStringList arguments = swarm::CommandLineArguments(argc, argv);
+        !arguments.isEmpty() && arguments.first() == QLatin1String("experiment")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
+        return swarm::ExperimentMain(QCoreApplication::arguments().mid(2), std::cout, std::cerr);
+    }
     // Off-line rendering needs no window and no display.
     if (swarm::WantsOfflineRender(swarm::CommandLineArguments(argc, argv))) {
         QCoreApplication app(argc, argv);
