@@ -172,13 +172,6 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
     if (parser.isSet(atStep) && !parser.isSet(saveSetup))
         return usageError(QStringLiteral("--at-step goes with --save-setup"));
 
-    ExperimentDesign design;
-    std::string error;
-    if (!ReadDesignFile(positional[0], design, error)) {
-        err << "swarmlab experiment: " << error << "\n";
-        return 1;
-    }
-
     long long n = 0;
     int jobCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (parser.isSet(jobs)) {
@@ -186,6 +179,13 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
             return usageError(
                 QStringLiteral("--jobs: \"%1\" is not a whole number from 1 to 1024").arg(parser.value(jobs)));
         jobCount = static_cast<int>(n);
+    }
+
+    ExperimentDesign design;
+    std::string error;
+    if (!ReadDesignFile(positional[0], design, error)) {
+        err << "swarmlab experiment: " << error << "\n";
+        return 1;
     }
 
     if (merging) return MergeParts(design, parser.value(merge), positional.mid(1), err);
