@@ -1,0 +1,329 @@
+#include "core/measures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace swarm {
+
+const char* CollectiveStateName(CollectiveState s) {
+    switch (s) {
+        case CollectiveState::Swarm: return "swarm";
+        case CollectiveState::Milling: return "milling";
+        case CollectiveState::Polarized: return "polarized";
+        case CollectiveState::Transitional: return "transitional";
+    }
+    return "swarm";
+}
+
+CollectiveState ClassifyCollectiveState(double op, double orr) {
+    if (op < 0.35 && orr < 0.35) return CollectiveState::Swarm;
+    if (orr > 0.65 && op < 0.35) return CollectiveState::Milling;
+    if (op > 0.65 && orr < 0.35) return CollectiveState::Polarized;
+    return CollectiveState::Transitional;
+}
+
+MeasureScratch::MeasureScratch()
+    : X(MaxAgents),
+      Y(MaxAgents),
+      CellX(MaxAgents),
+      CellY(MaxAgents),
+      CellAgent(MaxAgents),
+      CellOf(MaxAgents),
+      CellStart(MaxSide * MaxSide + 1),
+      Parent(MaxAgents),
+      Neighbours(MaxAgents) {
+}
+
+namespace {
+
+// The plane or the torus: offsets between two points the shortest way round.
+struct Space {
+    bool Torus = false;
+    double W = 0, H = 0;
+
+    double Dx(double a, double b) const { return Torus ? Wrap(a - b, W) : a - b; }
+    double Dy(double a, double b) const { return Torus ? Wrap(a - b, H) : a - b; }
+
+    // Points are folded into [0, L), so an offset lies in (-L, L).
+    static double Wrap(double d, double length) {
+        if (d > length / 2) return d - length;
+        if (d < -length / 2) return d + length;
+        return d;
+    }
+};
+
+double Fold(double v, double length) {
+    double f = std::fmod(v, length);
+    if (f < 0) f += length;
+    return f >= length ? 0 : f;
+}
+
+// The circular mean of coordinates on an axis of the given length.
+double CircularMean(double sumCos, double sumSin, double length) {
+    return Fold(std::atan2(sumSin, sumCos) / (2 * std::numbers::pi) * length, length);
+}
+
+int CellIndex(double v, double origin, double size, int count) {
+    const double c = std::floor((v - origin) / size);
+    if (!(c >= 0)) return 0;  // NaN too
+    return c >= count ? count - 1 : static_cast<int>(c);
+}
+
+// The grid the neighbour scans walk: cells at least the sight radius wide, so
+// that everyone within it lies in the 3 by 3 block round an agent's cell.
+struct Grid {
+    double OriginX = 0, OriginY = 0, CellW = 1, CellH = 1;
+    int Cols = 1, Rows = 1;
+    bool Torus = false;
+
+    int Col(double x) const { return CellIndex(x, OriginX, CellW, Cols); }
+    int Row(double y) const { return CellIndex(y, OriginY, CellH, Rows); }
+
+    // The distinct columns (rows) of the block round c, at most three.
+    int Block(int c, int count, int out[3]) const {
+        if (Torus && count < 3) {
+            for (int k = 0; k < count; ++k) out[k] = k;
+            return count;
+        }
+        int n = 0;
+        for (int d = -1; d <= 1; ++d) {
+            int k = c + d;
+            if (Torus) {
+                k = (k + count) % count;
+            } else if (k < 0 || k >= count) {
+                continue;
+            }
+            out[n++] = k;
+        }
+        return n;
+    }
+};
+
+int Find(std::vector<std::int32_t>& parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+void Unite(std::vector<std::int32_t>& parent, int a, int b) {
+    a = Find(parent, a);
+    b = Find(parent, b);
+    if (a == b) return;
+    if (a < b) {
+        parent[b] = a;
+    } else {
+        parent[a] = b;
+    }
+}
+
+}  // namespace
+
+SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
+    SwarmMeasures m;
+    const int n = ActiveCount(world);
+    m.Agents = n;
+    if (n == 0) return m;
+
+    const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
+                      static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
+
+    // Positions, headings and speeds.
+    double headX = 0, headY = 0, speedSum = 0;
+    double cosX = 0, sinX = 0, cosY = 0, sinY = 0, sumX = 0, sumY = 0;
+    const double turnX = space.Torus ? 2 * std::numbers::pi / space.W : 0;
+    const double turnY = space.Torus ? 2 * std::numbers::pi / space.H : 0;
+    for (int i = 0; i < n; ++i) {
+        const Agent& a = world.Agents[i];
+        double x = static_cast<double>(a.X), y = static_cast<double>(a.Y);
+        if (space.Torus) {
+            x = Fold(x, space.W);
+            y = Fold(y, space.H);
+            cosX += std::cos(x * turnX);
+            sinX += std::sin(x * turnX);
+            cosY += std::cos(y * turnY);
+            sinY += std::sin(y * turnY);
+        } else {
+            sumX += x;
+            sumY += y;
+        }
+        s.X[i] = x;
+        s.Y[i] = y;
+        const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
+        const double speed = std::sqrt(dx * dx + dy * dy);
+        speedSum += speed;
+        if (dx == 0 && dy == 0) {
+            ++m.Resting;
+        } else {
+            headX += dx / speed;
+            headY += dy / speed;
+        }
+    }
+    const int moving = n - m.Resting;
+    const double cx = space.Torus ? CircularMean(cosX, sinX, space.W) : sumX / n;
+    const double cy = space.Torus ? CircularMean(cosY, sinY, space.H) : sumY / n;
+
+    // Distances to the centre, the turning about it and the speeds' spread.
+    m.MeanSpeed = speedSum / n;
+    double radiusSum = 0, turn = 0, speedVar = 0;
+    for (int i = 0; i < n; ++i) {
+        const Agent& a = world.Agents[i];
+        const double ox = space.Dx(s.X[i], cx), oy = space.Dy(s.Y[i], cy);
+        const double r = std::sqrt(ox * ox + oy * oy);
+        radiusSum += r;
+        const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
+        const double speed = std::sqrt(dx * dx + dy * dy);
+        speedVar += (speed - m.MeanSpeed) * (speed - m.MeanSpeed);
+        if ((dx != 0 || dy != 0) && r > 0) turn += (dx * oy - dy * ox) / (speed * r);
+    }
+    m.Cohesion = radiusSum / n;
+    m.SpeedSpread = std::sqrt(speedVar / n);
+    if (moving > 0) {
+        m.Polarization = std::sqrt(headX * headX + headY * headY) / moving;
+        m.Rotation = std::fabs(turn) / moving;
+    }
+    m.State = ClassifyCollectiveState(m.Polarization, m.Rotation);
+
+    // The grid: cells no narrower than the sight radius, at most MaxSide a side.
+    const double radius = std::max(1, world.SightRadius);
+    Grid g;
+    g.Torus = space.Torus;
+    if (space.Torus) {
+        g.Cols = std::clamp(static_cast<int>(space.W / radius), 1, MeasureScratch::MaxSide);
+        g.Rows = std::clamp(static_cast<int>(space.H / radius), 1, MeasureScratch::MaxSide);
+        g.CellW = space.W / g.Cols;
+        g.CellH = space.H / g.Rows;
+    } else {
+        double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = maxX;
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
+            minX = std::min(minX, s.X[i]);
+            maxX = std::max(maxX, s.X[i]);
+            minY = std::min(minY, s.Y[i]);
+            maxY = std::max(maxY, s.Y[i]);
+        }
+        if (minX > maxX) minX = maxX = minY = maxY = 0;
+        const double cell = std::max(
+            {radius, (maxX - minX) / MeasureScratch::MaxSide, (maxY - minY) / MeasureScratch::MaxSide});
+        g.OriginX = minX;
+        g.OriginY = minY;
+        g.CellW = g.CellH = cell;
+        g.Cols = std::min(MeasureScratch::MaxSide, static_cast<int>((maxX - minX) / cell) + 1);
+        g.Rows = std::min(MeasureScratch::MaxSide, static_cast<int>((maxY - minY) / cell) + 1);
+    }
+    const int cells = g.Cols * g.Rows;
+
+    // Agents sorted into cells by counting, in index order within a cell.
+    std::fill(s.CellStart.begin(), s.CellStart.begin() + cells + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        s.CellOf[i] = g.Row(s.Y[i]) * g.Cols + g.Col(s.X[i]);
+        ++s.CellStart[s.CellOf[i] + 1];
+    }
+    for (int c = 0; c < cells; ++c) s.CellStart[c + 1] += s.CellStart[c];
+    for (int i = 0; i < n; ++i) {
+        // CellStart[c] runs ahead as the cell fills and is put back below.
+        const int slot = s.CellStart[s.CellOf[i]]++;
+        s.CellAgent[slot] = i;
+        s.CellX[slot] = s.X[i];
+        s.CellY[slot] = s.Y[i];
+    }
+    for (int c = cells; c > 0; --c) s.CellStart[c] = s.CellStart[c - 1];
+    s.CellStart[0] = 0;
+
+    // Neighbours within the sight radius and their links, and each agent's
+    // nearest other where it lies in the block.
+    const double r2 = radius * radius;
+    for (int i = 0; i < n; ++i) {
+        s.Parent[i] = i;
+        s.Neighbours[i] = 0;
+    }
+    double nearestSum = 0;
+    const double cellMin = std::min(g.CellW, g.CellH);
+    for (int i = 0; i < n; ++i) {
+        const double x = s.X[i], y = s.Y[i];
+        const int col = s.CellOf[i] % g.Cols, row = s.CellOf[i] / g.Cols;
+        int cols[3], rows[3];
+        const int nc = g.Block(col, g.Cols, cols), nr = g.Block(row, g.Rows, rows);
+        double best = std::numeric_limits<double>::infinity();
+        int count = 0;
+        for (int a = 0; a < nr; ++a) {
+            for (int b = 0; b < nc; ++b) {
+                const int c = rows[a] * g.Cols + cols[b];
+                for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
+                    const int j = s.CellAgent[k];
+                    if (j == i) continue;
+                    const double dx = space.Dx(s.CellX[k], x), dy = space.Dy(s.CellY[k], y);
+                    const double d2 = dx * dx + dy * dy;
+                    best = std::min(best, d2);
+                    if (d2 <= r2) {
+                        ++count;
+                        if (j > i) Unite(s.Parent, i, j);
+                    }
+                }
+            }
+        }
+        s.Neighbours[i] = count;
+        if (n < 2) continue;
+        // Everyone outside the block is at least a cell away; beyond it the
+        // search widens ring by ring until no further ring can hold a nearer one.
+        for (int ring = 2; !(std::sqrt(best) <= (ring - 1) * cellMin); ++ring) {
+            const bool allSeen = g.Torus ? (2 * ring - 1 >= g.Cols && 2 * ring - 1 >= g.Rows)
+                                         : (ring > g.Cols && ring > g.Rows);
+            if (allSeen) break;
+            for (int dr = -ring; dr <= ring; ++dr) {
+                const bool edgeRow = dr == -ring || dr == ring;
+                for (int dc = -ring; dc <= ring; dc += edgeRow ? 1 : 2 * ring) {
+                    int rr = row + dr, cc = col + dc;
+                    if (g.Torus) {
+                        rr = ((rr % g.Rows) + g.Rows) % g.Rows;
+                        cc = ((cc % g.Cols) + g.Cols) % g.Cols;
+                    } else if (rr < 0 || rr >= g.Rows || cc < 0 || cc >= g.Cols) {
+                        continue;
+                    }
+                    const int c = rr * g.Cols + cc;
+                    for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
+                        if (s.CellAgent[k] == i) continue;
+                        const double dx = space.Dx(s.CellX[k], x), dy = space.Dy(s.CellY[k], y);
+                        best = std::min(best, dx * dx + dy * dy);
+                    }
+                }
+            }
+        }
+        nearestSum += std::sqrt(best);
+    }
+    if (n >= 2) m.NearestNeighbour = nearestSum / n;
+
+    long long neighbourSum = 0;
+    for (int i = 0; i < n; ++i) {
+        neighbourSum += s.Neighbours[i];
+        if (Find(s.Parent, i) == i) ++m.Clusters;
+    }
+    m.MeanNeighbours = static_cast<double>(neighbourSum) / n;
+    return m;
+}
+
+namespace {
+
+constexpr MeasureColumn kColumns[] = {
+    {"polarization", [](const SwarmMeasures& m) { return m.Polarization; }},
+    {"rotation", [](const SwarmMeasures& m) { return m.Rotation; }},
+    {"cohesion", [](const SwarmMeasures& m) { return m.Cohesion; }},
+    {"nearest_neighbour", [](const SwarmMeasures& m) { return m.NearestNeighbour; }},
+    {"clusters", [](const SwarmMeasures& m) { return static_cast<double>(m.Clusters); }},
+    {"mean_speed", [](const SwarmMeasures& m) { return m.MeanSpeed; }},
+    {"speed_spread", [](const SwarmMeasures& m) { return m.SpeedSpread; }},
+    {"mean_neighbours", [](const SwarmMeasures& m) { return m.MeanNeighbours; }},
+    {"agents", [](const SwarmMeasures& m) { return static_cast<double>(m.Agents); }},
+    {"resting", [](const SwarmMeasures& m) { return static_cast<double>(m.Resting); }},
+};
+
+}  // namespace
+
+std::span<const MeasureColumn> MeasureColumns() {
+    return kColumns;
+}
+
+}  // namespace swarm
