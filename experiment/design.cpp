@@ -13,7 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "experiment/measures_standin.h"
+#include "core/measures.h"
 #include "persist/safe_file.h"
 
 namespace swarm {

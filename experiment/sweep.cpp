@@ -17,10 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/measures.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
-#include "experiment/measures_standin.h"
 #include "persist/safe_file.h"
 
 namespace swarm {
