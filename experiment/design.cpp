@@ -376,9 +376,9 @@ bool ReadDesign(const std::string& text, const QString& folder, ExperimentDesign
                 std::to_string(ExperimentVersion);
         return false;
     }
-    static const std::set<QString> known = {"format", "version",      "description", "base",
-                                            "vary",   "sampling",     "points",      "repetitions",
-                                            "steps",  "measureEvery", "measures",    "seed"};
+    static const std::set<QString> known = {"format",   "version", "description", "base",  "vary",
+                                            "sampling", "points",  "repetitions", "steps", "measureEvery",
+                                            "measures", "seed",    "plot"};
     for (const QString& key : root.keys()) {
         if (!known.contains(key)) {
             error = "unknown field \"" + Str(key) + "\"";
@@ -460,6 +460,39 @@ bool ReadDesign(const std::string& text, const QString& folder, ExperimentDesign
         std::sort(out.Measures.begin(), out.Measures.end());
     } else {
         for (std::size_t i = 0; i < columns.size(); ++i) out.Measures.push_back(static_cast<int>(i));
+    }
+
+    // The plot: one measure against one varied setting, by default the first of each.
+    out.PlotMeasure = out.Measures.empty() ? -1 : out.Measures.front();
+    out.PlotSetting = out.Varied.empty() ? -1 : 0;
+    if (root.contains(QLatin1String("plot"))) {
+        const QJsonObject plot = root.value(QLatin1String("plot")).toObject();
+        if (!root.value(QLatin1String("plot")).isObject()) {
+            error = "\"plot\" must be an object: {\"measure\": NAME, \"setting\": NAME}";
+            return false;
+        }
+        if (plot.contains(QLatin1String("measure"))) {
+            const std::string name = Str(plot.value(QLatin1String("measure")).toString());
+            const auto at = std::find_if(out.Measures.begin(), out.Measures.end(),
+                                         [&](int m) { return name == columns[static_cast<std::size_t>(m)].Name; });
+            if (at == out.Measures.end()) {
+                error = "\"plot\": \"measure\" " + Shown(plot.value(QLatin1String("measure"))) +
+                        " is not among the measures recorded";
+                return false;
+            }
+            out.PlotMeasure = *at;
+        }
+        if (plot.contains(QLatin1String("setting"))) {
+            const std::string name = Str(plot.value(QLatin1String("setting")).toString());
+            const auto at = std::find_if(out.Varied.begin(), out.Varied.end(),
+                                         [&](const VariedSetting& v) { return name == v.Setting->Name; });
+            if (at == out.Varied.end()) {
+                error = "\"plot\": \"setting\" " + Shown(plot.value(QLatin1String("setting"))) +
+                        " is not among the varied settings";
+                return false;
+            }
+            out.PlotSetting = static_cast<int>(at - out.Varied.begin());
+        }
     }
 
     if (out.How == Sampling::LatinHypercube) {

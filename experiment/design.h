@@ -41,6 +41,8 @@ struct ExperimentDesign {
     std::vector<int> Measures;  ///< indices into MeasureColumns()
     bool State = true;          ///< the collective state's name as a column
     std::uint64_t Seed = 0;
+    int PlotMeasure = -1;  ///< index into MeasureColumns() of the plotted measure; -1: none
+    int PlotSetting = -1;  ///< index into Varied of the plot's axis; -1: none
 
     /// Each combination's values, one per varied setting, in the order runs take them.
     std::vector<std::vector<int>> Combinations;

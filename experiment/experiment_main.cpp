@@ -96,7 +96,8 @@ std::string SlurmScript(const QString& program, const QString& design, const QSt
     s += "for ((i = 0; i < shards; i++)); do parts+=(\"$out.part$i\"); done\n";
     s += "array=$(sbatch --parsable --output=\"$out.slurm-%A_%a.log\" \"$0\")\n";
     s += "merge=$(printf '%q ' \"$program\" experiment \"$design\" --merge \"$out\" \"${parts[@]}\")\n";
-    s += "sbatch --parsable --job-name=swarmlab-merge --dependency=\"afterok:${array%%;*}\" --kill-on-invalid-dep=yes \\\n";
+    s += "sbatch --parsable --job-name=swarmlab-merge --dependency=\"afterok:${array%%;*}\" --kill-on-invalid-dep=yes "
+         "\\\n";
     s += "  --output=\"$out.slurm-merge-%j.log\" \"$@\" --wrap=\"$merge\"\n";
     return s;
 }

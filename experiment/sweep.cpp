@@ -178,10 +178,48 @@ std::string PartHeader(const ExperimentDesign& design, const Shard& shard) {
            std::to_string(shard.Count) + "\n";
 }
 
+SummaryPlotter& Plotter() {
+    static SummaryPlotter plotter;
+    return plotter;
+}
+
 FileResult WriteResults(const ExperimentDesign& design, const QString& out, const RunTable& runs, bool summary) {
     FileResult written = WriteFileSafely(out, ResultsText(design, runs));
     if (written && summary) written = WriteFileSafely(SummaryPath(out), SummaryText(design, runs));
+    if (written && summary && Plotter()) {
+        const SummaryPlot plot = BuildSummaryPlot(design, runs);
+        if (!plot.Lines.empty()) {
+            const QString why = Plotter()(plot, PlotPath(out, "png"), PlotPath(out, "svg"));
+            if (!why.isEmpty()) return {false, why};
+        }
+    }
     return written;
+}
+
+// Each measure's value at the last step, by combination, repetitions in order.
+std::vector<std::vector<std::vector<double>>> FinalValues(const ExperimentDesign& design, const RunTable& runs) {
+    const std::size_t first = 4 + design.Varied.size();
+    std::vector<std::vector<std::vector<double>>> finals(design.Combinations.size(),
+                                                         std::vector<std::vector<double>>(design.Measures.size()));
+    for (const auto& [run, rows] : runs) {
+        const auto fields = Fields(LastRow(rows));
+        auto& slot = finals[static_cast<std::size_t>(design.CombinationOf(run))];
+        for (std::size_t m = 0; m < design.Measures.size() && first + m < fields.size(); ++m) {
+            double v = 0;
+            if (ParseExact(fields[first + m], v)) slot[m].push_back(v);
+        }
+    }
+    return finals;
+}
+
+// Mean and sample standard deviation, summed in repetition order.
+std::pair<double, double> MeanAndSpread(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    const double mean = values.empty() ? 0 : sum / static_cast<double>(values.size());
+    double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return {mean, values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : 0.0};
 }
 
 }  // namespace
@@ -256,18 +294,8 @@ std::string SummaryText(const ExperimentDesign& design, const RunTable& runs) {
         text += "," + name + "_mean," + name + "_sd";
     }
     text += "\n";
-    // Each measure's final value by combination, repetitions in order.
     const std::size_t C = design.Combinations.size();
-    const std::size_t first = 4 + design.Varied.size();
-    std::vector<std::vector<std::vector<double>>> finals(C, std::vector<std::vector<double>>(design.Measures.size()));
-    for (const auto& [run, rows] : runs) {
-        const auto fields = Fields(LastRow(rows));
-        auto& slot = finals[static_cast<std::size_t>(design.CombinationOf(run))];
-        for (std::size_t m = 0; m < design.Measures.size() && first + m < fields.size(); ++m) {
-            double v = 0;
-            if (ParseExact(fields[first + m], v)) slot[m].push_back(v);
-        }
-    }
+    const auto finals = FinalValues(design, runs);
     std::vector<std::size_t> order(C);
     for (std::size_t c = 0; c < C; ++c) order[c] = c;
     std::stable_sort(order.begin(), order.end(),
@@ -278,19 +306,57 @@ std::string SummaryText(const ExperimentDesign& design, const RunTable& runs) {
         const std::size_t n = finals[c].empty() ? 0 : finals[c][0].size();
         text += std::to_string(n);
         for (const std::vector<double>& values : finals[c]) {
-            double sum = 0;
-            for (double v : values) sum += v;
-            const double mean = values.empty() ? 0 : sum / static_cast<double>(values.size());
-            double squares = 0;
-            for (double v : values) squares += (v - mean) * (v - mean);
+            const auto [mean, spread] = MeanAndSpread(values);
             text += ',';
             if (!values.empty()) text += FormatExact(mean);
             text += ',';
-            if (values.size() > 1) text += FormatExact(std::sqrt(squares / static_cast<double>(values.size() - 1)));
+            if (values.size() > 1) text += FormatExact(spread);
         }
         text += "\n";
     }
     return text;
+}
+
+SummaryPlot BuildSummaryPlot(const ExperimentDesign& design, const RunTable& runs) {
+    SummaryPlot plot;
+    if (design.PlotMeasure < 0 || design.PlotSetting < 0) return plot;
+    const auto k = static_cast<std::size_t>(design.PlotSetting);
+    const std::size_t m = static_cast<std::size_t>(
+        std::find(design.Measures.begin(), design.Measures.end(), design.PlotMeasure) - design.Measures.begin());
+    plot.Setting = QString::fromLatin1(design.Varied[k].Setting->Name);
+    plot.Measure = QString::fromLatin1(MeasureColumns()[static_cast<std::size_t>(design.PlotMeasure)].Name);
+    plot.Title = QStringLiteral("%1: %2 at step %3 against %4")
+                     .arg(design.Name, plot.Measure)
+                     .arg(design.Steps)
+                     .arg(plot.Setting);
+    const auto finals = FinalValues(design, runs);
+    std::map<std::string, std::vector<SummaryPlot::Point>> lines;
+    for (std::size_t c = 0; c < design.Combinations.size(); ++c) {
+        if (finals[c][m].empty()) continue;
+        std::string name;
+        for (std::size_t j = 0; j < design.Varied.size(); ++j) {
+            if (j == k) continue;
+            name += (name.empty() ? "" : ", ") + std::string(design.Varied[j].Setting->Name) + " " +
+                    ValueText(*design.Varied[j].Setting, design.Combinations[c][j]);
+        }
+        const auto [mean, spread] = MeanAndSpread(finals[c][m]);
+        lines[name].push_back({static_cast<double>(design.Combinations[c][k]), mean, spread});
+    }
+    for (auto& [name, points] : lines) {
+        std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.X < b.X; });
+        plot.Lines.push_back({QString::fromStdString(name), std::move(points)});
+    }
+    return plot;
+}
+
+void SetSummaryPlotter(SummaryPlotter plotter) {
+    Plotter() = std::move(plotter);
+}
+
+QString PlotPath(const QString& results, const char* extension) {
+    QString base = results;
+    if (base.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) base.chop(4);
+    return base + QStringLiteral("-plot.") + QLatin1String(extension);
 }
 
 QString SummaryPath(const QString& results) {

@@ -9,12 +9,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/world.h"
 #include "experiment/design.h"
@@ -49,6 +52,35 @@ std::string SummaryText(const ExperimentDesign& design, const RunTable& runs);
 
 /// The summary file beside the results: RESULTS.csv -> RESULTS-summary.csv.
 QString SummaryPath(const QString& results);
+
+/// One measure's final value against one varied setting: a line per
+/// combination of the other varied settings, each point the mean over the
+/// repetitions with the standard deviation as its error bar.
+struct SummaryPlot {
+    QString Title, Setting, Measure;
+    struct Point {
+        double X = 0, Mean = 0, Spread = 0;
+    };
+    struct Line {
+        QString Name;  ///< the other settings' values; empty when only one setting is varied
+        std::vector<Point> Points;
+    };
+    std::vector<Line> Lines;
+};
+
+/// The plot the design asks for (or its first measure against its first
+/// varied setting); no lines when nothing is varied or measured.
+SummaryPlot BuildSummaryPlot(const ExperimentDesign& design, const RunTable& runs);
+
+/// Draws a plot into a PNG and an SVG file; an empty string on success, else why not.
+using SummaryPlotter = std::function<QString(const SummaryPlot& plot, const QString& png, const QString& svg)>;
+
+/// The program sets the plotter (it needs the widgets' toolkit); without one
+/// the results and the summary are written alone.
+void SetSummaryPlotter(SummaryPlotter plotter);
+
+/// The plot files beside the results: RESULTS.csv -> RESULTS-plot.png, .svg.
+QString PlotPath(const QString& results, const char* extension);
 
 /// The journal of a results file: RESULTS.csv -> RESULTS.csv.journal.
 QString JournalPath(const QString& results);

@@ -10,6 +10,7 @@
 #include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
+#include "ui/experiment_plot.h"
 #include "ui/handler.h"
 #include "ui/quit_signals.h"
 
@@ -17,8 +18,11 @@ int main(int argc, char** argv) {
     // Experiments run headless too.
     if (const QStringList arguments = swarm::CommandLineArguments(argc, argv);
         !arguments.isEmpty() && arguments.first() == QLatin1String("experiment")) {
-        QCoreApplication app(argc, argv);
+        // The summary's plot is drawn off-screen: no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
+        swarm::SetSummaryPlotter(swarm::DrawSummaryPlot);
         return swarm::ExperimentMain(QCoreApplication::arguments().mid(2), std::cout, std::cerr);
     }
     // Off-line rendering needs no window and no display.
