@@ -29,6 +29,20 @@ void Render(QGraphicsScene& scene, QPaintDevice& device) {
     scene.render(&painter, QRectF(0, 0, device.width(), device.height()), scene.sceneRect());
 }
 
+// Ends and ticks on round numbers (1, 2 or 5 times a power of ten), about five ticks.
+void NiceRange(QValueAxis& axis, double lo, double hi) {
+    const double rough = (hi - lo) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double step = rough / power < 1.5   ? power
+                        : rough / power < 3.5 ? 2 * power
+                        : rough / power < 7.5 ? 5 * power
+                                              : 10 * power;
+    const double first = std::floor(lo / step) * step, last = std::ceil(hi / step) * step;
+    axis.setRange(first, last);
+    axis.setTickCount(static_cast<int>(std::lround((last - first) / step)) + 1);
+    axis.setLabelFormat(step >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%g"));
+}
+
 }  // namespace
 
 QString DrawSummaryPlot(const SummaryPlot& plot, const QString& png, const QString& svg) {
@@ -59,10 +73,8 @@ QString DrawSummaryPlot(const SummaryPlot& plot, const QString& png, const QStri
     if (!std::isfinite(xMin) || !std::isfinite(yMin)) return QStringLiteral("the plot has no points");
     const double xPad = xMax > xMin ? (xMax - xMin) * 0.04 : 1;
     const double yPad = yMax > yMin ? (yMax - yMin) * 0.06 : 1;
-    x->setRange(xMin - xPad, xMax + xPad);
-    y->setRange(yMin - yPad, yMax + yPad);
-    x->applyNiceNumbers();
-    y->applyNiceNumbers();
+    NiceRange(*x, xMin - xPad, xMax + xPad);
+    NiceRange(*y, yMin - yPad, yMax + yPad);
     const double cap = (x->max() - x->min()) * 0.01;
 
     for (const SummaryPlot::Line& line : plot.Lines) {
