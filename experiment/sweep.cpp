@@ -62,6 +62,14 @@ std::string Str(const QString& s) {
     return s.toStdString();
 }
 
+// The design's name on a comment line: a file name may hold a line break.
+std::string OneLine(const QString& s) {
+    std::string text = s.toStdString();
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 // Splits a CSV row of plain fields (no quoting: the program writes none).
 std::vector<std::string_view> Fields(std::string_view row) {
     std::vector<std::string_view> out;
@@ -242,7 +250,7 @@ void StepHeadless(World& world) {
 }
 
 std::string ResultsHeader(const ExperimentDesign& design) {
-    std::string text = "# swarmlab experiment " + Str(design.Name) + "; design " + design.Hash() + "; swarmlab " +
+    std::string text = "# swarmlab experiment " + OneLine(design.Name) + "; design " + design.Hash() + "; swarmlab " +
                        SWARMLAB_VERSION + "\nrun,repetition,seed";
     for (const VariedSetting& v : design.Varied) text += std::string(",") + v.Setting->Name;
     text += ",step";
@@ -285,7 +293,7 @@ std::string ResultsText(const ExperimentDesign& design, const RunTable& runs) {
 
 std::string SummaryText(const ExperimentDesign& design, const RunTable& runs) {
     const auto columns = MeasureColumns();
-    std::string text = "# swarmlab experiment summary " + Str(design.Name) + "; design " + design.Hash() +
+    std::string text = "# swarmlab experiment summary " + OneLine(design.Name) + "; design " + design.Hash() +
                        "; swarmlab " + SWARMLAB_VERSION + "\n";
     for (const VariedSetting& v : design.Varied) text += std::string(v.Setting->Name) + ",";
     text += "repetitions";

@@ -250,8 +250,9 @@ TEST_F(Sweep, AJournalOfAnotherDesignIsRefusedAndKept) {
 
 TEST_F(Sweep, AKilledSweepCarriesOnToTheSameBytes) {
     // Enough work that the kill lands part-way.
-    WriteText(Path("long.swarmexp"), DesignText(R"("vary": [{"setting": "sightRadius", "values": [40, 80, 120]}],
-                                                   "repetitions": 4, "steps": 150, "measureEvery": 50, "seed": 11)"));
+    WriteText(Path("long.swarmexp"), DesignText(R"("vary": [{"setting": "population", "values": [150]},
+                                                             {"setting": "sightRadius", "values": [40, 80, 120]}],
+                                                   "repetitions": 4, "steps": 300, "measureEvery": 50, "seed": 11)"));
     const QString longDesign = Path("long.swarmexp");
     ASSERT_EQ(Run({longDesign, "--out", Path("whole.csv"), "--jobs", "2"}), 0) << lastError;
 
@@ -308,6 +309,14 @@ TEST_F(Sweep, OneRunAloneGivesItsRowsAndItsSetUpCarriesOnToTheSameMeasures) {
     EXPECT_EQ(world->RandomState, start->RandomState);
     EXPECT_EQ(Run({designPath, "--run", "8"}), 2);
     EXPECT_NE(lastError.find("not a run of this design (0 to 7)"), std::string::npos) << lastError;
+}
+
+TEST_F(Sweep, OneRunRendersAsAVideoOfItsSteps) {
+    ASSERT_EQ(Run({designPath, "--run", "3", "--render", Path("run3.mp4"), "--frame-every", "10", "--mpeg4"}), 0)
+        << lastError;
+    EXPECT_GT(QFile(Path("run3.mp4")).size(), 1000);
+    EXPECT_EQ(Run({designPath, "--render", Path("none.mp4")}), 2);
+    EXPECT_NE(lastError.find("--render and --save-setup need --run R"), std::string::npos) << lastError;
 }
 
 TEST_F(Sweep, ShardsMergeIntoTheBytesOfALocalRun) {
