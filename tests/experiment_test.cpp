@@ -232,11 +232,18 @@ TEST_F(Sweep, ATornJournalRecordIsDroppedAndItsRunDoneAgain) {
     std::string journal = "swarmlab-journal 1 " + design.Hash() + "\n";
     for (long long r : {0, 1, 2}) journal += JournalRecord(r, RunRows(design, r));
     const std::string fourth = JournalRecord(3, RunRows(design, 3));
-    journal += fourth.substr(0, fourth.size() / 2);
-    WriteText(JournalPath(Path("resumed.csv")), journal);
+    WriteText(JournalPath(Path("resumed.csv")), journal + fourth.substr(0, fourth.size() / 2));
     ASSERT_EQ(Run({designPath, "--out", Path("resumed.csv"), "--jobs", "1"}), 0) << lastError;
     EXPECT_NE(lastError.find("3 of 8 runs already done"), std::string::npos) << lastError;
     EXPECT_EQ(ReadAll(Path("resumed.csv")), ReadAll(Path("whole.csv")));
+
+    // A record whole in length but with a byte changed fails its check: it and what follows are done again.
+    std::string altered = journal + fourth;
+    altered[altered.size() - fourth.size() - 5] ^= 1;
+    WriteText(JournalPath(Path("altered.csv")), altered);
+    ASSERT_EQ(Run({designPath, "--out", Path("altered.csv"), "--jobs", "2"}), 0) << lastError;
+    EXPECT_NE(lastError.find("2 of 8 runs already done"), std::string::npos) << lastError;
+    EXPECT_EQ(ReadAll(Path("altered.csv")), ReadAll(Path("whole.csv")));
 }
 
 TEST_F(Sweep, AJournalOfAnotherDesignIsRefusedAndKept) {
