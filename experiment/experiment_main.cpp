@@ -68,10 +68,6 @@ std::atomic<bool>& ExperimentInterrupted() {
     return interrupted;
 }
 
-QString ExperimentSummary() {
-    return QStringLiteral("run a design's sweep of settings on every core, or on a Slurm cluster");
-}
-
 std::string SlurmScript(const QString& program, const QString& design, const QString& out, int shards, int jobs) {
     const std::string n = std::to_string(shards);
     std::string s;
@@ -150,8 +146,7 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
         err << "swarmlab experiment: " << Local(why) << "\n" << kUsage << "Try 'swarmlab experiment --help'.\n";
         return 2;
     };
-    if (!parser.parse(QStringList{QStringLiteral("swarmlab experiment")} + arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(arguments)) return usageError(parser.errorText());
     if (parser.isSet(help)) {
         QString options = parser.helpText();
         options = options.mid(options.indexOf(QLatin1String("Options:")));
@@ -235,15 +230,15 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
                 err << "swarmlab experiment: " << Local(written.Error) << "\n";
                 return 1;
             }
-            QStringList renderArguments{QStringLiteral("--render"), parser.value(render), QStringLiteral("--steps"),
-                                        QString::number(design.Steps)};
+            QStringList renderArguments{arguments.value(0, QStringLiteral("swarmlab")), QStringLiteral("--render"),
+                                        parser.value(render), QStringLiteral("--steps"), QString::number(design.Steps)};
             for (const QCommandLineOption* o : {&frameEvery, &fps, &notes})
                 if (parser.isSet(*o))
                     renderArguments << QStringLiteral("--") + o->names().constFirst() << parser.value(*o);
             for (const QCommandLineOption* o : {&music, &mpeg4})
                 if (parser.isSet(*o)) renderArguments << QStringLiteral("--") + o->names().constFirst();
             renderArguments << start;
-            return OfflineRenderMain(renderArguments, err);
+            return OfflineRenderMain(renderArguments, out, err);
         }
         out << ResultsHeader(design) << RunRows(design, r) << std::flush;
         return 0;

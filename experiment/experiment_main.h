@@ -15,10 +15,7 @@
 
 namespace swarm {
 
-/// The mode's one-line summary, for the program's own help.
-QString ExperimentSummary();
-
-/// Runs the mode on the arguments after its name; the help and the rows of
+/// Runs the mode on its arguments, the program's name first; the help and the rows of
 /// --run go to `out`, progress and errors to `err`. 0 on success, 1 on a
 /// failure, 2 on a command line it does not understand.
 int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream& err);

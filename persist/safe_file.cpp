@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtGlobal>
 
@@ -144,6 +145,46 @@ int Reserve(int fd, const struct stat& info, std::size_t size) {
     return error;
 }
 
+// The end of a chain of symbolic links, which need not exist yet; empty for a loop.
+QString EndOfLinks(const QString& path) {
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!file.isSymLink()) return file.filePath();
+        file.setFile(file.symLinkTarget());
+    }
+    return {};
+}
+
+// A new hidden name beside `target`: "." + its name + "." + six random
+// letters, the name cut short so that the whole fits the file system.
+QString HiddenName(const QString& target) {
+    const QFileInfo info(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    const qsizetype nameMax = limit > 8 ? limit : 255;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix = QStringLiteral(".");
+    for (int i = 0; i < 6; ++i) suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+    QString name = info.fileName();
+    while (!name.isEmpty() && QFile::encodeName(u'.' + name + suffix).size() > nameMax) {
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return info.absolutePath() + u'/' + u'.' + name + suffix;
+}
+
+// Gives the anonymous file `fd` the name `path`: through /proc, or by
+// AT_EMPTY_PATH where /proc is missing; 0, or -1 with errno set.
+int LinkAnonymous(int fd, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    if (error != ENOENT) return -1;
+    if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+    errno = error;
+    return -1;
+}
+
 #endif
 
 }  // namespace
@@ -194,14 +235,124 @@ FileResult WriteFileInPlace(const QString& path, std::string_view bytes, const F
 #endif
 }
 
-FileResult WriteFileSafely(const QString& path, std::string_view bytes) {
-    const QFileInfo target(path);
+SafeFileWriter::~SafeFileWriter() {
+    Cancel();
+}
+
+void SafeFileWriter::Cancel() {
 #ifdef Q_OS_UNIX
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return Failed("Cannot write", path, NotRegular(info.st_mode));
-    }
+    if (!temporary_.isEmpty()) ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 #endif
+}
+
+FileResult SafeFileWriter::Open(const QString& path, Temporary temporary) {
+    Cancel();
+    path_ = path;
+    target_ = path;
+    replacing_ = false;
+#ifdef Q_OS_UNIX
+    target_ = EndOfLinks(path);
+    if (target_.isEmpty()) return Failed("Cannot write", path, ErrnoText(ELOOP));
+    const QByteArray target = QFile::encodeName(target_);
+    struct stat info {};
+    if (::stat(target.constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return Failed("Cannot write", path, NotRegular(info.st_mode));
+        replacing_ = true;
+        mode_ = info.st_mode & 07777;
+        // A file the user may not write is not replaced behind the permissions' back.
+        if (::access(target.constData(), W_OK) != 0) return Kept("Cannot write", path, ErrnoText(errno));
+    } else if (errno != ENOENT) {
+        return Failed("Cannot create", path, ErrnoText(errno));
+    }
+    // The kernel takes the umask off a new file's 0666; a replaced one keeps its mode.
+    const mode_t mode = replacing_ ? static_cast<mode_t>(mode_) : 0666;
+    const QString folder = QFileInfo(target_).absolutePath();
+    int error = EOPNOTSUPP;
+    if (temporary == Temporary::AnonymousWhereItCan) {
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        error = errno;
+    }
+    // Without anonymous files (an old kernel says EISDIR), a hidden one.
+    if (fd_ < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temporary_ = HiddenName(target_);
+            fd_ = ::open(QFile::encodeName(temporary_).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+            error = errno;
+            if (fd_ < 0 && error != EEXIST) break;
+        }
+        if (fd_ < 0) temporary_.clear();
+    }
+    if (fd_ < 0) {
+        const QString why = QFileInfo(folder).isDir() ? ErrnoText(error) : QStringLiteral("No such folder");
+        return replacing_ ? Kept("Cannot create", path, why) : Failed("Cannot create", path, why);
+    }
+    return {true, {}};
+#else
+    Q_UNUSED(temporary);
+    return Failed("Cannot create", path, QStringLiteral("Not supported on this system"));
+#endif
+}
+
+FileResult SafeFileWriter::Commit() {
+#ifdef Q_OS_UNIX
+    const auto fail = [this](int error) {
+        Cancel();
+        return replacing_ ? Kept("Cannot write", path_, ErrnoText(error))
+                          : Failed("Cannot write", path_, ErrnoText(error));
+    };
+    if (fd_ < 0) return fail(EBADF);
+    if (::fsync(fd_) != 0) return fail(errno);
+    // Created with the old mode, less the umask: the old mode whole.
+    if (replacing_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return fail(errno);
+    const QByteArray target = QFile::encodeName(target_);
+    if (temporary_.isEmpty()) {
+        if (!replacing_) {
+            if (LinkAnonymous(fd_, target_) == 0) {
+                Cancel();
+                return {true, {}};
+            }
+            if (errno != EEXIST) return fail(errno);
+        }
+        // A name can only be given to a free one: a hidden name first, then the rename over the target.
+        for (int attempt = 0; attempt < 100 && temporary_.isEmpty(); ++attempt) {
+            const QString hidden = HiddenName(target_);
+            if (LinkAnonymous(fd_, hidden) == 0) {
+                temporary_ = hidden;
+            } else if (errno != EEXIST) {
+                return fail(errno);
+            }
+        }
+        if (temporary_.isEmpty()) return fail(EEXIST);
+    }
+    if (::rename(QFile::encodeName(temporary_).constData(), target.constData()) != 0) return fail(errno);
+    temporary_.clear();
+    Cancel();
+    return {true, {}};
+#else
+    return Failed("Cannot write", path_, QStringLiteral("Not supported on this system"));
+#endif
+}
+
+FileResult WriteFileSafely(const QString& path, std::string_view bytes) {
+#ifdef Q_OS_UNIX
+    SafeFileWriter file;
+    if (const FileResult opened = file.Open(path); !opened) {
+        // The folder takes no new files: the target itself is rewritten.
+        const QFileInfo target(file.Target());
+        if (file.Replacing() && target.isFile() && target.isWritable()) return WriteFileInPlace(path, bytes);
+        return opened;
+    }
+    if (!WriteAll(file.Descriptor(), bytes, {})) {
+        const QString why = ErrnoText(errno);
+        file.Cancel();
+        return file.Replacing() ? Kept("Cannot write", path, why) : Failed("Cannot write", path, why);
+    }
+    return file.Commit();
+#else
+    const QFileInfo target(path);
     const bool replacing = target.exists();
     QSaveFile file(path);
     // Unbuffered, so a write that stops short (a full disk, a size limit) says
@@ -225,6 +376,7 @@ FileResult WriteFileSafely(const QString& path, std::string_view bytes) {
         return replacing ? Kept("Cannot write", path, Reason(file)) : Failed("Cannot write", path, Reason(file));
     }
     return {true, {}};
+#endif
 }
 
 FileResult ReadWholeFile(const QString& path, qint64 limit, const QString& tooLarge, std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "record/offline_render.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,12 +10,18 @@
 #include <ostream>
 #include <vector>
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include "core/drawer.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
 #include "music/musicians.h"
+
 #include "persist/population_file.h"
+#include "persist/safe_file.h"
+#include "persist/setup.h"
 #include "persist/world_file.h"
 #include "record/live_recorder.h"
 #include "record/sound_track.h"
@@ -39,121 +46,187 @@ std::string Local(const QString& text) {
 
 }  // namespace
 
-QStringList CommandLineArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
+namespace {
 
-bool WantsOfflineRender(const QStringList& arguments) {
+struct RenderOptionNames {
+    QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Shows this help and exits.")};
+    QCommandLineOption Render{QStringLiteral("render"),
+                              QStringLiteral("The video file to write (H.264 and AAC in MP4)."),
+                              QStringLiteral("OUT.mp4")};
+    QCommandLineOption Steps{QStringLiteral("steps"), QStringLiteral("World steps to run (at least 1)."),
+                             QStringLiteral("N")};
+    QCommandLineOption FrameEvery{QStringLiteral("frame-every"),
+                                  QStringLiteral("One frame after every K steps (default 1; at most N)."),
+                                  QStringLiteral("K")};
+    QCommandLineOption Fps{QStringLiteral("fps"), QStringLiteral("Frames a second of video (default 30)."),
+                           QStringLiteral("F")};
+    QCommandLineOption Size{
+        QStringLiteral("size"),
+        QStringLiteral("The world's size in pixels (default 1920x1080; not with a set-up, which keeps its own)."),
+        QStringLiteral("WxH")};
+    QCommandLineOption Seed{QStringLiteral("seed"),
+                            QStringLiteral("The random seed (default 1; not with a set-up, which keeps its own "
+                                           "random state): the same inputs give the same frames."),
+                            QStringLiteral("S")};
+    QCommandLineOption Music{QStringLiteral("music"),
+                             QStringLiteral("The musicians play; their notes are the sound track.")};
+    QCommandLineOption NotesPerSecond{QStringLiteral("notes-per-second"),
+                                      QStringLiteral("The musicians' rate, 1 to 6 (default: the set-up's, else 6)."),
+                                      QStringLiteral("R")};
+    QCommandLineOption Mpeg4{QStringLiteral("mpeg4"), QStringLiteral("Encodes MPEG-4 Part 2 instead of H.264.")};
+
+    explicit RenderOptionNames(QCommandLineParser& parser) {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(
+            QStringLiteral("Runs the world N steps without a window and writes one video frame every K steps."));
+        for (const QCommandLineOption* o :
+             {&Help, &Render, &Steps, &FrameEvery, &Fps, &Size, &Seed, &Music, &NotesPerSecond, &Mpeg4})
+            parser.addOption(*o);
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("A set-up (.swarm) or a population file to start from."),
+                                     QStringLiteral("[FILE]"));
+    }
+};
+
+const QString kRenderSynopsis = QStringLiteral("Usage: swarmlab --render OUT.mp4 --steps N [options] [FILE]");
+
+// An option that takes a value swallows the next argument, "--help" too.
+bool AsksForHelp(const QStringList& arguments) {
     for (const QString& a : arguments) {
-        if (a == QLatin1String("--render") || a.startsWith(QLatin1String("--render="))) return true;
+        if (a == QLatin1String("--")) return false;
+        if (a == QLatin1String("--help") || a == QLatin1String("-help") || a == QLatin1String("-h")) return true;
     }
     return false;
 }
 
+bool IsVideoFileName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return !suffix.isEmpty() && VideoFileExtensions().contains(suffix);
+}
+
+}  // namespace
+
 QString RenderUsage() {
-    return QStringLiteral(
-        "Usage: swarmlab --render OUT.mp4 --steps N [--frame-every K] [--fps F] [FILE]\n"
-        "Runs the world N steps without a window and writes one video frame every K steps.\n"
-        "  --render OUT.mp4    the video file to write (H.264 and AAC in MP4)\n"
-        "  --steps N           world steps to run (at least 1)\n"
-        "  --frame-every K     one frame after every K steps (default 1)\n"
-        "  --fps F             frames a second of video (default 30)\n"
-        "  --size WxH          the world's size in pixels (default 1920x1080; a set-up keeps its own)\n"
-        "  --seed S            the random seed (default 1): the same inputs give the same frames\n"
-        "  --music             the musicians play; their notes are the sound track\n"
-        "  --notes-per-second R  the musicians' rate, 1 to 6 (default: the set-up's, else 6)\n"
-        "  --mpeg4             encode MPEG-4 Part 2 instead of H.264\n"
-        "  FILE                a set-up (.swarm) or a population file to start from\n");
+    QCommandLineParser parser;
+    const RenderOptionNames names(parser);
+    const QString text = parser.helpText();
+    return kRenderSynopsis + text.mid(text.indexOf(u'\n'));
 }
 
 RenderArguments ParseRenderArguments(const QStringList& arguments) {
     RenderArguments result;
-    OfflineRenderOptions o;
-    bool haveOutput = false, haveSteps = false;
     const auto fail = [&result](const QString& why) {
         result.Error = why;
         return result;
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        QString value;
-        bool inlineValue = false;
-        if (name.startsWith(QLatin1String("--"))) {
-            const qsizetype eq = name.indexOf(u'=');
-            if (eq > 0) {
-                value = name.mid(eq + 1);
-                name = name.left(eq);
-                inlineValue = true;
-            }
-        }
-        const auto takeValue = [&]() -> bool {
-            if (inlineValue) return true;
-            if (i + 1 >= arguments.size()) return false;
-            value = arguments[++i];
-            return true;
-        };
-        const auto noValue = [&] { return !inlineValue; };
-        if (name == QLatin1String("--render")) {
-            if (!takeValue() || value.isEmpty()) return fail(QStringLiteral("--render needs an output file"));
-            o.Output = value;
-            haveOutput = true;
-        } else if (name == QLatin1String("--steps")) {
-            if (!takeValue()) return fail(QStringLiteral("--steps needs a number"));
-            const auto n = WholeNumber(value, 1, 1'000'000'000'000LL);
-            if (!n) return fail(QStringLiteral("--steps: \"%1\" is not a whole number of at least 1").arg(value));
-            o.Steps = *n;
-            haveSteps = true;
-        } else if (name == QLatin1String("--frame-every")) {
-            if (!takeValue()) return fail(QStringLiteral("--frame-every needs a number"));
-            const auto n = WholeNumber(value, 1, 1'000'000'000);
-            if (!n) return fail(QStringLiteral("--frame-every: \"%1\" is not a whole number of at least 1").arg(value));
-            o.FrameEvery = static_cast<int>(*n);
-        } else if (name == QLatin1String("--fps")) {
-            if (!takeValue()) return fail(QStringLiteral("--fps needs a number"));
-            const auto n = WholeNumber(value, 1, 240);
-            if (!n) return fail(QStringLiteral("--fps: \"%1\" is not a whole number from 1 to 240").arg(value));
-            o.Fps = static_cast<int>(*n);
-        } else if (name == QLatin1String("--size")) {
-            if (!takeValue()) return fail(QStringLiteral("--size needs WIDTHxHEIGHT"));
-            const QStringList sides = value.toLower().split(u'x');
-            const auto w = sides.size() == 2 ? WholeNumber(sides[0], 1, kLargestSide) : std::nullopt;
-            const auto h = sides.size() == 2 ? WholeNumber(sides[1], 1, kLargestSide) : std::nullopt;
-            if (!w || !h)
-                return fail(QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2")
-                                .arg(value)
-                                .arg(kLargestSide));
-            o.Width = static_cast<int>(*w);
-            o.Height = static_cast<int>(*h);
-        } else if (name == QLatin1String("--seed")) {
-            if (!takeValue()) return fail(QStringLiteral("--seed needs a number"));
-            bool ok = false;
-            const qulonglong seed = value.toULongLong(&ok);
-            if (!ok) return fail(QStringLiteral("--seed: \"%1\" is not a whole number").arg(value));
-            o.Seed = seed;
-        } else if (name == QLatin1String("--notes-per-second")) {
-            if (!takeValue()) return fail(QStringLiteral("--notes-per-second needs a number"));
-            const auto n = WholeNumber(value, 1, 6);
-            if (!n)
-                return fail(QStringLiteral("--notes-per-second: \"%1\" is not a whole number from 1 to 6").arg(value));
-            o.NotesPerSecond = static_cast<int>(*n);
-        } else if (name == QLatin1String("--music") && noValue()) {
-            o.Music = true;
-        } else if (name == QLatin1String("--mpeg4") && noValue()) {
-            o.ForceFallback = true;
-        } else if (name.startsWith(u'-') && name != QLatin1String("-")) {
-            return fail(QStringLiteral("unknown option \"%1\"").arg(arguments[i]));
-        } else {
-            if (!o.Input.isEmpty())
-                return fail(QStringLiteral("only one FILE can be given (\"%1\" and \"%2\")").arg(o.Input, name));
-            o.Input = name;
-        }
+    if (AsksForHelp(arguments)) {
+        result.Help = true;
+        return result;
     }
-    if (!haveOutput) return fail(QStringLiteral("--render OUT.mp4 is missing"));
-    if (!haveSteps) return fail(QStringLiteral("--steps N is missing"));
+    QCommandLineParser parser;
+    const RenderOptionNames names(parser);
+    if (!parser.parse(QStringList{QStringLiteral("swarmlab")} + arguments)) return fail(parser.errorText());
+
+    OfflineRenderOptions o;
+    if (!parser.isSet(names.Render)) return fail(QStringLiteral("--render OUT.mp4 is missing"));
+    o.Output = parser.value(names.Render);
+    if (o.Output.isEmpty()) return fail(QStringLiteral("--render needs an output file"));
+    if (!IsVideoFileName(o.Output))
+        return fail(QStringLiteral("--render: \"%1\" is not a video file name: it must end in .%2")
+                        .arg(o.Output, VideoFileExtensions().join(QStringLiteral(" or ."))));
+    if (!parser.isSet(names.Steps)) return fail(QStringLiteral("--steps N is missing"));
+    const QString steps = parser.value(names.Steps);
+    const auto n = WholeNumber(steps, 1, 1'000'000'000'000LL);
+    if (!n) return fail(QStringLiteral("--steps: \"%1\" is not a whole number of at least 1").arg(steps));
+    o.Steps = *n;
+    if (parser.isSet(names.FrameEvery)) {
+        const QString value = parser.value(names.FrameEvery);
+        const auto k = WholeNumber(value, 1, 1'000'000'000);
+        if (!k) return fail(QStringLiteral("--frame-every: \"%1\" is not a whole number of at least 1").arg(value));
+        o.FrameEvery = static_cast<int>(*k);
+    }
+    if (o.Steps < o.FrameEvery)
+        return fail(QStringLiteral("--steps %1 with --frame-every %2 gives no frame: run at least %2 steps")
+                        .arg(o.Steps)
+                        .arg(o.FrameEvery));
+    if (parser.isSet(names.Fps)) {
+        const QString value = parser.value(names.Fps);
+        const auto f = WholeNumber(value, 1, 240);
+        if (!f) return fail(QStringLiteral("--fps: \"%1\" is not a whole number from 1 to 240").arg(value));
+        o.Fps = static_cast<int>(*f);
+    }
+    if (parser.isSet(names.Size)) {
+        const QString value = parser.value(names.Size);
+        const QStringList sides = value.toLower().split(u'x');
+        const auto w = sides.size() == 2 ? WholeNumber(sides[0], 1, kLargestSide) : std::nullopt;
+        const auto h = sides.size() == 2 ? WholeNumber(sides[1], 1, kLargestSide) : std::nullopt;
+        if (!w || !h)
+            return fail(
+                QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2").arg(value).arg(kLargestSide));
+        o.Width = static_cast<int>(*w);
+        o.Height = static_cast<int>(*h);
+        o.SizeGiven = true;
+    }
+    if (parser.isSet(names.Seed)) {
+        const QString value = parser.value(names.Seed);
+        bool ok = false;
+        const qulonglong seed = value.toULongLong(&ok);
+        if (!ok) return fail(QStringLiteral("--seed: \"%1\" is not a whole number").arg(value));
+        o.Seed = seed;
+        o.SeedGiven = true;
+    }
+    if (parser.isSet(names.NotesPerSecond)) {
+        const QString value = parser.value(names.NotesPerSecond);
+        const auto r = WholeNumber(value, 1, 6);
+        if (!r) return fail(QStringLiteral("--notes-per-second: \"%1\" is not a whole number from 1 to 6").arg(value));
+        o.NotesPerSecond = static_cast<int>(*r);
+    }
+    o.Music = parser.isSet(names.Music);
+    o.ForceFallback = parser.isSet(names.Mpeg4);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return fail(QStringLiteral("only one FILE can be given (\"%1\" and \"%2\")").arg(files[0], files[1]));
+    if (!files.isEmpty()) o.Input = files.first();
     result.Options = std::move(o);
     return result;
+}
+
+RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options) {
+    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1 || options.Steps < options.FrameEvery)
+        return {2, QStringLiteral("nothing to render: %1 steps with a frame every %2 give no frame")
+                       .arg(options.Steps)
+                       .arg(options.FrameEvery)};
+
+    // A set-up keeps its own size and random state: a size or seed given with one would be ignored.
+    if (!options.Input.isEmpty() && (options.SizeGiven || options.SeedGiven)) {
+        std::string text;
+        if (ReadWholeFile(options.Input, LargestWorldFile, QStringLiteral("too large"), text) && LooksLikeSetup(text)) {
+            return {2, QStringLiteral("%1 is a set-up, which keeps its own size and random state: "
+                                      "--size and --seed go with a population file or none")
+                           .arg(options.Input)};
+        }
+    }
+    if (const QString refusal = PictureSizeRefusal(options.Width, options.Height, options.ForceFallback);
+        !refusal.isEmpty()) {
+        return {2, QStringLiteral("--size %1x%2: %3").arg(options.Width).arg(options.Height).arg(refusal)};
+    }
+
+    // Never over an input, however it is named (a link, another path, a hard link).
+    const QByteArray output = QFile::encodeName(options.Output);
+    struct stat out {};
+    if (!options.Input.isEmpty() && ::stat(output.constData(), &out) == 0) {
+        struct stat in {};
+        if (::stat(QFile::encodeName(options.Input).constData(), &in) == 0 && in.st_dev == out.st_dev &&
+            in.st_ino == out.st_ino) {
+            return {2, QStringLiteral("%1 is the input file %2: the render would write over it")
+                           .arg(options.Output, options.Input)};
+        }
+    }
+    // What the writer will refuse (a pipe, a device, a missing folder), refused now.
+    SafeFileWriter probe;
+    if (const FileResult opened = probe.Open(options.Output); !opened) return {1, opened.Error};
+    return {};
 }
 
 bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, BufferedDrawer& drawer,
@@ -217,11 +290,13 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
         err << "swarmlab: " << Local(why) << std::endl;
         return 1;
     };
-    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1)
-        return fail(QStringLiteral("nothing to render"));
+    if (const RenderRefusal refused = CheckOfflineRender(options); refused.ExitCode != 0) {
+        err << "swarmlab: " << Local(refused.Why) << std::endl;
+        return refused.ExitCode;
+    }
 
     OfflineScene scene;
-    BufferedDrawer drawer;
+    OfflineDrawer drawer;
     QString error;
     if (!LoadOfflineScene(options, scene, drawer, error)) return fail(error);
     World& w = *scene.world;
@@ -324,8 +399,12 @@ extern "C" void Interrupt(int) {
 
 }  // namespace
 
-int OfflineRenderMain(const QStringList& arguments, std::ostream& err) {
-    RenderArguments parsed = ParseRenderArguments(arguments);
+int OfflineRenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    RenderArguments parsed = ParseRenderArguments(arguments.mid(1));
+    if (parsed.Help) {
+        out << Local(RenderUsage()) << std::flush;
+        return 0;
+    }
     if (!parsed.Options) {
         err << "swarmlab: " << Local(parsed.Error) << "\n" << Local(RenderUsage()) << std::flush;
         return 2;
@@ -337,7 +416,10 @@ int OfflineRenderMain(const QStringList& arguments, std::ostream& err) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     parsed.Options->Interrupted = &interrupted;
-    return RunOfflineRender(*parsed.Options, err);
+    const int status = RunOfflineRender(*parsed.Options, err);
+    // Refused before it ran: the usage follows the reason.
+    if (status == 2) err << Local(RenderUsage()) << std::flush;
+    return status;
 }
 
 }  // namespace swarm

@@ -5,6 +5,11 @@
 // with the musicians' timers on the video's clock, written as a video.
 //
 //   swarmlab --render OUT.mp4 --steps N [--frame-every K] [--fps F] [FILE]
+//
+// Everything that can be refused is refused before the first step: no frame
+// to write, an output that is an input or no video file name, a size the
+// encoder does not take, a size or seed given with a set-up, an output that is
+// not a regular file or cannot be created.
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +35,9 @@ struct OfflineRenderOptions {
     QString Input;        ///< set-up or population file; empty: the world as the window opens
     int Width = 1920;     ///< the world's size in pixels
     int Height = 1080;
+    bool SizeGiven = false;      ///< the size was asked for (refused with a set-up, which keeps its own)
     std::uint64_t Seed = 1;      ///< the random source's seed: same inputs, same frames
+    bool SeedGiven = false;      ///< the seed was asked for (refused with a set-up)
     bool Music = false;          ///< the musicians play (as " Music " "Y")
     int NotesPerSecond = 0;      ///< the sound timer's rate, 1..6; 0: the set-up's, else 6
     bool ForceFallback = false;  ///< MPEG-4 Part 2 in place of H.264
@@ -46,18 +53,34 @@ struct OfflineRenderOptions {
 
 /// The command line's render options, or why they are wrong.
 struct RenderArguments {
-    std::optional<OfflineRenderOptions> Options;  ///< none when not asked to render, or on an error
+    std::optional<OfflineRenderOptions> Options;  ///< none on an error or for --help
     QString Error;                                ///< one line; empty when fine
+    bool Help = false;                            ///< --help (or -h) among them
 };
 
-/// The arguments after the program name, before any Q*Application exists.
-QStringList CommandLineArguments(int argc, char** argv);
-/// True when the arguments ask for an off-line render ("--render" among them).
-bool WantsOfflineRender(const QStringList& arguments);
-/// Reads the arguments after the program name.
+/// Reads the arguments after the program name ("--render" among them).
 RenderArguments ParseRenderArguments(const QStringList& arguments);
 /// The usage text, lines ended by "\n".
 QString RenderUsage();
+
+/// Why a render cannot start, and the exit status that says so: 2 for what
+/// the user asked (no frame, a size or seed with a set-up, a size the encoder
+/// does not take, the output is an input), 1 for an output that cannot be
+/// written. ExitCode 0: it can start.
+struct RenderRefusal {
+    int ExitCode = 0;
+    QString Why;  ///< one line
+};
+/// Checks what can be checked before anything runs; reads the input, and
+/// leaves every file as it was.
+RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options);
+
+/// The renderer's drawer: the back buffer without a display, which never
+/// pauses (a set-up's step delay is for watching the window).
+class OfflineDrawer final : public BufferedDrawer {
+public:
+    void Sleep(int) override {}
+};
 
 /// What the renderer starts from: the world and the musicians' settings a
 /// file gives.
@@ -72,11 +95,13 @@ struct OfflineScene {
 bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, BufferedDrawer& drawer, QString& error);
 
 /// Runs and writes the video; progress and a closing summary on `err`.
-/// 0 on success, 1 with a one-line reason on `err` otherwise.
+/// 0 on success; otherwise a one-line reason on `err` and 1, or 2 for a
+/// render refused before it starts (CheckOfflineRender).
 int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err);
 
-/// The whole "--render" command: bad arguments give the usage and 2; an
-/// interrupt (Ctrl+C, SIGTERM) stops it with 1, leaving no file behind.
-int OfflineRenderMain(const QStringList& arguments, std::ostream& err);
+/// The whole "--render" mode, `arguments` with the program's name first:
+/// --help gives the usage on `out` and 0; bad arguments the reason, the usage
+/// and 2; an interrupt (Ctrl+C, SIGTERM) stops it with 1, leaving no file behind.
+int OfflineRenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace swarm

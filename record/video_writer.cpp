@@ -1,15 +1,16 @@
 #include "record/video_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+
+#include "persist/safe_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,15 +31,126 @@ QString AvText(int code) {
     return QString::fromUtf8(text);
 }
 
+// FFmpeg writes (and, to move the index to the front, reads back) through the
+// safe writer's descriptor: one position per context over the same file.
+struct FileIo {
+    int fd = -1;
+    int64_t position = 0;
+};
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WriteBuffer = const uint8_t*;
+#else
+using WriteBuffer = uint8_t*;
+#endif
+
+int WriteIo(void* opaque, WriteBuffer data, int size) {
+    auto& io = *static_cast<FileIo*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(io.fd, data + done, static_cast<size_t>(size - done), io.position);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+        done += static_cast<int>(n);
+        io.position += n;
+    }
+    return size;
+}
+
+int ReadIo(void* opaque, uint8_t* data, int size) {
+    auto& io = *static_cast<FileIo*>(opaque);
+    for (;;) {
+        const ssize_t n = ::pread(io.fd, data, static_cast<size_t>(size), io.position);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+        io.position += n;
+        return static_cast<int>(n);
+    }
+}
+
+int64_t SeekIo(void* opaque, int64_t offset, int whence) {
+    auto& io = *static_cast<FileIo*>(opaque);
+    struct stat info {};
+    if ((whence & AVSEEK_SIZE) != 0 || whence == SEEK_END) {
+        if (::fstat(io.fd, &info) != 0) return AVERROR(errno);
+        if ((whence & AVSEEK_SIZE) != 0) return info.st_size;
+    }
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? io.position : info.st_size;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+    if (base + offset < 0) return AVERROR(EINVAL);
+    io.position = base + offset;
+    return io.position;
+}
+
+AVIOContext* NewFileIo(int fd, bool write) {
+    constexpr int kBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    if (buffer == nullptr) return nullptr;
+    auto* io = new FileIo{fd, 0};
+    AVIOContext* context = avio_alloc_context(buffer, kBuffer, write ? 1 : 0, io, write ? nullptr : ReadIo,
+                                              write ? WriteIo : nullptr, SeekIo);
+    if (context == nullptr) {
+        av_free(buffer);
+        delete io;
+    }
+    return context;
+}
+
+void FreeFileIo(AVIOContext** context) {
+    if (*context == nullptr) return;
+    delete static_cast<FileIo*>((*context)->opaque);
+    av_freep(&(*context)->buffer);
+    avio_context_free(context);
+}
+
 }  // namespace
 
 bool HasH264Encoder() {
     return avcodec_find_encoder_by_name("libx264") != nullptr;
 }
 
+QStringList VideoFileExtensions() {
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    QStringList extensions;
+    if (mp4 != nullptr && mp4->extensions != nullptr) {
+        for (const QString& e : QString::fromLatin1(mp4->extensions).split(u',', Qt::SkipEmptyParts))
+            extensions << e.trimmed().toLower();
+    }
+    if (extensions.isEmpty()) extensions << QStringLiteral("mp4");
+    return extensions;
+}
+
+QString PictureSizeRefusal(int width, int height, bool forceFallback) {
+    av_log_set_level(AV_LOG_QUIET);
+    const AVCodec* codec = forceFallback ? nullptr : avcodec_find_encoder_by_name("libx264");
+    if (codec == nullptr) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (codec == nullptr) return QStringLiteral("No video encoder is available");
+    AVCodecContext* video = avcodec_alloc_context3(codec);
+    if (video == nullptr) return QStringLiteral("Out of memory");
+    video->width = (width + 1) & ~1;
+    video->height = (height + 1) & ~1;
+    video->time_base = AVRational{1, 30};
+    video->framerate = AVRational{30, 1};
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (codec->id == AV_CODEC_ID_MPEG4) {
+        video->flags |= AV_CODEC_FLAG_QSCALE;
+        video->global_quality = FF_QP2LAMBDA * 2;
+    } else {
+        av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+    }
+    const int r = avcodec_open2(video, codec, nullptr);
+    avcodec_free_context(&video);
+    if (r >= 0) return {};
+    return QStringLiteral("the video encoder (%1) does not take pictures of %2 x %3")
+        .arg(QString::fromLatin1(codec->name))
+        .arg(width)
+        .arg(height);
+}
+
 struct VideoWriter::State {
     VideoWriterOptions options;
-    QString temporary;
+    SafeFileWriter file;
     QString error;
     bool fallback = false;
     bool open = false;
@@ -68,10 +180,22 @@ struct VideoWriter::State {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (format != nullptr) {
-            if (format->pb != nullptr) avio_closep(&format->pb);
+            FreeFileIo(&format->pb);
             avformat_free_context(format);
             format = nullptr;
         }
+    }
+
+    // The muxer opens the file again to read it back (moving the index to the
+    // front): through the same descriptor.
+    static int OpenAgain(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+        auto& s = *static_cast<State*>(format->opaque);
+        *pb = NewFileIo(s.file.Descriptor(), (flags & AVIO_FLAG_WRITE) != 0);
+        return *pb != nullptr ? 0 : AVERROR(ENOMEM);
+    }
+    static int CloseAgain(AVFormatContext*, AVIOContext* pb) {
+        FreeFileIo(&pb);
+        return 0;
     }
 
     bool Fail(const QString& why) {
@@ -81,10 +205,7 @@ struct VideoWriter::State {
     }
     bool FailWrite(int code) { return Fail(QStringLiteral("Cannot write %1: %2").arg(options.Path, AvText(code))); }
 
-    void RemoveTemporary() {
-        if (!temporary.isEmpty()) QFile::remove(temporary);
-        temporary.clear();
-    }
+    void RemoveTemporary() { file.Cancel(); }
 
     // Every packet the encoder has ready, into the file.
     bool Drain(AVCodecContext* codec, AVStream* stream) {
@@ -233,19 +354,10 @@ bool VideoWriter::Open(const VideoWriterOptions& options) {
     if (options.Width <= 0 || options.Height <= 0) return s.Fail(QStringLiteral("There is no picture to record."));
     if (options.Fps <= 0) return s.Fail(QStringLiteral("The frame rate must be positive."));
 
-    // The temporary file beside the target: same folder, so the rename is atomic.
-    const QFileInfo target(options.Path);
-    if (target.isDir()) return s.Fail(QStringLiteral("Cannot create %1: it is a folder").arg(options.Path));
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        const QString why = target.absoluteDir().exists() ? file.errorString() : QStringLiteral("No such folder");
-        return s.Fail(QStringLiteral("Cannot create %1: %2").arg(options.Path, why));
-    }
-    s.temporary = file.fileName();
-    file.close();
+    // The file's rules (mode, links, no leftovers) are the safe writer's.
+    if (const FileResult opened = s.file.Open(options.Path); !opened) return s.Fail(opened.Error);
 
-    const QByteArray url = QFile::encodeName(s.temporary);
+    const QByteArray url = QFile::encodeName(options.Path);
     if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", url.constData()) < 0 || s.format == nullptr) {
         s.RemoveTemporary();
         return s.Fail(QStringLiteral("Cannot write MP4 files"));
@@ -256,15 +368,19 @@ bool VideoWriter::Open(const VideoWriterOptions& options) {
         s.RemoveTemporary();
         return false;
     }
-    int r = avio_open(&s.format->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (r < 0) {
+    s.format->pb = NewFileIo(s.file.Descriptor(), true);
+    if (s.format->pb == nullptr) {
         s.Close();
         s.RemoveTemporary();
-        return s.Fail(QStringLiteral("Cannot create %1: %2").arg(options.Path, AvText(r)));
+        return s.Fail(QStringLiteral("Out of memory"));
     }
+    s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    s.format->opaque = &s;
+    s.format->io_open = &State::OpenAgain;
+    s.format->io_close2 = &State::CloseAgain;
     AVDictionary* muxing = nullptr;
     av_dict_set(&muxing, "movflags", "+faststart", 0);
-    r = avformat_write_header(s.format, &muxing);
+    const int r = avformat_write_header(s.format, &muxing);
     av_dict_free(&muxing);
     if (r < 0) {
         s.FailWrite(r);
@@ -336,8 +452,6 @@ bool VideoWriter::Finish() {
     if (ok && s.format->pb != nullptr) {
         avio_flush(s.format->pb);
         if (s.format->pb->error < 0) ok = s.FailWrite(s.format->pb->error);
-        const int r = avio_closep(&s.format->pb);
-        if (ok && r < 0) ok = s.FailWrite(r);
     }
     s.open = false;
     s.Close();
@@ -345,17 +459,7 @@ bool VideoWriter::Finish() {
         s.RemoveTemporary();
         return false;
     }
-    // Readable as any new file is (the temporary file is private).
-    QFile::setPermissions(s.temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther);
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(s.temporary).toStdString(),
-                            QFile::encodeName(s.options.Path).toStdString(), ec);
-    if (ec) {
-        s.RemoveTemporary();
-        return s.Fail(QStringLiteral("Cannot write %1: %2").arg(s.options.Path, QString::fromStdString(ec.message())));
-    }
-    s.temporary.clear();
+    if (const FileResult done = s.file.Commit(); !done) return s.Fail(done.Error);
     return true;
 }
 
@@ -396,7 +500,7 @@ int VideoWriter::EncodedHeight() const {
 }
 
 QString VideoWriter::TemporaryPath() const {
-    return s_->temporary;
+    return s_->file.TemporaryPath();
 }
 
 }  // namespace swarm

@@ -2,15 +2,17 @@
 
 // An MP4 file written frame by frame: H.264 (libx264, near visually lossless)
 // or, where libavcodec has no libx264, MPEG-4 Part 2; AAC stereo sound at
-// 44.1 kHz. The file grows beside the target under a hidden temporary name and
-// replaces the target only once finished, so a failure never leaves half a
-// file and never touches an existing one.
+// 44.1 kHz. The file is written through the safe writer (persist/safe_file.h):
+// it grows in a temporary file and replaces the target only once finished, so
+// a failure never leaves half a file and never touches an existing one; the
+// umask, an old file's mode and symbolic links are kept as for every save.
 
 #include <cstdint>
 #include <memory>
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace swarm {
 
@@ -59,7 +61,7 @@ public:
     /// The encoded picture size (even sides).
     int EncodedWidth() const;
     int EncodedHeight() const;
-    /// The temporary file written to, while open.
+    /// The hidden temporary file written to, while open; empty when it is anonymous.
     QString TemporaryPath() const;
 
 private:
@@ -69,5 +71,12 @@ private:
 
 /// True when this libavcodec has the libx264 encoder.
 bool HasH264Encoder();
+
+/// The file name extensions of the container written ("mp4"), lower case.
+QStringList VideoFileExtensions();
+
+/// Empty when the encoder Open would pick takes pictures of this size, else
+/// why not ("the video encoder (libx264) does not take pictures of W x H").
+QString PictureSizeRefusal(int width, int height, bool forceFallback);
 
 }  // namespace swarm

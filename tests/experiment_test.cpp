@@ -60,7 +60,7 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     int Run(const QStringList& arguments, std::string* out = nullptr) {
         std::ostringstream o, e;
-        const int code = ExperimentMain(arguments, o, e);
+        const int code = ExperimentMain(QStringList{"swarmlab"} + arguments, o, e);
         if (out) *out = o.str();
         lastError = e.str();
         return code;
@@ -368,13 +368,13 @@ TEST_F(Sweep, SlurmScriptQuotesEveryPathForTheShell) {
 
 TEST(ExperimentCommandLine, HelpListsTheOptionsAndBadArgumentsGiveTheUsage) {
     std::ostringstream out, err;
-    EXPECT_EQ(ExperimentMain({"--help"}, out, err), 0);
+    EXPECT_EQ(ExperimentMain({"swarmlab", "--help"}, out, err), 0);
     for (const char* option :
          {"--out", "--jobs", "--shard", "--merge", "--slurm-script", "--run", "--render", "--save-setup", "--at-step"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
     std::ostringstream out2, err2;
-    EXPECT_EQ(ExperimentMain({"--jobs", "0", "x.swarmexp"}, out2, err2), 2);
+    EXPECT_EQ(ExperimentMain({"swarmlab", "--jobs", "0", "x.swarmexp"}, out2, err2), 2);
     std::ostringstream out3, err3;
-    EXPECT_EQ(ExperimentMain({"--no-such"}, out3, err3), 2);
+    EXPECT_EQ(ExperimentMain({"swarmlab", "--no-such"}, out3, err3), 2);
     EXPECT_NE(err3.str().find("Usage: swarmlab experiment"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "file_conditions.h"
+#include "file_rules.h"
 #include "persist/safe_file.h"
 
 using namespace swarm;
@@ -271,4 +273,56 @@ TEST_F(SafeFile, ReadsAWholeFileUpToTheLimit) {
     const FileResult missing = ReadWholeFile(Path("missing.txt"), 100, QStringLiteral("too large"), bytes);
     EXPECT_FALSE(missing);
     EXPECT_TRUE(missing.Error.startsWith(QStringLiteral("Cannot open %1: ").arg(Path("missing.txt"))));
+}
+
+// The same rules through either kind of temporary file: the umask, the old
+// mode, links, long names, no leftovers.
+TEST(SafeFileWriterRules, KeptWithAnAnonymousOrAHiddenTemporary) {
+    for (const auto temporary : {SafeFileWriter::Temporary::AnonymousWhereItCan, SafeFileWriter::Temporary::Hidden}) {
+        SCOPED_TRACE(temporary == SafeFileWriter::Temporary::Hidden ? "hidden" : "anonymous");
+        swarm::testing::ExpectFileRules(QStringLiteral(".txt"), [temporary](const QString& path, QString& error) {
+            SafeFileWriter file;
+            FileResult r = file.Open(path, temporary);
+            if (r) {
+                const std::string text = "new content of " + path.toStdString();
+                if (::pwrite(file.Descriptor(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+                    return false;
+                r = file.Commit();
+            }
+            error = r.Error;
+            return r.Ok;
+        });
+    }
+    swarm::testing::ExpectFileRules(QStringLiteral(".swarm"), [](const QString& path, QString& error) {
+        const FileResult r = WriteFileSafely(path, "the new set-up");
+        error = r.Error;
+        return r.Ok;
+    });
+}
+
+// While it is written, the new content has no name where the file system has
+// anonymous files (so a killed program leaves nothing); a dropped or failed
+// write leaves no hidden file either.
+TEST_F(SafeFile, AnUnfinishedFileLeavesNothingBehind) {
+    const QString path = Write("kept.txt", "old");
+    {
+        SafeFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_EQ(::pwrite(file.Descriptor(), "new", 3, 0), 3);
+        if (file.TemporaryPath().isEmpty()) {
+            EXPECT_EQ(Entries(), QStringList{QStringLiteral("kept.txt")}) << "anonymous while written";
+        } else {
+            std::cout << "[ INFO ] this file system has no anonymous files: a hidden one is used\n";
+        }
+    }
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("kept.txt")});
+    {
+        SafeFileWriter file;
+        ASSERT_TRUE(file.Open(path, SafeFileWriter::Temporary::Hidden));
+        EXPECT_TRUE(QFileInfo(file.TemporaryPath()).fileName().startsWith(QStringLiteral(".kept.txt.")));
+        EXPECT_EQ(Entries().size(), 2);
+        file.Cancel();
+    }
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("kept.txt")});
 }

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +27,9 @@
 #include <QTemporaryDir>
 
 #include "core/step.h"
+#include "file_rules.h"
 #include "music/musicians.h"
+#include "persist/safe_file.h"
 #include "persist/world_file.h"
 #include "record/live_recorder.h"
 #include "record/offline_render.h"
@@ -342,7 +346,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "--seed", "7", "--music", "--notes-per-second", "2", "--mpeg4", "pop.txt"},
                       nullptr},
         ArgumentsCase{"NoSteps", {"--render", "a.mp4"}, "--steps N is missing"},
-        ArgumentsCase{"NoOutput", {"--render"}, "--render needs an output file"},
+        ArgumentsCase{"NoOutput", {"--render"}, "Missing value after '--render'."},
+        ArgumentsCase{"EmptyOutput", {"--render=", "--steps", "5"}, "--render needs an output file"},
+        ArgumentsCase{"UpperCaseExtension", {"--render", "A.MP4", "--steps", "5"}, nullptr},
+        ArgumentsCase{"ASetUpAsOutput",
+                      {"--render", "my.swarm", "--steps", "5"},
+                      "--render: \"my.swarm\" is not a video file name: it must end in .mp4"},
+        ArgumentsCase{"NoExtension",
+                      {"--render", "video", "--steps", "5", "pop.txt"},
+                      "--render: \"video\" is not a video file name: it must end in .mp4"},
+        ArgumentsCase{"NoFrame",
+                      {"--render", "a.mp4", "--steps", "5", "--frame-every", "10"},
+                      "--steps 5 with --frame-every 10 gives no frame: run at least 10 steps"},
+        ArgumentsCase{"OneFrame", {"--render", "a.mp4", "--steps", "10", "--frame-every", "10"}, nullptr},
         ArgumentsCase{
             "ZeroSteps", {"--render", "a.mp4", "--steps", "0"}, "--steps: \"0\" is not a whole number of at least 1"},
         ArgumentsCase{"WordSteps",
@@ -357,11 +373,169 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"BadSize",
                       {"--render", "a.mp4", "--steps", "3", "--size", "640"},
                       "--size: \"640\" is not WIDTHxHEIGHT, each from 1 to 16384"},
-        ArgumentsCase{"Unknown", {"--render", "a.mp4", "--steps", "3", "--fast"}, "unknown option \"--fast\""},
+        ArgumentsCase{"Unknown", {"--render", "a.mp4", "--steps", "3", "--fast"}, "Unknown option 'fast'."},
         ArgumentsCase{"TwoFiles",
                       {"--render", "a.mp4", "--steps", "3", "x.txt", "y.txt"},
                       "only one FILE can be given (\"x.txt\" and \"y.txt\")"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderArguments, HelpWhereverItStandsAndWhatWasGiven) {
+    for (const QStringList& arguments : {QStringList{"--render", "--help"}, QStringList{"--render", "a.mp4", "-h"},
+                                         QStringList{"--help", "--render"}}) {
+        const RenderArguments parsed = ParseRenderArguments(arguments);
+        EXPECT_TRUE(parsed.Help) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(parsed.Options.has_value());
+    }
+    const RenderArguments plain = ParseRenderArguments({"--render", "a.mp4", "--steps", "5", "pop.txt"});
+    ASSERT_TRUE(plain.Options.has_value());
+    EXPECT_FALSE(plain.Options->SizeGiven);
+    EXPECT_FALSE(plain.Options->SeedGiven);
+    const RenderArguments given = ParseRenderArguments(
+        {"--render", "a.mp4", "--steps", "5", "--size", "64x48", "--seed", "3", "pop.txt"});
+    ASSERT_TRUE(given.Options.has_value());
+    EXPECT_TRUE(given.Options->SizeGiven);
+    EXPECT_TRUE(given.Options->SeedGiven);
+    EXPECT_TRUE(
+        RenderUsage().startsWith(QStringLiteral("Usage: swarmlab --render OUT.mp4 --steps N [options] [FILE]\n")));
+    for (const char* option :
+         {"--frame-every", "--fps", "--size", "--seed", "--music", "--notes-per-second", "--mpeg4"})
+        EXPECT_TRUE(RenderUsage().contains(QLatin1String(option))) << option;
+}
+
+// The video writer keeps every rule the saves keep.
+TEST(VideoWriterFiles, FollowTheRulesOfEverySave) {
+    swarm::testing::ExpectFileRules(QStringLiteral(".mp4"), [](const QString& path, QString& error) {
+        VideoWriter writer;
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const bool ok = writer.Open({.Path = path, .Width = 64, .Height = 48, .Sound = false}) &&
+                        writer.WriteFrame(picture) && writer.WriteFrame(picture) && writer.Finish();
+        error = writer.Error();
+        return ok && DecodeVideo(path, false).Frames.size() == 2;
+    });
+}
+
+// What --render refuses, before anything runs: the old file stays as it was
+// and nothing else appears beside it.
+TEST(OfflineRender, RefusesBeforeAnythingRuns) {
+    QTemporaryDir dir;
+    const QString population = dir.filePath("pop.mp4");  // a population file, whatever its name
+    ASSERT_TRUE(QFile::copy(DataFile("population_rule2.txt"), population));
+    const QString setup = dir.filePath("world.swarm");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
+    const QString old = dir.filePath("old.mp4");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older video");
+    }
+    ASSERT_EQ(::symlink("pop.mp4", QFile::encodeName(dir.filePath("link.mp4")).constData()), 0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(population).constData(), QFile::encodeName(dir.filePath("hard.mp4")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.mp4")).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(dir.filePath("null.mp4")).constData()), 0);
+    const QStringList before = swarm::testing::EntriesOf(dir.path());
+    const QByteArray populationBytes = Contents(population), setupBytes = Contents(setup);
+
+    struct Case {
+        const char* what;
+        const char* output;
+        QString input;
+        long long steps;
+        int frameEvery;
+        bool size, seed;
+        int width;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the output is the input", "pop.mp4", population, 5, 1, false, false, 320, 2, "is the input file"},
+        {"a link to the input", "link.mp4", population, 5, 1, false, false, 320, 2, "is the input file"},
+        {"a hard link to the input", "hard.mp4", population, 5, 1, false, false, 320, 2, "is the input file"},
+        {"no frame", "old.mp4", {}, 5, 10, false, false, 320, 2, "nothing to render"},
+        {"a size with a set-up", "old.mp4", setup, 5, 1, true, false, 320, 2, "keeps its own size and random state"},
+        {"a seed with a set-up", "old.mp4", setup, 5, 1, false, true, 320, 2, "keeps its own size and random state"},
+        {"a size the encoder does not take",
+         "old.mp4",
+         {},
+         5,
+         1,
+         true,
+         false,
+         16384,
+         2,
+         "does not take pictures of 16384 x 16384"},
+        {"a named pipe", "pipe.mp4", {}, 5, 1, false, false, 320, 1, "a named pipe is not a regular file"},
+        {"a link to a device", "null.mp4", {}, 5, 1, false, false, 320, 1, "a character device is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfflineRenderOptions o = SmallRender(dir.filePath(QString::fromLatin1(c.output)), c.steps);
+        o.Input = c.input;
+        o.FrameEvery = c.frameEvery;
+        o.Width = o.Height = c.width;
+        o.SizeGiven = c.size;
+        o.SeedGiven = c.seed;
+        std::ostringstream err;
+        EXPECT_EQ(RunOfflineRender(o, err), c.status);
+        const std::string said = err.str();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_EQ(Contents(population), populationBytes);
+    EXPECT_EQ(Contents(setup), setupBytes);
+    EXPECT_EQ(Contents(old), QByteArray("an older video"));
+    EXPECT_EQ(swarm::testing::EntriesOf(dir.path()), before);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath("pipe.mp4")).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A population file takes the size and the seed.
+    OfflineRenderOptions o = SmallRender(dir.filePath("sized.mp4"), 3);
+    o.Input = population;
+    o.Width = 200;
+    o.Height = 150;
+    o.SizeGiven = o.SeedGiven = true;
+    o.Seed = 9;
+    std::ostringstream err;
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+    const DecodedVideo v = DecodeVideo(o.Output, false);
+    EXPECT_EQ(v.Width, 200);
+    EXPECT_EQ(v.Height, 150);
+    EXPECT_EQ(v.Frames.size(), 3u);
+}
+
+// Off-line nothing waits: a set-up's step delay is for watching the window.
+// (Timed against the delay itself, which the old renderer slept: 100 steps of
+// 50 ms took over 5 s.)
+TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a timing under the sanitizers says nothing";
+#endif
+    QTemporaryDir dir;
+    QByteArray text = Contents(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"));
+    ASSERT_TRUE(text.contains("\"stepDelay\": 0,"));
+    text.replace("\"stepDelay\": 0,", "\"stepDelay\": 50,");
+    const QString setup = dir.filePath("slow.swarm");
+    {
+        QFile f(setup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    auto saved = std::make_unique<World>();
+    ASSERT_TRUE(LoadWorldFile(setup, *saved));
+    ASSERT_EQ(saved->StepDelayMs, 50);
+
+    OfflineRenderOptions o = SmallRender(dir.filePath("slow.mp4"), 100);
+    o.Input = setup;
+    o.FrameEvery = 100;
+    std::ostringstream err;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 2.5) << "the 100 steps slept their 50 ms each";
+    EXPECT_EQ(DecodeVideo(o.Output, false).Frames.size(), 1u);
+}
 
 // The program itself: no display needed, usage and 2 for bad arguments.
 TEST(RenderCommand, RunsWithoutADisplayAndRefusesBadArguments) {
@@ -423,6 +597,75 @@ TEST(RenderCommand, AnInterruptLeavesNoFileBehind) {
         EXPECT_EQ(Contents(out), QByteArray("an older video"));
         EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("long.mp4")});
     }
+}
+
+TEST(RenderCommand, HelpAndRefusalsWithTheUsage) {
+    QTemporaryDir dir;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", "--help"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardOutput().startsWith("Usage: swarmlab --render OUT.mp4 --steps N"));
+
+    // The input forgotten: the set-up named as the output is left alone.
+    const QString setup = dir.filePath("my.swarm");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
+    const QByteArray setupBytes = Contents(setup);
+    program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", setup, "--steps", "5"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("is not a video file name"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\nUsage: swarmlab --render"))) << err.toStdString();
+
+    // Refused once the files are looked at: the reason, then the usage.
+    program.start(QStringLiteral(SWARMLAB_PROGRAM),
+                  {"--render", dir.filePath("out.mp4"), "--steps", "5", "--size", "100x100", setup});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("swarmlab: %1 is a set-up, which keeps its own size").arg(setup)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\nUsage: swarmlab --render"))) << err.toStdString();
+    EXPECT_EQ(Contents(setup), setupBytes);
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("my.swarm")});
+}
+
+// Killed outright (SIGKILL: no handler runs), the render leaves nothing where
+// the file system has anonymous files.
+TEST(RenderCommand, AKilledRenderLeavesNoTemporaryFile) {
+    QTemporaryDir dir;
+    {
+        SafeFileWriter probe;
+        ASSERT_TRUE(probe.Open(dir.filePath("probe.mp4")));
+        if (!probe.TemporaryPath().isEmpty()) GTEST_SKIP() << "this file system has no anonymous files";
+    }
+    const QString out = dir.filePath("long.mp4");
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older video");
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", out, "--steps", "100000000", "--size", "200x150"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray err;
+    for (int i = 0; i < 600 && !err.contains("Rendering:"); ++i) {
+        program.waitForReadyRead(100);
+        err += program.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Rendering:")) << err.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGKILL), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(Contents(out), QByteArray("an older video"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("long.mp4")});
 }
 
 // The live recorder's clock decides the frames: one per 1/30 s however often it is asked.

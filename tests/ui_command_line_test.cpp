@@ -50,6 +50,43 @@ TEST(CommandLine, ReadsTheFileHelpVersionAndRefusesTheRest) {
     }
 }
 
+TEST(CommandLine, ModesAreFoundWhereTheyStand) {
+    struct Case {
+        QStringList arguments;
+        const char* mode;  // null: the window
+        QStringList given;
+    };
+    const Case cases[] = {
+        {{"swarmlab"}, nullptr, {}},
+        {{"swarmlab", "world.swarm"}, nullptr, {}},
+        {{"swarmlab", "--render", "a.mp4", "--steps", "3"},
+         "--render",
+         {"swarmlab", "--render", "a.mp4", "--steps", "3"}},
+        {{"swarmlab", "--steps", "3", "--render=a.mp4"}, "--render", {"swarmlab", "--steps", "3", "--render=a.mp4"}},
+        {{"swarmlab", "--render", "--help"}, "--render", {"swarmlab", "--render", "--help"}},
+        {{"swarmlab", "--", "--render"}, nullptr, {}},
+        {{"swarmlab", "--rendering"}, nullptr, {}},
+        {{"swarmlab", "experiment", "d.swarmexp", "--out", "r.csv"},
+         "experiment",
+         {"swarmlab", "d.swarmexp", "--out", "r.csv"}},
+        {{"swarmlab", "d.swarmexp", "experiment"}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        const CommandMode* mode = FindCommandMode(c.arguments);
+        if (c.mode == nullptr) {
+            EXPECT_EQ(mode, nullptr) << what;
+            continue;
+        }
+        ASSERT_NE(mode, nullptr) << what;
+        EXPECT_STREQ(mode->Name, c.mode) << what;
+        EXPECT_EQ(CommandModeArguments(*mode, c.arguments), c.given) << what;
+    }
+    // A word mode's name is not among its arguments.
+    const CommandMode word{"measure", "", nullptr};
+    EXPECT_EQ(CommandModeArguments(word, {"swarmlab", "measure", "out.csv"}), (QStringList{"swarmlab", "out.csv"}));
+}
+
 struct ProgramRun {
     int status;
     QByteArray out, err;
@@ -57,6 +94,11 @@ struct ProgramRun {
 
 ProgramRun Program(const QStringList& arguments) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(SWARMLAB_BINARY), arguments);
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -69,6 +111,20 @@ TEST(CommandLine, ProgramAnswersWithoutOpeningAWindow) {
     const ProgramRun help = Program({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("[FILE]"));
+    // Every mode, a line each, with the window's first.
+    EXPECT_TRUE(help.out.contains("\nModes:\n  swarmlab [FILE] ")) << help.out.toStdString();
+    ASSERT_FALSE(CommandModes().empty());
+    for (const CommandMode& mode : CommandModes()) {
+        const QByteArray line = QByteArray("swarmlab ") + mode.Name;
+        const qsizetype at = help.out.indexOf("\n  " + line + ' ');
+        ASSERT_GE(at, 0) << mode.Name << "\n" << help.out.toStdString();
+        const QByteArray rest = help.out.mid(at + 1, help.out.indexOf('\n', at + 1) - at - 1);
+        EXPECT_TRUE(rest.endsWith(mode.Summary)) << rest.toStdString();
+        // Each answers its own --help, without a display.
+        const ProgramRun own = Program({QString::fromLatin1(mode.Name), "--help"});
+        EXPECT_EQ(own.status, 0) << mode.Name;
+        EXPECT_TRUE(own.out.startsWith("Usage: swarmlab " + QByteArray(mode.Name))) << own.out.toStdString();
+    }
     const ProgramRun unknown = Program({"--frobnicate"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "form_fixture.h"
 #include "music/midi_output.h"
@@ -54,6 +56,52 @@ TEST_F(Preferences, FoldersAreKeptPerDialog) {
     EXPECT_EQ(preferences::Folder(QStringLiteral("setup")), QStringLiteral("/home/someone/worlds"));
     EXPECT_EQ(preferences::Folder(QStringLiteral("image")), QStringLiteral("/home/someone/pictures"));
     EXPECT_EQ(preferences::Folder(QString()), QString());
+}
+
+// A folder is kept only once a save or an open in it has worked: after a
+// failed one (a recording into /proc) the next dialog does not start there.
+TEST_F(Preferences, AFolderIsKeptOnlyOnceASaveOrOpenInItWorked) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        const char* key;
+        bool open;
+        const char* name;  // in the temporary folder when it works, in /proc when it fails
+        std::function<void(Preferences&)> act;
+    };
+    const Case cases[] = {
+        {"Save Set-up", "setup", false, "world.swarm", [](Preferences& t) { t.form->SaveSetup1->trigger(); }},
+        {"Open Set-up", "setup", true, "world.swarm", [](Preferences& t) { t.form->OpenSetup1->trigger(); }},
+        {"Save population", "population", false, "agents.txt",
+         [](Preferences& t) { QTest::mouseClick(t.form->Files.ButtonSavePopulation, Qt::LeftButton); }},
+        {"Open population", "population", true, "agents.txt",
+         [](Preferences& t) { QTest::mouseClick(t.form->Files.ButtonOpenPopulation, Qt::LeftButton); }},
+        {"Save Image", "image", false, "picture.bmp",
+         [](Preferences& t) { QTest::mouseClick(t.form->Files.ButtonSaveImage, Qt::LeftButton); }},
+        {"Record Video", "video", false, "video.mp4",
+         [](Preferences& t) {
+             t.form->RecordVideo1->trigger();
+             if (!t.form->IsRecording()) return;
+             t.form->RecordVideo1->trigger();
+             QTRY_VERIFY_WITH_TIMEOUT(!t.form->IsFinishingRecording(), 30000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        preferences::Clear();
+        const QString name = QString::fromLatin1(c.name);
+        const auto answer = [&](const QString& path) {
+            dialogs.errors.clear();
+            (c.open ? dialogs.openAnswer : dialogs.saveAnswer) = path;
+            c.act(*this);
+        };
+        answer(QStringLiteral("/proc/") + name);
+        EXPECT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_EQ(preferences::Folder(QString::fromLatin1(c.key)), QString()) << "not after a failure";
+        answer(dir.filePath(name));
+        EXPECT_TRUE(dialogs.errors.empty()) << (dialogs.errors.empty() ? "" : dialogs.errors[0].toStdString());
+        EXPECT_EQ(preferences::Folder(QString::fromLatin1(c.key)), dir.path());
+    }
 }
 
 struct Ports : MidiDevices {

@@ -1,40 +1,33 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
-#include "experiment/experiment_main.h"
-#include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
-#include "ui/experiment_plot.h"
 #include "ui/handler.h"
 #include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
-    // Experiments run headless too.
-    if (const QStringList arguments = swarm::CommandLineArguments(argc, argv);
-        !arguments.isEmpty() && arguments.first() == QLatin1String("experiment")) {
-        // The summary's plot is drawn off-screen: no display is needed.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // The modes without a window need no display.
+    if (const swarm::CommandMode* mode = swarm::FindCommandMode(arguments)) {
+        // Charts are widgets: a mode that plots has an application of the off-screen platform.
+        if (mode->Plots) qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app = mode->Plots ? std::make_unique<QApplication>(argc, argv)
+                                                                  : std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
-        swarm::SetSummaryPlotter(swarm::DrawSummaryPlot);
-        return swarm::ExperimentMain(QCoreApplication::arguments().mid(2), std::cout, std::cerr);
-    }
-    // Off-line rendering needs no window and no display.
-    if (swarm::WantsOfflineRender(swarm::CommandLineArguments(argc, argv))) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
-        return swarm::OfflineRenderMain(QCoreApplication::arguments().mid(1), std::cerr);
+        QCoreApplication::setApplicationVersion(QStringLiteral(SWARMLAB_VERSION));
+        return mode->Main(swarm::CommandModeArguments(*mode, arguments), std::cout, std::cerr);
     }
 
     // Read before the toolkit starts: --help and --version need no display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const swarm::CommandLine command = swarm::ParseCommandLine(arguments);
     if (command.What != swarm::CommandLine::Action::Run) {
         std::FILE* out = command.What == swarm::CommandLine::Action::Error ? stderr : stdout;

@@ -1,15 +1,26 @@
 #include "ui/command_line.h"
 
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTimer>
 
+#include "record/offline_render.h"
 #include "ui/Unit1.h"
+#include "ui/experiment_plot.h"
 #include "ui/handler.h"
 
 namespace swarm {
 
 namespace {
+
+// A new mode is one line here.
+const CommandMode kModes[] = {
+    {"--render", "Writes a video of the world, run N steps without a window.", OfflineRenderMain},
+    {"experiment", "Runs a design's sweep of settings on every core (or on Slurm) into a table of measures.",
+     ExperimentModeMain, true},
+};
 
 // The toolkit's options that take a value, so that the value is not taken for FILE.
 const char* const kToolkitOptionsWithValue[] = {
@@ -24,7 +35,52 @@ const char* const kToolkitOptionsWithValue[] = {
 };
 const char* const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// The modes' lines for the help, after the window's own.
+QString ModesHelp(const QString& program) {
+    QStringList names{QStringLiteral("%1 [FILE]").arg(program)};
+    QStringList summaries{QStringLiteral("Opens the window, with the set-up or population file FILE.")};
+    for (const CommandMode& mode : kModes) {
+        names << QStringLiteral("%1 %2").arg(program, QLatin1String(mode.Name));
+        summaries << QString::fromUtf8(mode.Summary);
+    }
+    qsizetype width = 0;
+    for (const QString& n : names) width = std::max(width, n.size());
+    QString text = QStringLiteral("\nModes:\n");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        text += QStringLiteral("  %1  %2\n").arg(names[i].leftJustified(width), summaries[i]);
+    text += QStringLiteral("Each mode shows its own options with --help: %1 %2 --help\n")
+                .arg(program, QLatin1String(kModes[0].Name));
+    return text;
+}
+
 }  // namespace
+
+std::span<const CommandMode> CommandModes() {
+    return kModes;
+}
+
+const CommandMode* FindCommandMode(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--")) break;
+        for (const CommandMode& mode : kModes) {
+            const QLatin1String name(mode.Name);
+            if (name.startsWith(QLatin1String("--"))) {
+                if (a == name || a.startsWith(name + u'=')) return &mode;
+            } else if (i == 1 && a == name) {
+                return &mode;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QStringList CommandModeArguments(const CommandMode& mode, const QStringList& arguments) {
+    if (QLatin1String(mode.Name).startsWith(QLatin1String("--"))) return arguments;
+    QStringList out = arguments;
+    if (out.size() > 1) out.removeAt(1);
+    return out;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -57,7 +113,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const auto usage = [&] {
         QString text = parser.helpText();
         const qsizetype lineEnd = text.indexOf(u'\n');
-        return QStringLiteral("Usage: %1 [options] [FILE]").arg(program) + text.mid(lineEnd);
+        return QStringLiteral("Usage: %1 [options] [FILE]").arg(program) + text.mid(lineEnd) + ModesHelp(program);
     };
 
     CommandLine out;

@@ -1,6 +1,11 @@
 #pragma once
 
-// The program's command line: swarmlab [FILE], --help, --version.
+// The program's command line, one layer for every mode: the window
+// (swarmlab [FILE], --help, --version) and the modes without a window, each
+// one line of the table in command_line.cpp.
+
+#include <iosfwd>
+#include <span>
 
 #include <QString>
 #include <QStringList>
@@ -8,6 +13,32 @@
 namespace swarm {
 
 class TForm1;
+
+/// A mode that runs without a window (and without a display).
+struct CommandMode {
+    /// "--render": an option that may stand anywhere and stays among the
+    /// mode's arguments; "measure": a word that comes first and does not.
+    const char* Name;
+    /// Its line in "swarmlab --help".
+    const char* Summary;
+    /// Parses its own arguments (the program's name first) with its own
+    /// QCommandLineParser, answers its own --help on `out`; returns the exit
+    /// status: 0 done, 1 a file could not be read or written, 2 a usage error
+    /// (with the usage on `err`). A QCoreApplication exists while it runs.
+    int (*Main)(const QStringList& arguments, std::ostream& out, std::ostream& err);
+    /// It draws plots (Qt Charts, off-screen): a QApplication of the off-screen platform exists instead.
+    bool Plots = false;
+};
+
+/// Every mode but the window's.
+std::span<const CommandMode> CommandModes();
+
+/// The mode the arguments (the program's name first) ask for; null for the window.
+const CommandMode* FindCommandMode(const QStringList& arguments);
+
+/// What the mode's Main is given: the program's name, then the arguments
+/// after a word mode's name (an option mode's arguments as they stand).
+QStringList CommandModeArguments(const CommandMode& mode, const QStringList& arguments);
 
 struct CommandLine {
     enum class Action { Run, Help, Version, Error };

@@ -29,6 +29,10 @@ QString OpenedFileName(const QString& chosen, const QString& defaultExt) {
     return defaultExt.startsWith(u'.') ? chosen + defaultExt : chosen + u'.' + defaultExt;
 }
 
+void RememberFolder(const FileDialogOptions& options, const QString& file) {
+    preferences::SetFolder(options.FolderKey, QFileInfo(file).absolutePath());
+}
+
 namespace {
 
 std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
@@ -50,9 +54,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
     if (!options.InitialName.isEmpty()) dialog.selectFile(options.InitialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
-    const QString opened = save ? chosen : OpenedFileName(chosen, options.DefaultExt);
-    preferences::SetFolder(options.FolderKey, QFileInfo(opened).absolutePath());
-    return opened;
+    return save ? chosen : OpenedFileName(chosen, options.DefaultExt);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ public:
     void ShowError(QWidget* parent, const QString& message) override;
 };
 
+/// Keeps the folder of `file` as the last one of the dialogs sharing
+/// `options.FolderKey`. Called once the save or open in it has succeeded: a
+/// folder where it failed (/proc, a full disk) is not offered again.
+void RememberFolder(const FileDialogOptions& options, const QString& file);
+
 /// "Bitmaps|*.bmp|All|*.*" -> "Bitmaps (*.bmp);;All (*.*)".
 QString ToQtFilter(const QString& filter);
 

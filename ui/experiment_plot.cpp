@@ -15,6 +15,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
+#include "experiment/experiment_main.h"
 #include "persist/safe_file.h"
 
 namespace swarm {
@@ -145,6 +146,11 @@ QString DrawSummaryPlot(const SummaryPlot& plot, const QString& png, const QStri
         written = WriteFileSafely(svg,
                                   std::string_view(svgBytes.constData(), static_cast<std::size_t>(svgBytes.size())));
     return written ? QString() : written.Error;
+}
+
+int ExperimentModeMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    SetSummaryPlotter(DrawSummaryPlot);
+    return ExperimentMain(arguments, out, err);
 }
 
 }  // namespace swarm

@@ -70,6 +70,7 @@ void FilesGroup::SavePopulation() {
     if (!path) return;
     const PopulationFileResult saved = SavePopulationFile(host_.world(), *path);
     if (!saved) Refuse(saved.Error);
+    RememberFolder(kSaveDialog1, *path);
 }
 
 void FilesGroup::OpenPopulation() {
@@ -86,6 +87,7 @@ void FilesGroup::OpenPopulation() {
             Refuse(QStringLiteral("Cannot open %1: %2").arg(*path, QString::fromStdString(error.Message())));
         }
         population_.ApplyPopulation(*file);
+        RememberFolder(kOpenDialog1, *path);
     }
     if (host_.Closing()) return;
     StepWorld(host_.world(), host_.drawer());
@@ -93,9 +95,9 @@ void FilesGroup::OpenPopulation() {
 }
 
 void FilesGroup::ButtonSaveImageClick() {
-    const std::optional<QString> path = host_.dialogs().SaveFileName(
-        host_.Window(), {QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(), true,
-                         QStringLiteral("image")});
+    const FileDialogOptions dialog{QString(), QStringLiteral(".bmp"), QStringLiteral("Bitmaps|*.bmp"), true, QString(),
+                                   true,      QStringLiteral("image")};
+    const std::optional<QString> path = host_.dialogs().SaveFileName(host_.Window(), dialog);
     if (!path) return;
     QByteArray bmp;
     const PictureSaveResult encoded = EncodePicture(host_.drawer().Buffer(), bmp);
@@ -103,6 +105,7 @@ void FilesGroup::ButtonSaveImageClick() {
     const FileResult saved = WriteFileSafely(*path,
                                              std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
     if (!saved) throw std::runtime_error(saved.Error.toStdString());
+    RememberFolder(dialog, *path);
 }
 
 }  // namespace swarm

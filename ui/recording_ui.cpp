@@ -87,6 +87,8 @@ void TForm1::RecordVideo1Click() {
     const std::optional<QString> path = dialogs_->SaveFileName(this, options);
     if (!path || closing_ || recorder_ != nullptr) return;
     StartRecording(*path);
+    // The file is made in that folder (it is finished, or its failure shown, later).
+    RememberFolder(options, *path);
 }
 
 void TForm1::StartRecording(const QString& path) {

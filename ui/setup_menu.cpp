@@ -126,7 +126,10 @@ void TForm1::FillExamplesMenu() {
 }
 
 void TForm1::OpenSetup1Click() {
-    if (const std::optional<QString> path = dialogs_->OpenFileName(this, kOpenSetupDialog)) OpenWorldFile(*path);
+    if (const std::optional<QString> path = dialogs_->OpenFileName(this, kOpenSetupDialog)) {
+        OpenWorldFile(*path);
+        RememberFolder(kOpenSetupDialog, *path);
+    }
 }
 
 void TForm1::SaveSetup1Click() {
@@ -136,6 +139,7 @@ void TForm1::SaveSetup1Click() {
     if (setup->Name.empty()) setup->Name = QFileInfo(*path).completeBaseName().toStdString();
     const FileResult saved = SaveSetupFile(*setup, *path);
     if (!saved) Refuse(saved.Error);
+    RememberFolder(kSaveSetupDialog, *path);
     setupName_ = setup->Name;
     setupDescription_ = setup->Description;
     ShowSetupName();
