@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layers' includes: core/ uses the C++ standard library and itself alone;
 # render/ adds core/; music/ and persist/ add core/; record/ adds render/,
-# music/ and persist/; only ui/ (and tests, benchmarks, tools) reach ui/.
+# music/ and persist/; experiment/ adds core/, persist/ and record/; only ui/ (and tests, benchmarks, tools) reach ui/.
 # Prints every include that crosses a layer the wrong way and fails on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,8 @@ declare -A allowed=(
     [music]="core music"
     [persist]="core persist"
     [record]="core render music persist record"
-    [ui]="core render music persist record ui"
+    [experiment]="core persist record experiment"
+    [ui]="core render music persist record experiment ui"
 )
 # Headers the compiler brings that core may use beside the standard library.
 compiler_headers="emmintrin.h"

@@ -66,6 +66,10 @@ TEST(CommandLine, ModesAreFoundWhereTheyStand) {
         {{"swarmlab", "--render", "--help"}, "--render", {"swarmlab", "--render", "--help"}},
         {{"swarmlab", "--", "--render"}, nullptr, {}},
         {{"swarmlab", "--rendering"}, nullptr, {}},
+        {{"swarmlab", "experiment", "d.swarmexp", "--out", "r.csv"},
+         "experiment",
+         {"swarmlab", "d.swarmexp", "--out", "r.csv"}},
+        {{"swarmlab", "d.swarmexp", "experiment"}, nullptr, {}},
     };
     for (const Case& c : cases) {
         const std::string what = c.arguments.join(' ').toStdString();

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
 
     // The modes without a window need no display.
     if (const swarm::CommandMode* mode = swarm::FindCommandMode(arguments)) {
-        QCoreApplication app(argc, argv);
+        // Charts are widgets: a mode that plots has an application of the off-screen platform.
+        if (mode->Plots) qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app = mode->Plots ? std::make_unique<QApplication>(argc, argv)
+                                                                  : std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Swarmlab"));
         QCoreApplication::setApplicationVersion(QStringLiteral(SWARMLAB_VERSION));
         return mode->Main(swarm::CommandModeArguments(*mode, arguments), std::cout, std::cerr);

@@ -8,6 +8,7 @@
 
 #include "record/offline_render.h"
 #include "ui/Unit1.h"
+#include "ui/experiment_plot.h"
 #include "ui/handler.h"
 
 namespace swarm {
@@ -17,6 +18,8 @@ namespace {
 // A new mode is one line here.
 const CommandMode kModes[] = {
     {"--render", "Writes a video of the world, run N steps without a window.", OfflineRenderMain},
+    {"experiment", "Runs a design's sweep of settings on every core (or on Slurm) into a table of measures.",
+     ExperimentModeMain, true},
 };
 
 // The toolkit's options that take a value, so that the value is not taken for FILE.

@@ -26,6 +26,8 @@ struct CommandMode {
     /// status: 0 done, 1 a file could not be read or written, 2 a usage error
     /// (with the usage on `err`). A QCoreApplication exists while it runs.
     int (*Main)(const QStringList& arguments, std::ostream& out, std::ostream& err);
+    /// It draws plots (Qt Charts, off-screen): a QApplication of the off-screen platform exists instead.
+    bool Plots = false;
 };
 
 /// Every mode but the window's.
