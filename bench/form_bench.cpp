@@ -41,6 +41,7 @@
 #include "core/drawer.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "render/raster.h"
 #include "render/screen_drawer.h"
 #include "ui/Unit1.h"
 
@@ -299,6 +300,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     xServer = FindXServer();
+    benchmark::AddCustomContext("drawing level", fast_raster::ActiveLevelName());
     SpeedTable reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

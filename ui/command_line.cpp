@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "render/raster.h"
 #include "ui/Unit1.h"
 #include "ui/handler.h"
 
@@ -73,7 +74,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         out.What = CommandLine::Action::Version;
-        out.Text = QStringLiteral("Swarmlab %1\n").arg(QStringLiteral(SWARMLAB_VERSION));
+        out.Text = QStringLiteral("Swarmlab %1\nDrawing level: %2\n")
+                       .arg(QStringLiteral(SWARMLAB_VERSION), QString::fromLatin1(fast_raster::ActiveLevelName()));
         return out;
     }
     const QStringList files = parser.positionalArguments();
