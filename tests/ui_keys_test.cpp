@@ -124,29 +124,38 @@ TEST_F(KeysTest, EditsKeepTheirKeys) {
     EXPECT_EQ(form->RunDepth(), 0);
 }
 
-// Space runs the stopped world and stops the running one; the menu shows it
-// beside "Run" while stopped and beside "Stop" while running.
+// Space runs the stopped world and stops the running one, with the focus on
+// a button or in the Reset button's "Focus" box; the menu shows it beside
+// "Run" while stopped and beside "Stop" while running.
 TEST_F(KeysTest, SpaceRunsAndStops) {
-    QWidget* focus = form->TimeSpace.ButtonStep;
-    int depthWhileRunning = -1;
-    QKeySequence stopKeyWhileRunning, runKeyWhileRunning;
-    After(300, [&] {
-        depthWhileRunning = form->RunDepth();
-        stopKeyWhileRunning = form->Step1->shortcut();
-        runKeyWhileRunning = form->Exit1->shortcut();
-        QTest::keyClick(focus, Qt::Key_Space);
-    });
-    // A safety net: a Space that did not stop leaves the test failing, not hanging.
-    After(5000, [&] { w().Stopped = true; });
-    Press(focus, Qt::Key_Space);  // returns when the run ends
-    EXPECT_EQ(depthWhileRunning, 1);
-    EXPECT_EQ(stopKeyWhileRunning, QKeySequence(Qt::Key_Space));
-    EXPECT_TRUE(runKeyWhileRunning.isEmpty());
-    EXPECT_TRUE(w().Stopped);
-    EXPECT_GT(w().IterationCount, 0);
-    EXPECT_EQ(form->RunDepth(), 0);
-    EXPECT_EQ(form->Exit1->shortcut(), QKeySequence(Qt::Key_Space));
-    EXPECT_TRUE(form->Step1->shortcut().isEmpty());
+    for (QWidget* focus :
+         {static_cast<QWidget*>(form->TimeSpace.ButtonStep), static_cast<QWidget*>(form->TimeSpace.EditFocus)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        const int before = w().IterationCount;
+        int depthWhileRunning = -1;
+        QKeySequence stopKeyWhileRunning, runKeyWhileRunning;
+        After(300, [&] {
+            depthWhileRunning = form->RunDepth();
+            stopKeyWhileRunning = form->Step1->shortcut();
+            runKeyWhileRunning = form->Exit1->shortcut();
+            QTest::keyClick(focus, Qt::Key_Space);
+        });
+        // A safety net: a Space that did not stop leaves the test failing, not hanging.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] { w().Stopped = true; });
+        safety.start(5000);
+        Press(focus, Qt::Key_Space);  // returns when the run ends
+        safety.stop();
+        EXPECT_EQ(depthWhileRunning, 1);
+        EXPECT_EQ(stopKeyWhileRunning, QKeySequence(Qt::Key_Space));
+        EXPECT_TRUE(runKeyWhileRunning.isEmpty());
+        EXPECT_TRUE(w().Stopped);
+        EXPECT_GT(w().IterationCount, before);
+        EXPECT_EQ(form->RunDepth(), 0);
+        EXPECT_EQ(form->Exit1->shortcut(), QKeySequence(Qt::Key_Space));
+        EXPECT_TRUE(form->Step1->shortcut().isEmpty());
+    }
 }
 
 TEST_F(KeysTest, SaveCopyPasteAndRecordByKey) {

@@ -514,8 +514,10 @@ TEST_F(SetupWindow, EveryExampleOpensSavesAsShippedAndRuns) {
         item->trigger();
         ASSERT_TRUE(dialogs.errors.empty()) << name << ": " << dialogs.errors.front().toStdString();
         EXPECT_EQ(form->windowTitle(), item->text() + QStringLiteral(" — Swarmlab"));
-        const QString saved = Path(QStringLiteral("saved.swarm"));
+        // Saved under the name offered, the example keeps its name: the shipped text again.
+        const QString saved = Path(SetupFileName(name));
         SaveSetup(saved);
+        EXPECT_EQ(dialogs.saveAsked.back().InitialName, SetupFileName(name));
         EXPECT_TRUE(Contents(saved) == bytes.toStdString()) << name << ": not what Save Set-up writes for it";
 
         StepForm(1000);

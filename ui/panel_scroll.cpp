@@ -90,7 +90,8 @@ void PanelScroll::Place() {
         const QPoint to = g.at - offset;
         if (g.widget->pos() != to) g.widget->move(to);
         const QRect shown(to, g.widget->size());
-        if (!Scrolling() || view_.contains(shown)) {
+        // Wholly in view, or wholly outside the frame (which clips it away): no mask.
+        if (!Scrolling() || view_.contains(shown) || !panel_->rect().intersects(shown)) {
             if (!g.widget->mask().isEmpty()) g.widget->clearMask();
             continue;
         }
