@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +17,8 @@
 #else
 #define SWARM_VECTOR_LEVELS 0
 #endif
+
+#include <QByteArray>
 
 #include "render/raster.h"
 
@@ -806,11 +805,10 @@ struct Simd {
     static I Lookup(I index, I table) { return _mm256_permutevar8x32_epi32(table, index); }
     static void Store(std::uint32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
-    // As the AVX-512 level's, eight pixels a store. Each store starts inside
-    // the window and ends there (moved back from its right edge, the lanes
-    // already stored masked off or stored again alike): the masked-off lanes
-    // of these stores are not promised to be left untouched by every
-    // processor when they lie past the picture.
+    // As the AVX-512 level's, eight pixels a store, each kept inside the
+    // window (moved back from its right edge, the lanes already stored masked
+    // off): unlike AVX-512's, AVX2's masked stores may fault on masked-off
+    // lanes past the picture on some processors.
     template <int Halves>
     static void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen,
                           const RasterPaint& paint, int wx, int top, int rows) {
@@ -887,7 +885,7 @@ CpuLevel StartLevel() {
     const char* asked = std::getenv("SWARMLAB_CPU");
     if (asked == nullptr || asked[0] == '\0') return kProcessorLevel;
     for (const CpuLevel level : {CpuLevel::Plain, CpuLevel::Avx2, CpuLevel::Avx512}) {
-        if (strcasecmp(asked, LevelName(level)) == 0) return std::min(level, kProcessorLevel);
+        if (qstricmp(asked, LevelName(level)) == 0) return std::min(level, kProcessorLevel);
     }
     std::fprintf(stderr, "SWARMLAB_CPU=%s is not one of plain, avx2, avx512: drawing for %s.\n", asked,
                  LevelName(kProcessorLevel));
