@@ -23,6 +23,7 @@
 
 #include "core/drawer.h"
 #include "core/step.h"
+#include "persist/examples.h"
 #include "persist/setup.h"
 #include "persist/world_file.h"
 #include "setting_rows.h"
@@ -494,6 +495,28 @@ TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
             EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " without " << s.Name;
         }
     }
+}
+
+// The shipped examples without a window: found by name or file name, each read whole.
+TEST(Examples, FoundByNameOrFileAndReadWithoutWidgets) {
+    const auto& examples = ShippedExamples();
+    ASSERT_EQ(examples.size(), QDir(QStringLiteral(SWARM_EXAMPLES)).entryList({QStringLiteral("*.swarm")}).size());
+    for (const ExampleInfo& e : examples) {
+        EXPECT_FALSE(e.Name.isEmpty()) << e.Stem.toStdString();
+        EXPECT_EQ(FindExample(e.Name), &e);
+        EXPECT_EQ(FindExample(e.Stem), &e);
+        EXPECT_EQ(FindExample(e.Name.toUpper()), &e);
+        std::unique_ptr<swarm::Setup> setup;
+        const FileResult read = ReadExample(e, setup);
+        ASSERT_TRUE(read) << read.Error.toStdString();
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(QString::fromStdString(setup->Name), e.Name);
+        EXPECT_EQ(QString::fromStdString(setup->Description), e.Description);
+    }
+    ASSERT_NE(FindExample(u"two suns"), nullptr);
+    EXPECT_EQ(FindExample(u"two suns")->Stem, QStringLiteral("10-two-suns"));
+    EXPECT_EQ(FindExample(u"Three Suns"), nullptr);
+    EXPECT_EQ(FindExample(u""), nullptr);
 }
 
 TEST(SetupText, RefusesAKeyGivenTwiceNamingIt) {

@@ -18,9 +18,9 @@
 
 #include "core/drawer.h"
 #include "core/step.h"
+#include "persist/examples.h"
 #include "persist/world_file.h"
 #include "ui/Unit1.h"
-#include "ui/examples.h"
 #include "ui/handler.h"
 #include "ui/panel_build.h"
 
@@ -117,7 +117,7 @@ void TForm1::FillExamplesMenu() {
     if (!Examples1->isEmpty()) return;
     for (const ExampleInfo& e : ShippedExamples()) {
         QAction* a = Examples1->addAction(e.Name);
-        a->setObjectName(QStringLiteral("Example_") + QFileInfo(e.Resource).completeBaseName());
+        a->setObjectName(QStringLiteral("Example_") + e.Stem);
         a->setStatusTip(e.Description);
         a->setToolTip(e.Description);
         const QString resource = e.Resource;
@@ -209,17 +209,17 @@ void TForm1::OpenWorldFile(const QString& path) {
 }
 
 void TForm1::OpenExample(const QString& resource) {
-    QFile f(resource);
-    if (!f.open(QIODevice::ReadOnly)) Refuse(QStringLiteral("Cannot open the example %1").arg(resource));
-    WorldFile file;
-    const QByteArray bytes = f.readAll();
-    const FileResult read = ReadWorldText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                          resource, {}, file);
-    if (!read) Refuse(read.Error);
-    if (!file.setup) Refuse(QStringLiteral("Cannot open %1: it is not a set-up").arg(resource));
-    ApplySetup(*file.setup);
-    // A user's set-up begins from the example: saved, it takes its file's name.
-    setupNameFollowsFile_ = true;
+    for (const ExampleInfo& e : ShippedExamples()) {
+        if (e.Resource != resource) continue;
+        std::unique_ptr<Setup> setup;
+        const FileResult read = ReadExample(e, setup);
+        if (!read) Refuse(read.Error);
+        ApplySetup(*setup);
+        // A user's set-up begins from the example: saved, it takes its file's name.
+        setupNameFollowsFile_ = true;
+        return;
+    }
+    Refuse(QStringLiteral("Cannot open the example %1").arg(resource));
 }
 
 std::unique_ptr<Setup> TForm1::CurrentSetup() const {
