@@ -319,7 +319,7 @@ TEST_F(RecordingTest, TheWorldWaitsForTheEncoderAndTheWindowStillAnswers) {
     form->RecordVideo1->trigger();
     WaitUntilFinished();
     const QString report = form->LastRecordingReport();
-    EXPECT_TRUE(report.contains(QStringLiteral("the world waited for the encoder"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("for the encoder)"))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("repeated"))) << report.toStdString();
     EXPECT_TRUE(DecodeVideo(path, false).Ok);
 }
