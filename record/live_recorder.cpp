@@ -59,7 +59,8 @@ QString RecordingSummary::Text() const {
         text += QStringLiteral("; the world ran at %1 % speed so that every frame is new")
                     .arg(std::lround(100 * (1 - slowed)));
         if (HeldSeconds >= 0.01 * Seconds) {
-            text += QStringLiteral(" (it waited %1 for the encoder)").arg(FormatRecordingTime(HeldSeconds));
+            const int digits = HeldSeconds < 10 ? 1 : 0;
+            text += QStringLiteral(" (it waited %1 s for the encoder)").arg(HeldSeconds, 0, 'f', digits);
         }
     }
     if (Fallback) text += QStringLiteral(" (MPEG-4 Part 2: this system's FFmpeg has no H.264 encoder)");

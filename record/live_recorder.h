@@ -72,7 +72,7 @@ struct RecordingSummary {
     int Fps = 30;
     bool Fallback = false;  ///< MPEG-4 Part 2 in place of H.264
     /// "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every
-    /// frame is new (it waited 0:41 for the encoder)"
+    /// frame is new (it waited 41 s for the encoder)"
     QString Text() const;
 };
 

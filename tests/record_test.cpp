@@ -551,7 +551,7 @@ TEST(LiveRecorder, WhileTheEncoderIsBehindTheClockStandsStill) {
     EXPECT_NEAR(s.Seconds, 3, 1e-9);
     EXPECT_NEAR(s.LateSeconds, 0, 1e-9);
     EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:01, 31 frames; the world ran at 33 % speed so that every frame is "
-                                       "new (it waited 0:02 for the encoder)"));
+                                       "new (it waited 2.0 s for the encoder)"));
 }
 
 // A picture of another size than the video is scaled into the frame, its
@@ -733,7 +733,7 @@ TEST(RecordingSummary, Text) {
         const char* text;
     } rows[] = {
         {41, 0,
-         "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every frame is new (it waited 0:41 "
+         "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every frame is new (it waited 41 s "
          "for the encoder)"},
         {0, 41, "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every frame is new"},
         {0.5, 0.5, "Recorded 1:23, 2,490 frames"},  // under one per cent: not worth a word

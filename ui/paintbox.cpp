@@ -106,11 +106,12 @@ void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
 }
 
 QRect TPaintBox::CornerRect() const {
-    constexpr int kMarkWidth = 640, kMarkHeight = 24, kMargin = 12;
+    constexpr int kMarkWidth = 960, kMarkHeight = 24, kMargin = 12;
     // The corner of the part the window shows: a world wider than the window runs past its edge.
     int right = width();
     if (const QWidget* window = parentWidget()) right = std::clamp(window->width() - x(), 0, width());
-    return {right - kMarkWidth - kMargin, kMargin, kMarkWidth, kMarkHeight};
+    const int markWidth = std::max(0, std::min(kMarkWidth, right - 2 * kMargin));
+    return {right - markWidth - kMargin, kMargin, markWidth, kMarkHeight};
 }
 
 void TPaintBox::SetCornerMark(const QString& text, const QColor& color) {
