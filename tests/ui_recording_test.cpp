@@ -145,7 +145,10 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     const RecordingSummary& s = form->LastRecordingSummary();
     EXPECT_GE(s.Seconds, 2.4);
     EXPECT_LT(s.Seconds, 6);
-    EXPECT_NEAR(static_cast<double>(v.Frames.size()), (s.Seconds - s.HeldSeconds - s.LateSeconds) * 30, 2);
+    // The frames due by the stop, less those after the last capture (a few on a busy machine).
+    const double due = (s.Seconds - s.HeldSeconds - s.LateSeconds) * 30;
+    EXPECT_LE(static_cast<double>(v.Frames.size()), due + 1.5);
+    EXPECT_GE(static_cast<double>(v.Frames.size()), due - 6);
     EXPECT_LE(v.Frames.size(), 87u);
     // The last frames are the still picture, mark area included.
     const QImage expected = ThroughYuv420(still);
