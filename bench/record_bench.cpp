@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -176,7 +177,8 @@ void BM_Window(benchmark::State& state) {
     if (recording) {
         form->RecordVideo1->trigger();
         for (int i = 0; i < 12000 && form->IsFinishingRecording(); ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const RecordingSummary& s = form->LastRecordingSummary();
         windowRecordings[mode] = s;

@@ -54,11 +54,14 @@ QString RecordingSummary::Text() const {
     if (Repeated > 0) {
         text += QStringLiteral(", %1 repeated because the encoder fell behind").arg(FormatFrameCount(Repeated));
     }
-    const int heldPercent = Seconds > 0 ? static_cast<int>(std::lround(100 * HeldSeconds / Seconds)) : 0;
-    if (heldPercent >= 1) {
-        text += QStringLiteral("; the world waited for the encoder %1 % of the time (%2 of %3)")
-                    .arg(heldPercent)
-                    .arg(FormatRecordingTime(HeldSeconds), FormatRecordingTime(Seconds));
+    const double slowed = Seconds > 0 ? (HeldSeconds + LateSeconds) / Seconds : 0;
+    if (slowed >= 0.01) {
+        text += QStringLiteral("; the world ran at %1 % speed so that every frame is new")
+                    .arg(std::lround(100 * (1 - slowed)));
+        if (HeldSeconds >= 0.01 * Seconds) {
+            const int digits = HeldSeconds < 10 ? 1 : 0;
+            text += QStringLiteral(" (it waited %1 s for the encoder)").arg(HeldSeconds, 0, 'f', digits);
+        }
     }
     if (Fallback) text += QStringLiteral(" (MPEG-4 Part 2: this system's FFmpeg has no H.264 encoder)");
     return text;
@@ -78,7 +81,7 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     queued_ = repeated_ = pictures_ = 0;
     stoppedAt_ = 0;
     holding_ = false;
-    heldSince_ = heldTotal_ = 0;
+    heldSince_ = heldTotal_ = lateTotal_ = 0;
     heldLast_ = -1;
     queue_.clear();
     stopping_ = false;
@@ -128,7 +131,7 @@ double LiveRecorder::WallElapsed() const {
 
 double LiveRecorder::Elapsed() const {
     if (!recording_) return 0;
-    return (holding_ ? heldSince_ : WallElapsed()) - heldTotal_;
+    return (holding_ ? heldSince_ : WallElapsed()) - heldTotal_ - lateTotal_;
 }
 
 void LiveRecorder::EndHold(double now) {
@@ -157,8 +160,8 @@ bool LiveRecorder::Capture(const QImage& picture) {
     if (holding_ && HoldsWorld()) return false;
     // Frame n belongs to time n / fps; every frame due by now shows this picture.
     const double now = WallElapsed();
-    const long long due = static_cast<long long>(std::floor((now - heldTotal_) * options_.Fps)) + 1;
-    const int copies = static_cast<int>(std::min<long long>(due - queued_, 1 << 20));
+    const long long due = static_cast<long long>(std::floor((now - heldTotal_ - lateTotal_) * options_.Fps)) + 1;
+    int copies = static_cast<int>(std::min<long long>(due - queued_, 1 << 20));
     if (copies <= 0) return true;
     {
         std::lock_guard lock(mutex_);
@@ -174,6 +177,12 @@ bool LiveRecorder::Capture(const QImage& picture) {
             queue_.back().Copies += copies;
             repeated_ += copies;
             return true;
+        }
+        if (options_.VideoFirst && copies > 1) {
+            // The window came late: one frame of this picture, and the clock goes
+            // back by the rest, rather than frames repeating a picture already left.
+            lateTotal_ += static_cast<double>(copies - 1) / options_.Fps;
+            copies = 1;
         }
         queued_ += copies;
         ++pictures_;
@@ -288,6 +297,7 @@ RecordingSummary LiveRecorder::Stop() {
     summary.Pictures = pictures_;
     summary.Seconds = stoppedAt_;
     summary.HeldSeconds = heldTotal_;
+    summary.LateSeconds = lateTotal_;
     summary.Fps = options_.Fps;
     summary.Fallback = fallback_;
     return summary;

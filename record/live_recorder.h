@@ -5,7 +5,9 @@
 // behind a bounded queue, with the musicians' messages as the sound track.
 // The video comes first: with the queue full, the recording's clock stops and
 // the frame due is refused, and the caller holds the world until the encoder
-// has room (HoldsWorld), so that every frame is a new picture. The caller
+// has room (HoldsWorld); a caller late by several frames gives one frame, the
+// clock going back by the rest. So every frame of a running world is a new
+// picture, and the video shows the world faster than it ran. The caller
 // itself never blocks. A picture of another size than the video (the world
 // changed size) is scaled into the frame, its shape kept. The sound track is
 // rendered and encoded beside the frames as they are written, and the file
@@ -65,10 +67,12 @@ struct RecordingSummary {
     long long Pictures = 0;  ///< pictures handed over; the other frames repeat one
     double Seconds = 0;      ///< wall time from start to stop
     double HeldSeconds = 0;  ///< of which the world waited for the encoder
+    /// Of which the window came late for frames: each gave one frame, not repeats.
+    double LateSeconds = 0;
     int Fps = 30;
     bool Fallback = false;  ///< MPEG-4 Part 2 in place of H.264
-    /// "Recorded 1:23, 2,490 frames; the world waited for the encoder 35 % of
-    /// the time (0:41 of 1:58)"
+    /// "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every
+    /// frame is new (it waited 41 s for the encoder)"
     QString Text() const;
 };
 
@@ -110,7 +114,7 @@ public:
     /// A MIDI message sent now.
     void Tap(std::uint32_t word);
     /// Seconds recorded so far: the recording's clock, which stands still
-    /// while the world waits for the encoder.
+    /// while the world waits for the encoder and skips the time a late caller missed.
     double Elapsed() const;
     bool Recording() const { return recording_; }
     /// Stopped, and the worker still writing what was queued and finishing the file.
@@ -158,6 +162,7 @@ private:
     std::atomic<bool> holding_{false};  // read by the worker to call Room
     double heldSince_ = 0;              // wall seconds at the start of the wait
     double heldTotal_ = 0;              // wall seconds of the waits that ended
+    double lateTotal_ = 0;              // frames' time the window came late by, not recorded
     double heldLast_ = -1;              // wall seconds at the end of the last wait
     double stoppedAt_ = 0;              // wall seconds at the stop
     std::mutex mutex_;

@@ -703,22 +703,33 @@ TEST(LiveRecorder, FramesFollowTheClockAndTheWorldWaitsOrFramesRepeat) {
             picture.fill(QColor::fromHsv(i * 47 % 360, 255, 255));
             CaptureWaiting(recorder, picture);
         }
+        // Asked again ten frames late: the world first repeats the picture; the
+        // video first gives it one frame and skips the missed time.
+        now = 130 / 30.0;
+        picture.fill(Qt::white);
+        CaptureWaiting(recorder, picture);
         const RecordingSummary s = recorder.Stop();
         ASSERT_TRUE(s.Ok) << s.Error.toStdString();
-        EXPECT_EQ(s.Frames, 121);
         if (videoFirst) {
+            EXPECT_EQ(s.Frames, 122);
             EXPECT_EQ(s.Repeated, 0);
-            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames"));
+            EXPECT_EQ(s.Pictures, 122);
+            EXPECT_NEAR(s.LateSeconds, 9 / 30.0, 1e-9);
+            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 122 frames; the world ran at 93 % speed so that every "
+                                               "frame is new"));
         } else {
+            EXPECT_EQ(s.Frames, 131);
             EXPECT_GT(s.Repeated, 0);
-            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind")
+            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 131 frames, %1 repeated because the encoder fell behind")
                                     .arg(s.Repeated));
         }
         const DecodedVideo v = DecodeVideo(o.Path, false);
-        ASSERT_EQ(v.Frames.size(), 121u);
+        ASSERT_EQ(static_cast<long long>(v.Frames.size()), s.Frames);
         if (videoFirst) {
-            for (std::size_t k = 2; k < v.Frames.size(); ++k) {
-                EXPECT_LT(Psnr(v.Frames[k - 1], v.Frames[k]), 30) << "frame " << k << " repeats the one before";
+            const DecodedVideo pictures = DecodeVideo(o.Path);
+            for (std::size_t k = 2; k < pictures.Frames.size(); ++k) {
+                EXPECT_LT(Psnr(pictures.Frames[k - 1], pictures.Frames[k]), 30)
+                    << "frame " << k << " repeats the one before";
             }
         }
     }
@@ -753,17 +764,17 @@ TEST(LiveRecorder, WhileTheEncoderIsBehindTheClockStandsStill) {
     // Frame 0 in the encoder's hands, 1 and 2 queued: 3 is refused.
     int taken = 1;
     for (; taken < 10; ++taken) {
-        now = taken / 30.0;
+        now = (taken + 0.5) / 30;  // inside the frame, clear of rounding
         if (!recorder.Capture(picture)) break;
     }
     EXPECT_EQ(taken, 3);
     EXPECT_TRUE(recorder.HoldsWorld());
     EXPECT_TRUE(recorder.Holding());
-    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3 / 30.0);
+    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3.5 / 30);
     now += 2;
     EXPECT_TRUE(recorder.HoldsWorld());
     EXPECT_FALSE(recorder.Capture(picture));
-    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3 / 30.0) << "the clock went on while the world was held";
+    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3.5 / 30) << "the clock went on while the world was held";
     EXPECT_TRUE(recorder.HeldWithin(0.5));
 
     release.set_value();
@@ -771,19 +782,21 @@ TEST(LiveRecorder, WhileTheEncoderIsBehindTheClockStandsStill) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(recorder.HoldsWorld());
     EXPECT_GE(rooms, 1);
-    EXPECT_NEAR(recorder.Elapsed(), 3 / 30.0, 1e-9);
+    EXPECT_NEAR(recorder.Elapsed(), 3.5 / 30, 1e-9);
     for (int i = 3; i <= 30; ++i) {
-        now = 2 + i / 30.0;
+        now = 2 + (i + 0.5) / 30;
         CaptureWaiting(recorder, picture);
     }
+    now = 3;
     const RecordingSummary s = recorder.Stop();
     ASSERT_TRUE(s.Ok) << s.Error.toStdString();
     EXPECT_EQ(s.Frames, 31);
     EXPECT_EQ(s.Repeated, 0);
     EXPECT_NEAR(s.HeldSeconds, 2, 1e-9);
     EXPECT_NEAR(s.Seconds, 3, 1e-9);
-    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:01, 31 frames; the world waited for the encoder 67 % of the time "
-                                       "(0:02 of 0:03)"));
+    EXPECT_NEAR(s.LateSeconds, 0, 1e-9);
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:01, 31 frames; the world ran at 33 % speed so that every frame is "
+                                       "new (it waited 2.0 s for the encoder)"));
 }
 
 // A picture of another size than the video is scaled into the frame, its
@@ -960,13 +973,23 @@ TEST(RecordingSummary, Text) {
     EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames, 12 repeated because the encoder fell behind"));
     s.Repeated = 0;
     EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames"));
+    struct Row {
+        double held, late;
+        const char* text;
+    } rows[] = {
+        {41, 0,
+         "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every frame is new (it waited 41 s "
+         "for the encoder)"},
+        {0, 41, "Recorded 1:23, 2,490 frames; the world ran at 67 % speed so that every frame is new"},
+        {0.5, 0.5, "Recorded 1:23, 2,490 frames"},  // under one per cent: not worth a word
+        {1, 30, "Recorded 1:23, 2,490 frames; the world ran at 75 % speed so that every frame is new"},
+    };
     s.Seconds = 124;
-    s.HeldSeconds = 41;
-    EXPECT_EQ(s.Text(),
-              QStringLiteral(
-                  "Recorded 1:23, 2,490 frames; the world waited for the encoder 33 % of the time (0:41 of 2:04)"));
-    s.HeldSeconds = 0.5;  // under one per cent: not worth a word
-    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames"));
+    for (const Row& r : rows) {
+        s.HeldSeconds = r.held;
+        s.LateSeconds = r.late;
+        EXPECT_EQ(s.Text(), QString::fromUtf8(r.text)) << r.held << " " << r.late;
+    }
 }
 
 }  // namespace

@@ -141,7 +141,15 @@ TEST_F(RecordingTest, RecordsWhatTheDisplayShowsWithoutTheMark) {
     const DecodedVideo v = DecodeVideo(path);
     ASSERT_TRUE(v.Ok) << v.Error;
     EXPECT_EQ(v.Width, (still.width() + 1) & ~1);
-    EXPECT_NEAR(static_cast<double>(v.Frames.size()), 75, 12);
+    // About two and a half seconds; on a busy machine the frames the window came late for are left out.
+    const RecordingSummary& s = form->LastRecordingSummary();
+    EXPECT_GE(s.Seconds, 2.4);
+    EXPECT_LT(s.Seconds, 6);
+    // The frames due by the stop, less those after the last capture (a few on a busy machine).
+    const double due = (s.Seconds - s.HeldSeconds - s.LateSeconds) * 30;
+    EXPECT_LE(static_cast<double>(v.Frames.size()), due + 1.5);
+    EXPECT_GE(static_cast<double>(v.Frames.size()), due - 6);
+    EXPECT_LE(v.Frames.size(), 87u);
     // The last frames are the still picture, mark area included.
     const QImage expected = ThroughYuv420(still);
     for (std::size_t k = v.Frames.size() - 3; k < v.Frames.size(); ++k) {
@@ -272,7 +280,7 @@ TEST_F(RecordingTest, AWorldOfAnotherSizeIsScaledIntoTheVideoAndTheMarkStaysInVi
     const DecodedVideo v = DecodeVideo(path);
     ASSERT_TRUE(v.Ok) << v.Error;
     EXPECT_EQ(v.Width, (frame.width() + 1) & ~1);
-    ASSERT_GE(v.Frames.size(), 30u);
+    ASSERT_GE(v.Frames.size(), 10u);
     // The last frames: the still world, half as high between black bands.
     const QImage expected = ThroughYuv420(FitPicture(still, v.Width, v.Height));
     const int band = (v.Height - v.Height / 2) / 2;
@@ -326,7 +334,7 @@ TEST_F(RecordingTest, TheWorldWaitsForTheEncoderAndTheWindowStillAnswers) {
     form->RecordVideo1->trigger();
     WaitUntilFinished();
     const QString report = form->LastRecordingReport();
-    EXPECT_TRUE(report.contains(QStringLiteral("the world waited for the encoder"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("for the encoder)"))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("repeated"))) << report.toStdString();
     EXPECT_TRUE(DecodeVideo(path, false).Ok);
 }

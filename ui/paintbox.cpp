@@ -120,7 +120,7 @@ QRect TPaintBox::CornerRect() const {
     int widest = kMarkWidth;
     const QStringList lines = cornerMark_.split(u'\n');
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line) + 4);
-    const int w = std::min(widest, std::max(kMarkWidth, right - 2 * kMargin));
+    const int w = std::min(widest, std::max(0, right - 2 * kMargin));
     return {right - w - kMargin, kMargin, w, kLineHeight * static_cast<int>(lines.size())};
 }
 
