@@ -66,6 +66,8 @@ TEST(CommandLine, ModesAreFoundWhereTheyStand) {
         {{"swarmlab", "--render", "--help"}, "--render", {"swarmlab", "--render", "--help"}},
         {{"swarmlab", "--", "--render"}, nullptr, {}},
         {{"swarmlab", "--rendering"}, nullptr, {}},
+        {{"swarmlab", "measure", "m.csv", "--steps", "3"}, "measure", {"swarmlab", "m.csv", "--steps", "3"}},
+        {{"swarmlab", "world.swarm", "measure"}, nullptr, {}},
     };
     for (const Case& c : cases) {
         const std::string what = c.arguments.join(' ').toStdString();

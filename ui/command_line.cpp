@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "record/offline_measure.h"
 #include "record/offline_render.h"
 #include "ui/Unit1.h"
 #include "ui/handler.h"
@@ -17,6 +18,7 @@ namespace {
 // A new mode is one line here.
 const CommandMode kModes[] = {
     {"--render", "Writes a video of the world, run N steps without a window.", OfflineRenderMain},
+    {"measure", "Writes the swarm's measures as CSV, run N steps without a window or drawing.", OfflineMeasureMain},
 };
 
 // The toolkit's options that take a value, so that the value is not taken for FILE.
