@@ -334,6 +334,13 @@ void MeasuresWindow::Sample() {
 }
 
 void MeasuresWindow::NewSeries() {
+    // Replaced again before a step ran (a set-up re-seeds as its population
+    // bar moves, then puts its own world in place): still the same new series.
+    if (series_ > 0 && step_ == 0 && ring_.Size() > 0 && ring_.Newest().Series == series_) {
+        ring_.Newest().Values = MeasureSwarm(world_, scratch_);
+        dirty_ = true;
+        return;
+    }
     ++series_;
     step_ = 0;
     Append();

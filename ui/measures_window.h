@@ -50,6 +50,7 @@ public:
     /// 0 is the oldest kept.
     const MeasureSample& operator[](std::size_t i) const { return data_[(head_ + i) % data_.size()]; }
     const MeasureSample& Newest() const { return (*this)[size_ - 1]; }
+    MeasureSample& Newest() { return data_[(head_ + size_ - 1) % data_.size()]; }
 
 private:
     std::vector<MeasureSample> data_;
