@@ -249,7 +249,7 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
         if (d2 <= r2) {
             ++s.Neighbours[k];
             ++s.Neighbours[l];
-            Unite(s.Parent, k, l);
+            if (s.Parent[k] != s.Parent[l]) Unite(s.Parent, k, l);  // a shared parent is one set already
         }
     };
     if (!g.Torus || (g.Cols >= 4 && g.Rows >= 4)) {
