@@ -173,7 +173,7 @@ TEST_F(MeasuresTest, RunWithMeasuresEqualsRunWithout) {
     }
 }
 
-TEST_F(MeasuresTest, ChartRedrawsAtMostTwentyTimesASecond) {
+TEST_F(MeasuresTest, ChartRedrawsAtMostTenTimesASecond) {
     MeasuresWindow* m = OpenMeasures();
     ASSERT_NE(m, nullptr);
     w().StepDelayMs = 0;

@@ -56,7 +56,7 @@ namespace {
 constexpr int kHeadingBins = 36;
 constexpr int kSpeedBins = 24;
 // Points a line of the time series is thinned to.
-constexpr int kMostPoints = 1200;
+constexpr int kMostPoints = 600;
 
 // The columns on the 0..1 axis of order; the others share an axis that fits them.
 bool OnOrderAxis(int column) {
@@ -318,7 +318,7 @@ void MeasuresWindow::Append() {
     MeasureSample s;
     s.Series = series_;
     s.Step = step_;
-    s.Clock = clock_++;
+    s.Clock = clock_;
     s.Values = MeasureSwarm(world_, scratch_);
     ring_.Push(s);
     dirty_ = true;
@@ -330,7 +330,11 @@ void MeasuresWindow::Sample() {
         return;
     }
     ++step_;
-    Append();
+    ++clock_;
+    if (world_.Stopped || !sinceSample_.isValid() || sinceSample_.elapsed() >= kSampleIntervalMs) {
+        sinceSample_.start();
+        Append();
+    }
 }
 
 void MeasuresWindow::NewSeries() {
