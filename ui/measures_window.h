@@ -1,10 +1,11 @@
 #pragma once
 
 // The "Measures" window: a floating tool window over the main one with live
-// plots of the swarm's measures (core/measures.h). The window samples the world
-// after every step while it is shown, into a ring buffer of fixed size, and
-// redraws its charts at most kRedrawsPerSecond times a second whatever the
-// step rate. Sampling only reads the world.
+// plots of the swarm's measures (core/measures.h). While it is shown the window
+// samples the world after every single step, and while the world runs after at
+// most one step every kSampleIntervalMs, into a ring buffer of fixed size; it
+// redraws its charts at most kRedrawsPerSecond times a second whatever the step
+// rate. Sampling only reads the world.
 
 #include <array>
 #include <cstdint>
