@@ -6,6 +6,8 @@
 //   "1k"     the window at render interval "1k"
 //   "1" copy the window with every presentation copying the whole picture
 //            (the reference way of presenting)
+//   "1" meas the window at "1" with the Measures window open (a sample every
+//            step, its charts redrawn up to 20 times a second)
 // Every column starts from the same population (the rule picked on the panel,
 // with its preset) and takes the same number of steps. Needs a display of
 // 1920 x 1080: scripts/bench.sh runs it under xvfb-run.
@@ -35,6 +37,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -51,8 +55,8 @@ namespace {
 
 constexpr int kSteps = 400;
 
-enum Column { Bare, Drawn, Every, Thousand, EveryCopying, ColumnCount };
-const char* const kColumnNames[] = {"bare", "drawn", "\"1\"", "\"1k\"", "\"1\" copy"};
+enum Column { Bare, Drawn, Every, Thousand, EveryCopying, EveryMeasured, ColumnCount };
+const char* const kColumnNames[] = {"bare", "drawn", "\"1\"", "\"1k\"", "\"1\" copy", "\"1\" meas"};
 
 double ProcessCpuSeconds() {
     timespec t{};
@@ -183,6 +187,7 @@ void Window(benchmark::State& state, int agents, int rule, Column column) {
     form->TimeSpace.RadioGroupRenderInterval->SetItemIndex(column == Thousand ? 3 : 0);
     form->TimeSpace.RadioGroupRenderIntervalClick();
     form->drawer().SetCopyEachPresentation(column == EveryCopying);
+    if ((column == EveryMeasured) != form->Measures1->isChecked()) form->Measures1->trigger();
     form->TimeSpace.ButtonRenderNow->click();
     QApplication::processEvents(QEventLoop::AllEvents);
 
@@ -314,7 +319,7 @@ private:
         std::printf("\n%s, %d steps each\n", title, kSteps);
         std::printf("%6s %4s", "agents", "rule");
         for (const char* name : kColumnNames) std::printf(" %9s", name);
-        std::printf(" %9s %9s %9s %9s\n", "1/bare", "1k/bare", "1k/drawn", "1/1copy");
+        std::printf(" %9s %9s %9s %9s %9s\n", "1/bare", "1k/bare", "1k/drawn", "1/1copy", "meas/1");
         for (int agents : {700, 1000}) {
             for (int rule : {0, 2, 18}) {
                 double v[ColumnCount] = {};
@@ -325,8 +330,9 @@ private:
                 std::printf("%6d %4d", agents, rule);
                 for (double x : v) std::printf(" %9.1f", x);
                 const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-                std::printf(" %9.2f %9.2f %9.2f %9.2f\n", ratio(v[Every], v[Bare]), ratio(v[Thousand], v[Bare]),
-                            ratio(v[Thousand], v[Drawn]), ratio(v[Every], v[EveryCopying]));
+                std::printf(" %9.2f %9.2f %9.2f %9.2f %9.2f\n", ratio(v[Every], v[Bare]), ratio(v[Thousand], v[Bare]),
+                            ratio(v[Thousand], v[Drawn]), ratio(v[Every], v[EveryCopying]),
+                            ratio(v[EveryMeasured], v[Every]));
             }
         }
     }
@@ -347,7 +353,7 @@ BENCHMARK(BM_DrawnStep)
 BENCHMARK(BM_Window)
     ->ArgNames({"agents", "rule", "column"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        Rows(b, {{Every}, {Thousand}, {EveryCopying}});
+        Rows(b, {{Every}, {Thousand}, {EveryCopying}, {EveryMeasured}});
     })
     ->Iterations(1)
     ->UseRealTime()
@@ -362,6 +368,9 @@ BENCHMARK(BM_WindowAtLevel)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The Measures column opens and closes the window: keep that out of the user's preferences.
+    QTemporaryDir preferences;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

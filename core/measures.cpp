@@ -33,7 +33,8 @@ MeasureScratch::MeasureScratch()
       CellOf(MaxAgents),
       CellStart(MaxSide * MaxSide + 1),
       Parent(MaxAgents),
-      Neighbours(MaxAgents) {
+      Neighbours(MaxAgents),
+      Best(MaxAgents) {
 }
 
 namespace {
@@ -233,42 +234,81 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     for (int c = cells; c > 0; --c) s.CellStart[c] = s.CellStart[c - 1];
     s.CellStart[0] = 0;
 
-    // Neighbours within the sight radius and their links, and each agent's
-    // nearest other where it lies in the block.
+    // Neighbours within the sight radius, their links and each agent's nearest
+    // other within the block round its cell, all by slot (the agents in cell order).
     const double r2 = radius * radius;
-    for (int i = 0; i < n; ++i) {
-        s.Parent[i] = i;
-        s.Neighbours[i] = 0;
+    for (int k = 0; k < n; ++k) {
+        s.Parent[k] = k;
+        s.Neighbours[k] = 0;
+        s.Best[k] = std::numeric_limits<double>::infinity();
     }
-    double nearestSum = 0;
-    const double cellMin = std::min(g.CellW, g.CellH);
-    for (int i = 0; i < n; ++i) {
-        const double x = s.X[i], y = s.Y[i];
-        const int col = s.CellOf[i] % g.Cols, row = s.CellOf[i] / g.Cols;
-        int cols[3], rows[3];
-        const int nc = g.Block(col, g.Cols, cols), nr = g.Block(row, g.Rows, rows);
-        double best = std::numeric_limits<double>::infinity();
-        int count = 0;
-        for (int a = 0; a < nr; ++a) {
-            for (int b = 0; b < nc; ++b) {
-                const int c = rows[a] * g.Cols + cols[b];
-                for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
-                    const int j = s.CellAgent[k];
-                    if (j == i) continue;
-                    const double dx = space.Dx(s.CellX[k], x), dy = space.Dy(s.CellY[k], y);
-                    const double d2 = dx * dx + dy * dy;
-                    best = std::min(best, d2);
-                    if (d2 <= r2) {
-                        ++count;
-                        if (j > i) Unite(s.Parent, i, j);
+    const auto pair = [&s, r2](int k, int l, double dx, double dy) {
+        const double d2 = dx * dx + dy * dy;
+        if (d2 < s.Best[k]) s.Best[k] = d2;
+        if (d2 < s.Best[l]) s.Best[l] = d2;
+        if (d2 <= r2) {
+            ++s.Neighbours[k];
+            ++s.Neighbours[l];
+            if (s.Parent[k] != s.Parent[l]) Unite(s.Parent, k, l);  // a shared parent is one set already
+        }
+    };
+    if (!g.Torus || (g.Cols >= 4 && g.Rows >= 4)) {
+        // Each pair once: a cell with itself and with four of its neighbours.
+        // Across the torus's edges the neighbour's points are shifted by the
+        // world's size, which on a grid of four or more cells a side is the
+        // shortest way round for anyone in the block.
+        constexpr int kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+        for (int row = 0; row < g.Rows; ++row) {
+            for (int col = 0; col < g.Cols; ++col) {
+                const int c = row * g.Cols + col;
+                const int begin = s.CellStart[c], end = s.CellStart[c + 1];
+                for (int k = begin; k < end; ++k)
+                    for (int l = k + 1; l < end; ++l) pair(k, l, s.CellX[l] - s.CellX[k], s.CellY[l] - s.CellY[k]);
+                for (const auto& f : kForward) {
+                    int cc = col + f[0], rr = row + f[1];
+                    double ox = 0, oy = 0;
+                    if (g.Torus) {
+                        if (cc < 0) cc += g.Cols, ox = -space.W;
+                        if (cc >= g.Cols) cc -= g.Cols, ox = space.W;
+                        if (rr >= g.Rows) rr -= g.Rows, oy = space.H;
+                    } else if (cc < 0 || cc >= g.Cols || rr >= g.Rows) {
+                        continue;
+                    }
+                    const int other = rr * g.Cols + cc;
+                    for (int k = begin; k < end; ++k) {
+                        const double x = s.CellX[k] - ox, y = s.CellY[k] - oy;
+                        for (int l = s.CellStart[other]; l < s.CellStart[other + 1]; ++l)
+                            pair(k, l, s.CellX[l] - x, s.CellY[l] - y);
                     }
                 }
             }
         }
-        s.Neighbours[i] = count;
-        if (n < 2) continue;
-        // Everyone outside the block is at least a cell away; beyond it the
-        // search widens ring by ring until no further ring can hold a nearer one.
+    } else {
+        // A torus of fewer than four cells a side: every cell of the block once, offsets the shortest way round.
+        for (int k = 0; k < n; ++k) {
+            const int cell = s.CellOf[s.CellAgent[k]];
+            const int col = cell % g.Cols, row = cell / g.Cols;
+            int cols[3], rows[3];
+            const int nc = g.Block(col, g.Cols, cols), nr = g.Block(row, g.Rows, rows);
+            for (int a = 0; a < nr; ++a) {
+                for (int b = 0; b < nc; ++b) {
+                    const int c = rows[a] * g.Cols + cols[b];
+                    for (int l = std::max(k + 1, s.CellStart[c]); l < s.CellStart[c + 1]; ++l)
+                        pair(k, l, space.Dx(s.CellX[l], s.CellX[k]), space.Dy(s.CellY[l], s.CellY[k]));
+                }
+            }
+        }
+    }
+
+    // Everyone outside the block is at least a cell away; beyond it the search
+    // widens ring by ring until no further ring can hold a nearer one.
+    double nearestSum = 0;
+    const double cellMin = std::min(g.CellW, g.CellH);
+    for (int k = 0; k < n && n >= 2; ++k) {
+        double best = s.Best[k];
+        const double x = s.CellX[k], y = s.CellY[k];
+        const int cell = s.CellOf[s.CellAgent[k]];
+        const int col = cell % g.Cols, row = cell / g.Cols;
         for (int ring = 2; !(std::sqrt(best) <= (ring - 1) * cellMin); ++ring) {
             const bool allSeen = g.Torus ? (2 * ring - 1 >= g.Cols && 2 * ring - 1 >= g.Rows)
                                          : (ring > g.Cols && ring > g.Rows);
@@ -284,9 +324,9 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
                         continue;
                     }
                     const int c = rr * g.Cols + cc;
-                    for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
-                        if (s.CellAgent[k] == i) continue;
-                        const double dx = space.Dx(s.CellX[k], x), dy = space.Dy(s.CellY[k], y);
+                    for (int l = s.CellStart[c]; l < s.CellStart[c + 1]; ++l) {
+                        if (l == k) continue;
+                        const double dx = space.Dx(s.CellX[l], x), dy = space.Dy(s.CellY[l], y);
                         best = std::min(best, dx * dx + dy * dy);
                     }
                 }
@@ -297,9 +337,9 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     if (n >= 2) m.NearestNeighbour = nearestSum / n;
 
     long long neighbourSum = 0;
-    for (int i = 0; i < n; ++i) {
-        neighbourSum += s.Neighbours[i];
-        if (Find(s.Parent, i) == i) ++m.Clusters;
+    for (int k = 0; k < n; ++k) {
+        neighbourSum += s.Neighbours[k];
+        if (Find(s.Parent, k) == k) ++m.Clusters;
     }
     m.MeanNeighbours = static_cast<double>(neighbourSum) / n;
     return m;

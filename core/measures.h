@@ -69,8 +69,9 @@ private:
     std::vector<std::int32_t> CellAgent;   // the agent in each slot of the cell order
     std::vector<std::int32_t> CellOf;      // each agent's cell
     std::vector<std::int32_t> CellStart;   // first slot of each cell; one more for the end
-    std::vector<std::int32_t> Parent;      // union-find over the agents
-    std::vector<std::int32_t> Neighbours;  // others within the sight radius, per agent
+    std::vector<std::int32_t> Parent;      // union-find over the slots
+    std::vector<std::int32_t> Neighbours;  // others within the sight radius, per slot
+    std::vector<double> Best;              // squared distance to the nearest other found so far, per slot
 };
 
 /// Every measure of the world's active agents.

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include "core/drawer.h"
+#include "core/measures.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/step.h"
 #include "music/musicians.h"
 
+#include "persist/measures_csv.h"
 #include "persist/population_file.h"
 #include "persist/safe_file.h"
 #include "persist/setup.h"
@@ -75,13 +77,20 @@ struct RenderOptionNames {
                                       QStringLiteral("The musicians' rate, 1 to 6 (default: the set-up's, else 6)."),
                                       QStringLiteral("R")};
     QCommandLineOption Mpeg4{QStringLiteral("mpeg4"), QStringLiteral("Encodes MPEG-4 Part 2 instead of H.264.")};
+    QCommandLineOption Measures{
+        QStringLiteral("measures"),
+        QStringLiteral("Also writes the swarm's measures as CSV: step 0, then after every K steps."),
+        QStringLiteral("FILE.csv")};
+    QCommandLineOption MeasureEvery{QStringLiteral("measure-every"),
+                                    QStringLiteral("A row of measures after every K steps (default 1)."),
+                                    QStringLiteral("K")};
 
     explicit RenderOptionNames(QCommandLineParser& parser) {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.setApplicationDescription(
             QStringLiteral("Runs the world N steps without a window and writes one video frame every K steps."));
-        for (const QCommandLineOption* o :
-             {&Help, &Render, &Steps, &FrameEvery, &Fps, &Size, &Seed, &Music, &NotesPerSecond, &Mpeg4})
+        for (const QCommandLineOption* o : {&Help, &Render, &Steps, &FrameEvery, &Fps, &Size, &Seed, &Music,
+                                            &NotesPerSecond, &Mpeg4, &Measures, &MeasureEvery})
             parser.addOption(*o);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A set-up (.swarm) or a population file to start from."),
@@ -182,6 +191,17 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
         if (!r) return fail(QStringLiteral("--notes-per-second: \"%1\" is not a whole number from 1 to 6").arg(value));
         o.NotesPerSecond = static_cast<int>(*r);
     }
+    if (parser.isSet(names.Measures)) {
+        o.Measures = parser.value(names.Measures);
+        if (o.Measures.isEmpty()) return fail(QStringLiteral("--measures needs an output file"));
+    }
+    if (parser.isSet(names.MeasureEvery)) {
+        const QString value = parser.value(names.MeasureEvery);
+        const auto k = WholeNumber(value, 1, 1'000'000'000);
+        if (!k) return fail(QStringLiteral("--measure-every: \"%1\" is not a whole number of at least 1").arg(value));
+        if (o.Measures.isEmpty()) return fail(QStringLiteral("--measure-every goes with --measures FILE.csv"));
+        o.MeasureEvery = static_cast<int>(*k);
+    }
     o.Music = parser.isSet(names.Music);
     o.ForceFallback = parser.isSet(names.Mpeg4);
     const QStringList files = parser.positionalArguments();
@@ -192,12 +212,7 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
     return result;
 }
 
-RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options) {
-    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1 || options.Steps < options.FrameEvery)
-        return {2, QStringLiteral("nothing to render: %1 steps with a frame every %2 give no frame")
-                       .arg(options.Steps)
-                       .arg(options.FrameEvery)};
-
+RenderRefusal CheckOfflineScene(const OfflineRenderOptions& options) {
     // A set-up keeps its own size and random state: a size or seed given with one would be ignored.
     if (!options.Input.isEmpty() && (options.SizeGiven || options.SeedGiven)) {
         std::string text;
@@ -207,25 +222,51 @@ RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options) {
                            .arg(options.Input)};
         }
     }
+    return {};
+}
+
+bool SameExistingFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options) {
+    if (options.Steps < 1 || options.FrameEvery < 1 || options.Fps < 1 || options.Steps < options.FrameEvery)
+        return {2, QStringLiteral("nothing to render: %1 steps with a frame every %2 give no frame")
+                       .arg(options.Steps)
+                       .arg(options.FrameEvery)};
+    if (options.MeasureEvery < 1)
+        return {2, QStringLiteral("--measure-every %1: a row needs at least 1 step").arg(options.MeasureEvery)};
+    if (const RenderRefusal scene = CheckOfflineScene(options); scene.ExitCode != 0) return scene;
     if (const QString refusal = PictureSizeRefusal(options.Width, options.Height, options.ForceFallback);
         !refusal.isEmpty()) {
         return {2, QStringLiteral("--size %1x%2: %3").arg(options.Width).arg(options.Height).arg(refusal)};
     }
 
     // Never over an input, however it is named (a link, another path, a hard link).
-    const QByteArray output = QFile::encodeName(options.Output);
-    struct stat out {};
-    if (!options.Input.isEmpty() && ::stat(output.constData(), &out) == 0) {
-        struct stat in {};
-        if (::stat(QFile::encodeName(options.Input).constData(), &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino) {
-            return {2, QStringLiteral("%1 is the input file %2: the render would write over it")
-                           .arg(options.Output, options.Input)};
+    if (!options.Input.isEmpty() && SameExistingFile(options.Output, options.Input)) {
+        return {2, QStringLiteral("%1 is the input file %2: the render would write over it")
+                       .arg(options.Output, options.Input)};
+    }
+    if (!options.Measures.isEmpty()) {
+        if (!options.Input.isEmpty() && SameExistingFile(options.Measures, options.Input)) {
+            return {2, QStringLiteral("%1 is the input file %2: the measures would write over it")
+                           .arg(options.Measures, options.Input)};
+        }
+        if (options.Measures == options.Output || SameExistingFile(options.Measures, options.Output)) {
+            return {2, QStringLiteral("--measures %1 is the video file too").arg(options.Measures)};
         }
     }
     // What the writer will refuse (a pipe, a device, a missing folder), refused now.
     SafeFileWriter probe;
     if (const FileResult opened = probe.Open(options.Output); !opened) return {1, opened.Error};
+    if (!options.Measures.isEmpty()) {
+        SafeFileWriter measures;
+        if (const FileResult opened = measures.Open(options.Measures); !opened) return {1, opened.Error};
+    }
     return {};
 }
 
@@ -301,6 +342,15 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     if (!LoadOfflineScene(options, scene, drawer, error)) return fail(error);
     World& w = *scene.world;
 
+    // The measures go to their file as the run goes, whole or not at all.
+    MeasuresCsvFile measures;
+    MeasureScratch scratch;
+    const bool measuring = !options.Measures.isEmpty();
+    if (measuring) {
+        if (const FileResult opened = measures.Open(options.Measures); !opened) return fail(opened.Error);
+        measures.Append(0, MeasureSwarm(w, scratch));
+    }
+
     VideoWriter writer;
     if (!writer.Open({.Path = options.Output,
                       .Width = w.WorldWidth,
@@ -339,6 +389,7 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
                             .arg(options.Output));
         }
         StepWorld(w, drawer);
+        if (measuring && step % options.MeasureEvery == 0) measures.Append(step, MeasureSwarm(w, scratch));
         // The picture after this step stands at this time of the video.
         videoTime = (static_cast<double>(step) / options.FrameEvery - 1.0) / options.Fps;
         if (scene.MusicOn) {
@@ -376,6 +427,12 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     if (!writer.WriteSound(left.data(), right.data(), static_cast<int>(left.size())) || !writer.Finish()) {
         if (options.Progress) err << "\n";
         return fail(writer.Error());
+    }
+    if (measuring) {
+        if (const FileResult committed = measures.Commit(); !committed) {
+            if (options.Progress) err << "\n";
+            return fail(committed.Error + QStringLiteral(" (the video %1 was written)").arg(options.Output));
+        }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     char line[400];

@@ -5,6 +5,10 @@
 // with the musicians' timers on the video's clock, written as a video.
 //
 //   swarmlab --render OUT.mp4 --steps N [--frame-every K] [--fps F] [FILE]
+//            [--measures FILE.csv [--measure-every K]]
+//
+// With --measures it also writes the swarm's measures at step 0 and after
+// every K steps (default 1), as `swarmlab measure` does (offline_measure.h).
 //
 // Everything that can be refused is refused before the first step: no frame
 // to write, an output that is an input or no video file name, a size the
@@ -41,6 +45,8 @@ struct OfflineRenderOptions {
     bool Music = false;          ///< the musicians play (as " Music " "Y")
     int NotesPerSecond = 0;      ///< the sound timer's rate, 1..6; 0: the set-up's, else 6
     bool ForceFallback = false;  ///< MPEG-4 Part 2 in place of H.264
+    QString Measures;            ///< the measures' CSV file; empty: none
+    int MeasureEvery = 1;        ///< a row of measures after every K steps
     bool Progress = true;        ///< progress lines on the error stream
     const char* Preset = "veryfast";
     std::vector<std::string> SoundFonts = StandardSoundFonts();
@@ -71,6 +77,13 @@ struct RenderRefusal {
     int ExitCode = 0;
     QString Why;  ///< one line
 };
+/// A set-up keeps its own size and random state: a size or seed given with
+/// one is refused (2). Reads the input, and leaves it as it was.
+RenderRefusal CheckOfflineScene(const OfflineRenderOptions& options);
+
+/// True when the two names lead to one file that exists (a link, another path, a hard link).
+bool SameExistingFile(const QString& a, const QString& b);
+
 /// Checks what can be checked before anything runs; reads the input, and
 /// leaves every file as it was.
 RenderRefusal CheckOfflineRender(const OfflineRenderOptions& options);

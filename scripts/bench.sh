@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWARMLAB_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench record_bench
+cmake --build "$BUILD_DIR" --target form_bench draw_bench rules_bench record_bench measures_bench
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # Unless other arguments are given, every benchmark runs three interleaved
@@ -26,6 +26,8 @@ echo "== form_bench: the running window at 1920x1080"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/form_bench" "$@"
 echo "== record_bench: encoding at 1920x1080, the window while recording"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD_DIR/bench/record_bench"
+echo "== measures_bench: all the measures against the rule-2 step"
+"$BUILD_DIR/bench/measures_bench" "$@"
 echo "== draw_bench: the draw pass"
 "$BUILD_DIR/bench/draw_bench" "$@"
 echo "== rules_bench: the rule steps"

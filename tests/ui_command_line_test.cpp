@@ -69,6 +69,8 @@ TEST(CommandLine, ModesAreFoundWhereTheyStand) {
         {{"swarmlab", "--render", "--help"}, "--render", {"swarmlab", "--render", "--help"}},
         {{"swarmlab", "--", "--render"}, nullptr, {}},
         {{"swarmlab", "--rendering"}, nullptr, {}},
+        {{"swarmlab", "measure", "m.csv", "--steps", "3"}, "measure", {"swarmlab", "m.csv", "--steps", "3"}},
+        {{"swarmlab", "world.swarm", "measure"}, nullptr, {}},
         {{"swarmlab", "experiment", "d.swarmexp", "--out", "r.csv"},
          "experiment",
          {"swarmlab", "d.swarmexp", "--out", "r.csv"}},

@@ -132,11 +132,20 @@ TEST_F(MeasuresTest, OpeningASetupStartsANewSeries) {
     MeasuresWindow* m = OpenMeasures();
     ASSERT_NE(m, nullptr);
     Step(3);
-    const auto setup = form->CurrentSetup();
+    auto setup = form->CurrentSetup();
+    // A set-up of another population size re-seeds as the bar moves, then puts its world in place: one series.
+    setup->world.PopulationSize = w().PopulationSize + 50;
+    form->TimeSpace.TrackBarPopulation->SetPosition(w().PopulationSize - 20);
+    Step(1);
     const int series = m->Samples().Newest().Series;
+    const std::size_t size = m->Samples().Size();
     form->ApplySetup(*setup);
     EXPECT_EQ(m->Samples().Newest().Series, series + 1);
     EXPECT_EQ(m->Samples().Newest().Step, 0);
+    EXPECT_EQ(m->Samples().Size(), size + 1);
+    EXPECT_EQ(m->Samples().Newest().Values.Agents, setup->world.PopulationSize);
+    Step(1);
+    EXPECT_EQ(m->Samples().Newest().Step, 1);
 }
 
 // Each rule from the same seed, stepped with the window open and closed: the
@@ -164,7 +173,7 @@ TEST_F(MeasuresTest, RunWithMeasuresEqualsRunWithout) {
     }
 }
 
-TEST_F(MeasuresTest, ChartRedrawsAtMostTwentyTimesASecond) {
+TEST_F(MeasuresTest, ChartRedrawsAtMostTenTimesASecond) {
     MeasuresWindow* m = OpenMeasures();
     ASSERT_NE(m, nullptr);
     w().StepDelayMs = 0;

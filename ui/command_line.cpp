@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "record/offline_measure.h"
 #include "record/offline_render.h"
 #include "render/raster.h"
 #include "ui/Unit1.h"
@@ -19,6 +20,7 @@ namespace {
 // A new mode is one line here.
 const CommandMode kModes[] = {
     {"--render", "Writes a video of the world, run N steps without a window.", OfflineRenderMain},
+    {"measure", "Writes the swarm's measures as CSV, run N steps without a window or drawing.", OfflineMeasureMain},
     {"experiment", "Runs a design's sweep of settings on every core (or on Slurm) into a table of measures.",
      ExperimentModeMain, true},
 };

@@ -56,7 +56,7 @@ namespace {
 constexpr int kHeadingBins = 36;
 constexpr int kSpeedBins = 24;
 // Points a line of the time series is thinned to.
-constexpr int kMostPoints = 1200;
+constexpr int kMostPoints = 600;
 
 // The columns on the 0..1 axis of order; the others share an axis that fits them.
 bool OnOrderAxis(int column) {
@@ -97,20 +97,24 @@ protected:
         const QRectF plot = owner_.seriesChart_->plotArea();
         const int left = static_cast<int>(plot.left()), width = static_cast<int>(plot.width());
         if (ring.Size() == 0 || width <= 0 || High <= Low) return;
-        std::size_t i = 0;
-        for (int x = 0; x < width; ++x) {
-            const double from = Low + (High - Low) * x / width, to = Low + (High - Low) * (x + 1) / width;
-            while (i < ring.Size() && ring[i].Clock < from) ++i;
-            if (i >= ring.Size()) break;
-            if (ring[i].Clock >= to) continue;
-            p.fillRect(left + x, 0, 1, height(), CollectiveStateColor(ring[i].Values.State));
-            // A new series starts within this pixel.
-            for (std::size_t k = i; k < ring.Size() && ring[k].Clock < to; ++k) {
-                if (ring[k].Step == 0) {
-                    p.fillRect(left + x, 0, 2, height(), Qt::black);
-                    break;
-                }
+        // Each pixel takes the state of the newest sample up to its end; a new series marks it black.
+        std::size_t next = 0, end = ring.Size();
+        while (next < end) {
+            const std::size_t mid = (next + end) / 2;
+            if (ring[mid].Clock < Low) {
+                next = mid + 1;
+            } else {
+                end = mid;
             }
+        }
+        for (int x = 0; x < width; ++x) {
+            const double to = Low + (High - Low) * (x + 1) / width;
+            bool starts = false;
+            while (next < ring.Size() && ring[next].Clock < to) starts |= ring[next++].Step == 0;
+            if (next == 0) continue;
+            if (ring[next - 1].Clock + 1 < Low + (High - Low) * x / width && next == ring.Size()) break;
+            p.fillRect(left + x, 0, 1, height(),
+                       starts ? QColor(Qt::black) : CollectiveStateColor(ring[next - 1].Values.State));
         }
     }
 
@@ -212,12 +216,12 @@ MeasuresWindow::MeasuresWindow(const World& world, Dialogs& dialogs, QWidget* pa
     auto* polar = new QPolarChart();
     roseChart_ = polar;
     roseChart_->legend()->hide();
-    roseChart_->setTitle(QStringLiteral("headings"));
+    roseChart_->setTitle(QStringLiteral("headings, degrees clockwise from up"));
     roseChart_->setMargins(QMargins(0, 0, 0, 0));
     auto* angular = new QValueAxis();
     angular->setRange(0, 360);
     angular->setTickCount(9);
-    angular->setLabelFormat(QStringLiteral("%d°"));
+    angular->setLabelFormat(QStringLiteral("%d"));
     roseRadial_ = new QValueAxis();
     roseRadial_->setLabelFormat(QStringLiteral("%d"));
     polar->addAxis(angular, QPolarChart::PolarOrientationAngular);
@@ -314,7 +318,7 @@ void MeasuresWindow::Append() {
     MeasureSample s;
     s.Series = series_;
     s.Step = step_;
-    s.Clock = clock_++;
+    s.Clock = clock_;
     s.Values = MeasureSwarm(world_, scratch_);
     ring_.Push(s);
     dirty_ = true;
@@ -326,10 +330,21 @@ void MeasuresWindow::Sample() {
         return;
     }
     ++step_;
-    Append();
+    ++clock_;
+    if (world_.Stopped || !sinceSample_.isValid() || sinceSample_.elapsed() >= kSampleIntervalMs) {
+        sinceSample_.start();
+        Append();
+    }
 }
 
 void MeasuresWindow::NewSeries() {
+    // Replaced again before a step ran (a set-up re-seeds as its population
+    // bar moves, then puts its own world in place): still the same new series.
+    if (series_ > 0 && step_ == 0 && ring_.Size() > 0 && ring_.Newest().Series == series_) {
+        ring_.Newest().Values = MeasureSwarm(world_, scratch_);
+        dirty_ = true;
+        return;
+    }
     ++series_;
     step_ = 0;
     Append();
@@ -403,7 +418,8 @@ void MeasuresWindow::RedrawSeries() {
         lines_[c]->replace(points);
         lines_[c]->setVisible(shown);
     }
-    const double right = std::max<double>(static_cast<double>(newest), static_cast<double>(from + 1));
+    // The span fills from the left, then scrolls.
+    const double right = static_cast<double>(std::max(newest, from + span));
     axisX_->setRange(static_cast<double>(from), right);
     if (low <= high) {
         const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::fabs(high) * 0.05);

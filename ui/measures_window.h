@@ -1,15 +1,17 @@
 #pragma once
 
 // The "Measures" window: a floating tool window over the main one with live
-// plots of the swarm's measures (core/measures.h). The window samples the world
-// after every step while it is shown, into a ring buffer of fixed size, and
-// redraws its charts at most kRedrawsPerSecond times a second whatever the
-// step rate. Sampling only reads the world.
+// plots of the swarm's measures (core/measures.h). While it is shown the window
+// samples the world after every single step, and while the world runs after at
+// most one step every kSampleIntervalMs, into a ring buffer of fixed size; it
+// redraws its charts at most kRedrawsPerSecond times a second whatever the step
+// rate. Sampling only reads the world.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "core/measures.h"
@@ -35,7 +37,7 @@ class Dialogs;
 struct MeasureSample {
     int Series = 0;
     std::int64_t Step = 0;
-    std::int64_t Clock = 0;  ///< samples taken before this one since the window was made
+    std::int64_t Clock = 0;  ///< steps seen since the window was made: the time series' axis
     SwarmMeasures Values;
 };
 
@@ -50,6 +52,7 @@ public:
     /// 0 is the oldest kept.
     const MeasureSample& operator[](std::size_t i) const { return data_[(head_ + i) % data_.size()]; }
     const MeasureSample& Newest() const { return (*this)[size_ - 1]; }
+    MeasureSample& Newest() { return data_[(head_ + size_ - 1) % data_.size()]; }
 
 private:
     std::vector<MeasureSample> data_;
@@ -65,14 +68,17 @@ public:
     /// About a day of steps at the window's usual rate would not fit; the
     /// newest this many are kept (some 7 MB).
     static constexpr std::size_t kCapacity = 65536;
-    static constexpr int kRedrawsPerSecond = 20;
+    static constexpr int kRedrawsPerSecond = 10;
+    /// While the world runs, a step is measured only this long after the one
+    /// measured before (at most 100 a second); a single step always is.
+    static constexpr int kSampleIntervalMs = 10;
     /// Steps the time series can show, the last of them.
     static constexpr int kSpans[] = {500, 2000, 10000, 50000};
 
     MeasuresWindow(const World& world, Dialogs& dialogs, QWidget* parent);
     ~MeasuresWindow() override;
 
-    /// Measures the world after a step.
+    /// After a step: measures the world when it is due.
     void Sample();
     /// A reset or an opened set-up or population: the next samples are a new
     /// series, starting with the world as it is now.
@@ -128,6 +134,7 @@ private:
     bool dirty_ = false;
     int redraws_ = 0;
     QTimer* redrawTimer_ = nullptr;
+    QElapsedTimer sinceSample_;
     QWidget* plots_ = nullptr;
     StateBand* band_ = nullptr;
     QChart* seriesChart_ = nullptr;

@@ -1,0 +1,105 @@
+// All the swarm's measures against the step they watch, side by side in one
+// run: 700 agents under rule 2 on a 1920 x 1080 toroidal world, seeded as the
+// window opens, at the start (a swarm) and after 1500 steps (a flock, where
+// every agent has many others in sight). The table gives the measures' time
+// as a share of the step's.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "core/drawer.h"
+#include "core/measures.h"
+#include "core/population.h"
+#include "core/random.h"
+#include "core/step.h"
+
+using namespace swarm;
+
+namespace {
+
+std::unique_ptr<World> Scene(int steps) {
+    auto w = std::make_unique<World>();
+    NullDrawer d;
+    Randomize(*w, 20240611);
+    PlaceWorldGeometry(*w, 1920, 1080);
+    w->PopulationSize = 700;
+    w->Rule = 2;
+    ResetPopulation(*w, d);
+    for (int i = 0; i < steps; ++i) StepWorld(*w, d);
+    return w;
+}
+
+std::map<std::pair<int, int>, double> best;  // (steps before, 0 step / 1 measures) -> fastest ns
+
+void BM_Rule2Step(benchmark::State& state) {
+    const int before = static_cast<int>(state.range(0));
+    auto start = Scene(before);
+    auto w = std::make_unique<World>(*start);
+    NullDrawer d;
+    int n = 0;
+    for (auto _ : state) {
+        // Every step from the same world, so both sides see the same agents.
+        if (++n % 50 == 0) {
+            state.PauseTiming();
+            *w = *start;
+            state.ResumeTiming();
+        }
+        StepWorld(*w, d);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_AllMeasures(benchmark::State& state) {
+    const int before = static_cast<int>(state.range(0));
+    auto w = Scene(before);
+    MeasureScratch scratch;
+    SwarmMeasures m;
+    for (auto _ : state) {
+        m = MeasureSwarm(*w, scratch);
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["polarization"] = m.Polarization;
+    state.counters["mean_neighbours"] = m.MeanNeighbours;
+}
+
+class ShareTable : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || !run.aggregate_name.empty()) continue;
+            const int which = run.run_name.function_name == "BM_AllMeasures" ? 1 : 0;
+            const int steps = std::stoi(run.run_name.args.substr(run.run_name.args.find(':') + 1));
+            const double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            auto [it, fresh] = best.try_emplace({steps, which}, ns);
+            if (!fresh && ns < it->second) it->second = ns;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n700 agents, rule 2, 1920x1080 toroidal; fastest of the repetitions\n");
+        std::printf("%12s %14s %14s %8s\n", "after steps", "rule-2 step us", "measures us", "share");
+        for (const int steps : {0, 1500}) {
+            const double step = best[{steps, 0}], measures = best[{steps, 1}];
+            std::printf("%12d %14.1f %14.1f %7.1f%%\n", steps, step / 1e3, measures / 1e3,
+                        step > 0 ? 100 * measures / step : 0);
+        }
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_Rule2Step)->ArgName("after")->Arg(0)->Arg(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllMeasures)->ArgName("after")->Arg(0)->Arg(1500)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ShareTable reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
