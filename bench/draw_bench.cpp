@@ -122,21 +122,21 @@ BENCHMARK(BM_DrawPass)
     ->ArgsProduct({{0, 2, 4}, {2, 3, 4}, {10}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// The triangle pass with plain stores and, where the processor has them, with
-// masked ones (the default there): the rows of a fill, and small triangles
-// whole, fill and outline, row by row.
-static void BM_TriangleRowStores(benchmark::State& state) {
-    const bool masked = state.range(2) != 0;
-    if (masked && !fast_raster::MaskedRunsSupported()) {
-        state.SkipWithError("no masked stores on this processor");
+// The size-10 triangle pass at each level of the fast rasteriser, side by
+// side in one run, with pens 1 to 4; a level the processor lacks is skipped.
+static void BM_LevelPass(benchmark::State& state) {
+    const auto level = static_cast<fast_raster::CpuLevel>(state.range(1));
+    if (level > fast_raster::ProcessorLevel()) {
+        state.SkipWithError("the processor lacks this level");
         return;
     }
-    fast_raster::UseMaskedRuns(masked);
+    const fast_raster::CpuLevel before = fast_raster::ActiveLevel();
+    fast_raster::UseLevel(level);
     BufferedDrawer d;
     d.Resize(kWidth, kHeight);
     auto w = SeededWorld(d, 700, 0);
-    w->AgentSize = static_cast<int>(state.range(0));
-    d.SetPenWidth(static_cast<int>(state.range(1)));
+    w->AgentSize = 10;
+    d.SetPenWidth(static_cast<int>(state.range(0)));
     for (int i = 0; i < 700; ++i) d.DrawAgent(*w, w->Agents[i]);
     for (auto _ : state) {
         for (int i = 0; i < 700; ++i) {
@@ -145,15 +145,14 @@ static void BM_TriangleRowStores(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    fast_raster::UseMaskedRuns(true);
+    fast_raster::UseLevel(before);
     PerAgent(state, 700);
-    state.counters["size"] = static_cast<double>(state.range(0));
-    state.counters["pen"] = static_cast<double>(state.range(1));
-    state.counters["masked"] = masked;
+    state.counters["pen"] = static_cast<double>(state.range(0));
+    state.counters["level"] = static_cast<double>(state.range(1));
 }
-BENCHMARK(BM_TriangleRowStores)
-    ->ArgNames({"size", "pen", "masked"})
-    ->ArgsProduct({{10, 20}, {1, 2}, {0, 1}})
+BENCHMARK(BM_LevelPass)
+    ->ArgNames({"pen", "level"})
+    ->ArgsProduct({{1, 2, 3, 4}, {2, 1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 // The rasteriser alone: the same 700 triangles (or squares) of the pass above
@@ -300,10 +299,9 @@ public:
                 pixels_ = run.GetAdjustedCPUTime();
                 continue;
             }
-            if (run.counters.count("masked")) {
-                const std::pair<int, int> key{static_cast<int>(run.counters.at("size").value),
-                                              static_cast<int>(run.counters.at("pen").value)};
-                (run.counters.at("masked").value != 0 ? masked_ : plain_)[key] = run.GetAdjustedCPUTime();
+            if (run.counters.count("level")) {
+                levels_[{static_cast<int>(run.counters.at("level").value),
+                         static_cast<int>(run.counters.at("pen").value)}] = run.GetAdjustedCPUTime();
                 continue;
             }
             if (!run.counters.count("reference")) continue;
@@ -328,39 +326,57 @@ public:
             std::printf("%-12s %4d %5d %10.1f %10.1f %7.2f\n", names[shape], pen, size, fast, ref->second,
                         fast / ref->second);
         }
-        PrintTriangleBudget();
-        if (masked_.empty()) return;
-        std::printf("\nTriangle pass by plain and by masked stores, microseconds of CPU time\n");
-        std::printf("%5s %4s %10s %10s %7s\n", "size", "pen", "plain", "masked", "ratio");
-        for (const auto& [key, masked] : masked_) {
-            const auto plain = plain_.find(key);
-            if (plain == plain_.end()) continue;
-            std::printf("%5d %4d %10.1f %10.1f %7.2f\n", key.first, key.second, plain->second, masked,
-                        masked / plain->second);
-        }
+        PrintLevels();
     }
 
 private:
     using Key = std::tuple<int, int, int>;
 
-    // Where the one-pixel size-10 triangle's pass goes, against a pass of 0.30
-    // of the reference's: the agents' own arithmetic (the pass less the canvas
-    // calls alone), the pixels alone, and what that leaves for working out
-    // each of the 1,400 figures (700 erased, 700 drawn).
-    void PrintTriangleBudget() const {
+    // The floor of the one-pixel size-10 triangle's pass: the agents' own
+    // arithmetic (the pass less the canvas calls alone) and the pixels alone.
+    // Zero when a part is missing from the run.
+    double TriangleFloor() const {
         const Key pass{0, 1, 10}, raster{5, 1, 10};
-        if (pixels_ <= 0 || !fast_.count(pass) || !reference_.count(pass) || !fast_.count(raster)) return;
-        const double goal = 0.30 * reference_.at(pass);
-        const double agents = fast_.at(pass) - fast_.at(raster);
-        const double left = goal - agents - pixels_;
-        std::printf("\nTriangle 10, pen 1, microseconds of CPU time: 0.30 of the reference pass %.1f; the agents'\n"
-                    "own arithmetic %.1f; the pixels alone %.1f; left to work out 1,400 figures %.1f (%.1f ns each)\n",
-                    goal, agents, pixels_, left, left * 1000 / 1400);
+        if (pixels_ <= 0 || !fast_.count(pass) || !fast_.count(raster)) return 0;
+        return fast_.at(pass) - fast_.at(raster) + pixels_;
+    }
+
+    // The size-10 triangle's pass at each level: pen 1 against the floor,
+    // pens 2 to 4 against the reference.
+    void PrintLevels() const {
+        const double floor = TriangleFloor();
+        if (floor > 0) {
+            const Key pass{0, 1, 10}, raster{5, 1, 10};
+            std::printf(
+                "\nTriangle 10, pen 1, microseconds of CPU time: the agents' own arithmetic %.1f + the pixels "
+                "alone %.1f = the floor %.1f\n",
+                fast_.at(pass) - fast_.at(raster), pixels_, floor);
+        }
+        if (levels_.empty()) return;
+        std::printf(
+            "\nTriangle 10 pass by level, microseconds of CPU time (pen 1 against the floor, pens 2 to 4 "
+            "against the reference)\n");
+        std::printf("%-7s %8s %7s", "level", "pen 1", "/floor");
+        for (int pen = 2; pen <= 4; ++pen) std::printf(" %7s%d %6s", "pen ", pen, "/ref");
+        std::printf("\n");
+        for (int level = 2; level >= 0; --level) {
+            if (!levels_.count({level, 1})) continue;
+            const double one = levels_.at({level, 1});
+            std::printf("%-7s %8.1f %7.2f", fast_raster::LevelName(static_cast<fast_raster::CpuLevel>(level)), one,
+                        floor > 0 ? one / floor : 0.0);
+            for (int pen = 2; pen <= 4; ++pen) {
+                const auto it = levels_.find({level, pen});
+                const auto ref = reference_.find({0, pen, 10});
+                const double t = it == levels_.end() ? 0 : it->second;
+                std::printf(" %8.1f %6.2f", t, ref == reference_.end() || t == 0 ? 0.0 : t / ref->second);
+            }
+            std::printf("\n");
+        }
     }
 
     std::map<Key, double> fast_, reference_;
     double pixels_ = 0;
-    std::map<std::pair<int, int>, double> plain_, masked_;
+    std::map<std::pair<int, int>, double> levels_;  // (level, pen)
 };
 
 }  // namespace
@@ -368,6 +384,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("drawing level", fast_raster::ActiveLevelName());
     SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -41,6 +41,7 @@
 #include "core/drawer.h"
 #include "core/random.h"
 #include "core/step.h"
+#include "render/raster.h"
 #include "render/screen_drawer.h"
 #include "ui/Unit1.h"
 
@@ -155,8 +156,7 @@ void BM_BareStep(benchmark::State& state) {
     Record(state, agents, rule, Bare, state.iterations(), cpu, cpu);
 }
 
-void BM_DrawnStep(benchmark::State& state) {
-    const int agents = static_cast<int>(state.range(0)), rule = static_cast<int>(state.range(1));
+void DrawnStep(benchmark::State& state, int agents, int rule) {
     Prepare(agents, rule);
     auto w = std::make_unique<World>(*start);
     w->RenderInterval = 1 << 30;  // drawn, never presented
@@ -172,9 +172,11 @@ void BM_DrawnStep(benchmark::State& state) {
     Record(state, agents, rule, Drawn, state.iterations(), cpu, cpu);
 }
 
-void BM_Window(benchmark::State& state) {
-    const int agents = static_cast<int>(state.range(0)), rule = static_cast<int>(state.range(1));
-    const auto column = static_cast<Column>(state.range(2));
+void BM_DrawnStep(benchmark::State& state) {
+    DrawnStep(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+void Window(benchmark::State& state, int agents, int rule, Column column) {
     Prepare(agents, rule);
     World& w = form->world();
     w = *start;
@@ -209,6 +211,38 @@ void BM_Window(benchmark::State& state) {
     state.counters["frame_ms"] = form->PaintBox1->FrameMs();
 }
 
+void BM_Window(benchmark::State& state) {
+    Window(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+           static_cast<Column>(state.range(2)));
+}
+
+// The drawn step and the window at "1", 700 agents under rule 2, at each level
+// of the fast rasteriser the processor has (range 0), side by side.
+constexpr int kLevelAgents = 700, kLevelRule = 2;
+std::map<std::pair<int, int>, Result> levelResults;  // (level, column)
+
+template <class Run>
+void AtLevel(benchmark::State& state, Run run) {
+    const auto level = static_cast<fast_raster::CpuLevel>(state.range(0));
+    if (level > fast_raster::ProcessorLevel()) {
+        state.SkipWithError("the processor lacks this level");
+        return;
+    }
+    const fast_raster::CpuLevel before = fast_raster::ActiveLevel();
+    fast_raster::UseLevel(level);
+    run();
+    fast_raster::UseLevel(before);
+    state.counters["level"] = static_cast<double>(state.range(0));
+}
+
+void BM_DrawnStepAtLevel(benchmark::State& state) {
+    AtLevel(state, [&] { DrawnStep(state, kLevelAgents, kLevelRule); });
+}
+
+void BM_WindowAtLevel(benchmark::State& state) {
+    AtLevel(state, [&] { Window(state, kLevelAgents, kLevelRule, Every); });
+}
+
 void Rows(benchmark::internal::Benchmark* b, const std::vector<std::vector<int64_t>>& extra) {
     for (int agents : {700, 1000}) {
         for (int rule : {0, 2, 18}) {
@@ -232,8 +266,10 @@ public:
             const double steps = at("steps");
             const double wall = run.GetAdjustedRealTime() * static_cast<double>(run.iterations) /
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
-            Result& r =
-                results[{static_cast<int>(at("agents")), static_cast<int>(at("rule")), static_cast<int>(at("column"))}];
+            Result& r = run.counters.count("level")
+                            ? levelResults[{static_cast<int>(at("level")), static_cast<int>(at("column"))}]
+                            : results[{static_cast<int>(at("agents")), static_cast<int>(at("rule")),
+                                       static_cast<int>(at("column"))}];
             // With repetitions, the best of them.
             const auto best = [](double& cell, double seconds, double n) {
                 if (seconds > 0) cell = std::max(cell, n / seconds);
@@ -248,9 +284,32 @@ public:
         Print("Steps per second (wall clock)", &Result::wallRate);
         Print("Steps per CPU second of this process", &Result::ownCpuRate);
         if (xServer > 0) Print("Steps per CPU second of this process and the X server", &Result::cpuRate);
+        PrintLevels();
     }
 
 private:
+    // Wall clock as in the tables above; beside it the rates per CPU second of
+    // this process ("1" also with the X server's), which a busy machine
+    // disturbs less.
+    static void PrintLevels() {
+        if (levelResults.empty()) return;
+        std::printf(
+            "\nBy level of the fast rasteriser, %d agents, rule %d, steps per second: wall clock | per CPU "
+            "second | \"1\" with the X server's CPU\n",
+            kLevelAgents, kLevelRule);
+        std::printf("%-7s %8s %8s %7s | %8s %8s %7s | %8s %7s\n", "level", "drawn", "\"1\"", "1/drawn", "drawn",
+                    "\"1\"", "1/drawn", "\"1\"+X", "1/drawn");
+        for (int level = 2; level >= 0; --level) {
+            const auto drawn = levelResults.find({level, Drawn}), every = levelResults.find({level, Every});
+            if (drawn == levelResults.end() || every == levelResults.end()) continue;
+            const Result &d = drawn->second, &e = every->second;
+            const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+            std::printf("%-7s %8.1f %8.1f %7.2f | %8.1f %8.1f %7.2f | %8.1f %7.2f\n",
+                        fast_raster::LevelName(static_cast<fast_raster::CpuLevel>(level)), d.wallRate, e.wallRate,
+                        ratio(e.wallRate, d.wallRate), d.ownCpuRate, e.ownCpuRate, ratio(e.ownCpuRate, d.ownCpuRate),
+                        e.cpuRate, ratio(e.cpuRate, d.ownCpuRate));
+        }
+    }
     static void Print(const char* title, double Result::*rate) {
         std::printf("\n%s, %d steps each\n", title, kSteps);
         std::printf("%6s %4s", "agents", "rule");
@@ -294,11 +353,20 @@ BENCHMARK(BM_Window)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_DrawnStepAtLevel)->ArgName("level")->DenseRange(0, 2)->Iterations(kSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowAtLevel)
+    ->ArgName("level")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     xServer = FindXServer();
+    benchmark::AddCustomContext("drawing level", fast_raster::ActiveLevelName());
     SpeedTable reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -3,8 +3,12 @@
 //            1920 x 1080, for libx264's "ultrafast" and "veryfast" presets and
 //            the MPEG-4 Part 2 fallback, on pictures of a running world
 //   window   the real main window at render interval "1" (700 agents, rule 2)
-//            for a few seconds, without and with a live recording, and the
-//            frames the recording had to repeat because the encoder fell behind
+//            for a few seconds: without a recording; recording with the world
+//            first (the encoder below the world's priority, frames repeated
+//            when it falls behind); recording with the video first (the world
+//            waits for the encoder). For each: steps a second, the frames in
+//            the file, how many of them repeat a picture, and how much of the
+//            time the world waited
 //   stop     how long "Stop Recording" holds the window's thread after about
 //            ten seconds of recording a running world at 1920 x 1080, with notes
 // Needs a display of 1920 x 1080: scripts/bench.sh runs it under xvfb-run.
@@ -51,8 +55,9 @@ const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
 
 std::map<int, double> encodeRates;     // encoder -> frames a second
 std::map<int, double> encodeCpuRates;  // encoder -> frames a CPU second (all threads)
-std::map<int, double> windowRates;     // recording? -> steps a second
-std::map<int, QString> recordingReports;
+const char* const kWindowModes[] = {"not recording", "world first", "video first"};
+std::map<int, double> windowRates;  // mode -> steps a second
+std::map<int, RecordingSummary> windowRecordings;
 struct StopFigures {
     double blockedMs = 0, finishedMs = 0;
     QString report;
@@ -138,7 +143,8 @@ struct PathDialogs : Dialogs {
 };
 
 void BM_Window(benchmark::State& state) {
-    const bool recording = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
+    const bool recording = mode != 0;
     QTemporaryDir dir;
     PathDialogs dialogs;
     dialogs.path = dir.filePath(QStringLiteral("live.mp4"));
@@ -153,6 +159,7 @@ void BM_Window(benchmark::State& state) {
     form->AgentSettings.RadioGroupRules->SetItemIndex(2);
     form->AgentSettings.RadioGroupRulesClick();
     form->TimeSpace.ButtonReset->click();
+    form->SetRecordingVideoFirst(mode == 2);
     if (recording) form->RecordVideo1->trigger();
 
     long long steps = 0;
@@ -168,10 +175,17 @@ void BM_Window(benchmark::State& state) {
     }
     if (recording) {
         form->RecordVideo1->trigger();
-        recordingReports[1] = form->LastRecordingReport();
+        for (int i = 0; i < 12000 && form->IsFinishingRecording(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const RecordingSummary& s = form->LastRecordingSummary();
+        windowRecordings[mode] = s;
+        state.counters["frames"] = static_cast<double>(s.Frames);
+        state.counters["repeated"] = static_cast<double>(s.Frames - s.Pictures);
+        state.counters["held_share"] = s.Seconds > 0 ? s.HeldSeconds / s.Seconds : 0;
     }
     state.counters["steps_per_second"] = steps / seconds;
-    windowRates[recording ? 1 : 0] = steps / seconds;
+    windowRates[mode] = steps / seconds;
     form.reset();
 }
 
@@ -229,11 +243,21 @@ public:
             std::printf("%-16s %14.1f %18.1f\n", kEncoders[e], rate, encodeCpuRates[e]);
         }
         std::printf("\nThe window at \"1\" (700 agents, rule 2), %.0f s each\n", kWindowSeconds);
-        const double plain = windowRates.count(0) ? windowRates[0] : 0;
-        const double live = windowRates.count(1) ? windowRates[1] : 0;
-        std::printf("%12s %12s %9s\n", "steps/s", "recording", "ratio");
-        std::printf("%12.1f %12.1f %9.2f\n", plain, live, plain > 0 ? live / plain : 0);
-        if (recordingReports.count(1)) std::printf("%s\n", recordingReports[1].toLocal8Bit().constData());
+        std::printf("%-14s %9s %8s %9s %10s %12s\n", "", "steps/s", "frames", "repeated", "repeated%", "world waited");
+        for (const auto& [mode, rate] : windowRates) {
+            std::printf("%-14s %9.1f", kWindowModes[mode], rate);
+            if (windowRecordings.count(mode)) {
+                const RecordingSummary& s = windowRecordings[mode];
+                const long long repeated = s.Frames - s.Pictures;
+                std::printf(" %8lld %9lld %9.0f%% %11.0f%%", s.Frames, repeated,
+                            s.Frames > 0 ? 100.0 * static_cast<double>(repeated) / static_cast<double>(s.Frames) : 0,
+                            s.Seconds > 0 ? 100 * s.HeldSeconds / s.Seconds : 0);
+            }
+            std::printf("\n");
+        }
+        for (const auto& [mode, s] : windowRecordings) {
+            std::printf("%s: %s\n", kWindowModes[mode], s.Text().toLocal8Bit().constData());
+        }
         if (stopFigures) {
             std::printf("\nStopping after %.0f s of recording at %dx%d (700 agents, rule 2, notes)\n", kStopSeconds,
                         kWidth, kHeight);
@@ -247,12 +271,7 @@ public:
 }  // namespace
 
 BENCHMARK(BM_Encode)->ArgName("encoder")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Window)
-    ->ArgName("recording")
-    ->DenseRange(0, 1)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window)->ArgName("mode")->DenseRange(0, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -41,6 +41,11 @@ public:
     /// A step is about to draw. `presents`: it ends with PresentStep, and no
     /// event is handled before that, so nobody sees the picture half drawn.
     virtual void BeginStep(bool presents) { (void)presents; }
+    /// Every agent has moved: the step is over but for its pause.
+    virtual void EndStep(const World& w) { (void)w; }
+    /// The world was seeded afresh or replaced (a reset, a set-up, a population
+    /// file): what follows does not continue what went before.
+    virtual void WorldReplaced(const World& w) { (void)w; }
     /// Pauses the thread; a real drawer sleeps.
     virtual void Sleep(int ms);
 };

@@ -36,6 +36,7 @@ void ResetPopulation(World& w, Drawer& d) {
         a.Alive = 1;
         d.DrawAgent(w, a);
     }
+    d.WorldReplaced(w);
 }
 
 }  // namespace swarm

@@ -217,6 +217,7 @@ void StepWorld(World& w, Drawer& d) {
 
     d.RaiseObstacles();
     if (presents) d.PresentStep(w);
+    d.EndStep(w);
     d.Sleep(w.StepDelayMs);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "music/midi_output.h"
 #include "persist/setup.h"
 #include "ui/Unit1.h"
+#include "ui/controls.h"
 #include "ui/paintbox.h"
 
 using namespace swarm;
@@ -42,12 +44,20 @@ struct Recipe {
     std::function<void(TForm1&)> set;
 };
 
+// The panel's controls by their object names, as the table of settings names them.
+template <class T>
+T* Control(TForm1& f, const char* name) {
+    T* control = f.findChild<T*>(QLatin1String(name));
+    if (control == nullptr) throw std::logic_error(std::string("no control named ") + name);
+    return control;
+}
+
 void Click(TForm1& f, TShiftState held, int x, int y) {
     f.PaintBox1MouseDown(Qt::LeftButton, held, x, y);
 }
 
 void ThreeObstacles(TForm1& f, std::initializer_list<QPoint> corners) {
-    f.RadioGroupObstacles->SetItemIndex(1);
+    Control<TRadioGroup>(f, "RadioGroupObstacles")->SetItemIndex(1);
     for (const QPoint& p : corners) Click(f, ssCtrl | ssLeft, p.x() + 15, p.y() + 15);
 }
 
@@ -63,145 +73,145 @@ const std::vector<Recipe>& Recipes() {
          "coloured by direction.",
          2, 600, 300,
          [](TForm1& f) {
-             f.TrackBarRadius->SetPosition(80);
-             f.TrackBarIndependence->SetPosition(25);
-             f.TrackBarVariance->SetPosition(50);
-             f.RadioGroupColor->SetItemIndex(7);
-             f.TrackBarSize->SetPosition(9);
+             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(80);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(25);
+             Control<TTrackBar>(f, "TrackBarVariance")->SetPosition(50);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(7);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
         {"02-copycats", "Copycats",
          "Rule 1: every agent copies the velocity of its nearest neighbour, and the crowd locks into a few "
          "streams.",
          1, 400, 60,
          [](TForm1& f) {
-             f.RadioGroupColor->SetItemIndex(1);
-             f.TrackBarSize->SetPosition(9);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
         {"03-colour-contagion", "Colour Contagion",
          "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.", 5, 500, 30,
          [](TForm1& f) {
-             f.ButtonSetAllToCMYG->Click();
-             f.RadioGroupRules->SetItemIndex(5);
-             f.TrackBarSize->SetPosition(9);
+             Control<TButton>(f, "ButtonSetAllToCMYG")->Click();
+             Control<TRadioGroup>(f, "RadioGroupRules")->SetItemIndex(5);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
         {"04-starburst", "Starburst",
          "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.", 3, 200,
          30,
          [](TForm1& f) {
              Click(f, ssLeft, kWidth / 2, kHeight / 2);
-             f.TrackBarIndependence->SetPosition(150);
-             f.RadioGroupTrail->SetItemIndex(1);
-             f.RadioGroupAgentViz->SetItemIndex(3);
-             f.RadioGroupColor->SetItemIndex(5);
-             f.TrackBarColorRange->SetPosition(2000);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(150);
+             Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
+             Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(2000);
          }},
         {"05-personal-space", "Personal Space",
          "Rule 12: agents seek those farther than the sight radius and flee the nearer ones, and settle into "
          "an even lattice.",
          12, 500, 300,
          [](TForm1& f) {
-             f.TrackBarRadius->SetPosition(45);
-             f.TrackBarIndependence->SetPosition(30);
-             f.RadioGroupColor->SetItemIndex(7);
-             f.TrackBarSize->SetPosition(7);
+             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(45);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(30);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(7);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(7);
          }},
         {"06-follow-the-leader", "Follow the Leader",
          "Rule 6 with the 1:3:9 hierarchy: each agent seeks its leader's leader, the tree unfolds across the "
          "world.",
          6, 121, 100,
          [](TForm1& f) {
-             f.ButtonFollow139Hierarchy->Click();
-             f.RadioGroupTrail->SetItemIndex(1);
-             f.RadioGroupAgentViz->SetItemIndex(3);
-             f.RadioGroupColor->SetItemIndex(12);
-             f.TrackBarIndependence->SetPosition(60);
+             Control<TButton>(f, "ButtonFollow139Hierarchy")->Click();
+             Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
          }},
         {"07-traffic-waves", "Traffic Waves",
          "Rule 10: one lane of cars, each keeping its headway to the car ahead; jams travel backwards as "
          "density waves.",
          10, 120, 200,
          [](TForm1& f) {
-             f.ButtonFormRightLane->Click();
-             f.RadioGroupColor->SetItemIndex(1);
+             Control<TButton>(f, "ButtonFormRightLane")->Click();
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
          }},
         {"08-lissajous", "Lissajous",
          "Rule 13: each agent places the next on a Lissajous curve and heads for it; the chain draws the figure "
          "in the colours of the agents' tags.",
          13, 300, 50,
          [](TForm1& f) {
-             f.RadioGroupColor->SetItemIndex(12);
-             f.TrackBarSize->SetPosition(12);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(12);
          }},
         {"09-one-sun", "One Sun",
          "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.", 18, 300, 20,
          [](TForm1& f) {
-             f.TrackBarLaunchVelocity->SetPosition(1500);
-             f.ButtonLaunchAsteroidsFromRadius->Click();
-             f.RadioGroupSpace->SetItemIndex(2);
+             Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1500);
+             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
          }},
         {"10-two-suns", "Two Suns",
          "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.", 19, 300, 20,
          [](TForm1& f) {
-             f.TrackBarLaunchVelocity->SetPosition(1200);
-             f.ButtonLaunchAsteroidsFromRadius->Click();
-             f.RadioGroupSpace->SetItemIndex(2);
+             Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1200);
+             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
          }},
         {"11-sun-mars-jupiter", "Sun, Mars and Jupiter",
          "Rule 21: Mars and Jupiter circle the sun while asteroids launched from Mars are tugged by both "
          "planets.",
          21, 400, 30,
          [](TForm1& f) {
-             f.TrackBarLaunchVelocity->SetPosition(1000);
-             f.ButtonLaunchAsteroidsFromMars->Click();
-             f.RadioGroupSpace->SetItemIndex(2);
+             Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1000);
+             Control<TButton>(f, "ButtonLaunchAsteroidsFromMars")->Click();
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
          }},
         {"12-fall-to-earth", "Fall to Earth",
          "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.", 22,
          200, 5,
          [](TForm1& f) {
-             f.RadioGroupAgentViz->SetItemIndex(3);
-             f.RadioGroupTrail->SetItemIndex(1);
-             f.RadioGroupColor->SetItemIndex(1);
-             f.TrackBarLaunchVelocity->SetPosition(2500);
-             f.ButtonLaunchAsteroidsFromRadius->Click();
+             Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
+             Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
+             Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(2500);
+             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
          }},
         {"13-anaglyph-flock", "Anaglyph Flock",
          "Rule 2 in depth: red and cyan eyes draw each agent at its depth; watch it with red-cyan glasses.", 2, 250,
          300,
          [](TForm1& f) {
-             f.RadioGroupColor->SetItemIndex(11);
-             f.TrackBarRadius->SetPosition(120);
-             f.TrackBarIndependence->SetPosition(60);
-             f.TrackBarSize->SetPosition(14);
-             f.TrackBarDepth->SetPosition(60);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(11);
+             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(120);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(14);
+             Control<TTrackBar>(f, "TrackBarDepth")->SetPosition(60);
          }},
         {"14-obstacle-course", "Obstacle Course",
          "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.", 3, 400, 150,
          [](TForm1& f) {
              Click(f, ssLeft, kWidth - 260, kHeight / 2);
              ThreeObstacles(f, {QPoint(1150, 250), QPoint(1350, 560), QPoint(1000, 800)});
-             f.TrackBarIndependence->SetPosition(300);
-             f.RadioGroupColor->SetItemIndex(1);
-             f.RadioGroupSpace->SetItemIndex(0);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(300);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
          }},
         {"15-duet", "Duet",
          "Two musicians, shown white, play glockenspiel and electric piano as their headings turn in a small "
          "flock.",
          2, 60, 100,
          [](TForm1& f) {
-             f.TrackBarRadius->SetPosition(300);
-             f.TrackBarIndependence->SetPosition(100);
-             f.TrackBarVariance->SetPosition(150);
-             f.TrackBarSize->SetPosition(16);
-             f.RadioGroupColor->SetItemIndex(7);
-             f.RadioGroupInstrument1->SetItemIndex(1);
-             f.RadioGroupInstrument2->SetItemIndex(2);
-             f.RadioGroupBeatsPerSecond->SetItemIndex(2);
+             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(300);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(100);
+             Control<TTrackBar>(f, "TrackBarVariance")->SetPosition(150);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(16);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(7);
+             Control<TRadioGroup>(f, "RadioGroupInstrument1")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupInstrument2")->SetItemIndex(2);
+             Control<TRadioGroup>(f, "RadioGroupBeatsPerSecond")->SetItemIndex(2);
              const Agent& a = f.world().Agents[0];
              const Agent& b = f.world().Agents[1];
              Musicians(f, QPoint(static_cast<int>(a.X), static_cast<int>(a.Y)),
                        QPoint(static_cast<int>(b.X), static_cast<int>(b.Y)));
-             f.RadioGroupSound->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupSound")->SetItemIndex(1);
          }},
     };
     return recipes;
@@ -219,12 +229,12 @@ void Prepare(TForm1& f, const Recipe& r, std::uint64_t seed) {
     Randomize(base->world, seed);
     PlaceWorldGeometry(base->world, kWidth, kHeight);
     f.ApplySetup(*base);
-    f.TrackBarPopulation->SetPosition(r.population);
+    Control<TTrackBar>(f, "TrackBarPopulation")->SetPosition(r.population);
     // No records beyond the population: they would only make the file longer.
     for (int i = r.population; i < MaxAgents; ++i) f.world().Agents[static_cast<std::size_t>(i)] = Agent{};
-    f.ButtonReset->Click();
+    Control<TButton>(f, "ButtonReset")->Click();
     // After the seeding: the orbit rules place their planets among the agents.
-    f.RadioGroupRules->SetItemIndex(r.rule);
+    Control<TRadioGroup>(f, "RadioGroupRules")->SetItemIndex(r.rule);
 }
 
 std::string SaveOpenSave(TForm1& f, std::string text) {

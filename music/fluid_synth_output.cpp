@@ -32,11 +32,15 @@ std::string FindSoundFont(const std::vector<std::string>& candidates) {
 
 FluidSynthOutput::FluidSynthOutput(FluidSynthOptions options, MidiStatusChanged changed)
     : options_(std::move(options)), changed_(std::move(changed)) {
-    starter_ = std::thread([this] { Start(); });
+    starter_ = std::thread([this] { Run(); });
 }
 
 FluidSynthOutput::~FluidSynthOutput() {
-    closing_ = true;
+    {
+        std::lock_guard lock(streamMutex_);
+        closing_ = true;
+    }
+    streamWake_.notify_all();
     ready_ = false;
     if (starter_.joinable()) starter_.join();
     if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
@@ -54,18 +58,11 @@ void FluidSynthOutput::Start() {
     fluid_settings_setnum(settings_, "synth.sample-rate", options_.SampleRate);
     fluid_settings_setint(settings_, "audio.period-size", options_.PeriodSize);
     fluid_settings_setint(settings_, "audio.periods", options_.Periods);
+    if (!options_.AudioFileName.empty())
+        fluid_settings_setstr(settings_, "audio.file.name", options_.AudioFileName.c_str());
     synth_ = new_fluid_synth(settings_);
     if (synth_ == nullptr) return Finish(MidiState::NoSound, "No sound: the synthesiser did not start");
 
-    if (!options_.AudioDrivers.empty()) {
-        for (const std::string& name : options_.AudioDrivers) {
-            if (closing_) return;
-            if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK) continue;
-            driver_ = new_fluid_audio_driver(settings_, synth_);
-            if (driver_ != nullptr) break;
-        }
-        if (driver_ == nullptr) return Finish(MidiState::NoSound, "No sound: no audio device");
-    }
     if (closing_) return;
     if (fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
         return Finish(MidiState::NoSound, "No sound: the sound font does not load");
@@ -76,6 +73,63 @@ void FluidSynthOutput::Start() {
     }
     ready_ = true;
     Finish(MidiState::Ready, {});
+}
+
+void FluidSynthOutput::Run() {
+    Start();
+    if (!ready_ || options_.AudioDrivers.empty()) return;
+    std::unique_lock lock(streamMutex_);
+    for (;;) {
+        streamWake_.wait(lock, [this] { return closing_ || streamWanted_ != streamApplied_; });
+        if (closing_) return;
+        streamApplied_ = streamWanted_;
+        const bool open = streamApplied_;
+        lock.unlock();
+        if (open) {
+            OpenStream();
+        } else {
+            CloseStream();
+        }
+        lock.lock();
+    }
+}
+
+void FluidSynthOutput::SetActive(bool active) {
+    {
+        std::lock_guard lock(streamMutex_);
+        streamWanted_ = active;
+    }
+    streamWake_.notify_all();
+}
+
+void FluidSynthOutput::OpenStream() {
+    if (driver_ != nullptr) return;
+    for (const std::string& name : options_.AudioDrivers) {
+        if (closing_) return;
+        if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK) continue;
+        driver_ = new_fluid_audio_driver(settings_, synth_);
+        if (driver_ != nullptr) break;
+    }
+    if (driver_ == nullptr) return SetStatus(MidiState::NoSound, "No sound: no audio device");
+    streamOpen_ = true;
+    if (Status().State != MidiState::Ready) SetStatus(MidiState::Ready, {});
+}
+
+void FluidSynthOutput::CloseStream() {
+    if (driver_ == nullptr) return;
+    delete_fluid_audio_driver(driver_);
+    driver_ = nullptr;
+    streamOpen_ = false;
+    // Notes still sounding would sound on when the stream opens again.
+    fluid_synth_all_sounds_off(synth_, -1);
+}
+
+void FluidSynthOutput::SetStatus(MidiState state, std::string reason) {
+    {
+        std::lock_guard lock(mutex_);
+        status_ = {state, std::move(reason)};
+    }
+    if (changed_ && !closing_) changed_();
 }
 
 void FluidSynthOutput::Finish(MidiState state, std::string reason) {
@@ -124,7 +178,7 @@ MidiStatus FluidSynthOutput::WaitUntilStarted() const {
 }
 
 bool FluidSynthOutput::Render(float* left, float* right, int frames) {
-    if (!ready_.load(std::memory_order_acquire) || driver_ != nullptr) return false;
+    if (!ready_.load(std::memory_order_acquire) || streamOpen_.load()) return false;
     return fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1) == FLUID_OK;
 }
 

@@ -2,8 +2,12 @@
 
 // The built-in synthesiser: FluidSynth with a General MIDI sound font. It
 // starts on a thread of its own (the sound font takes about a second to load)
-// and drops every message until it is ready. Without audio drivers it runs
-// offline and its signal is read with Render, which is how it is tested.
+// and drops every message until it is ready. The audio stream is open only
+// while the output is active (music on): an open stream costs the audio
+// threads and the sound server CPU time even in silence. The same thread
+// opens and closes it, so that a slow sound server never holds the window.
+// Without audio drivers it runs offline and its signal is read with Render,
+// which is how it is tested.
 
 #include <atomic>
 #include <condition_variable>
@@ -38,6 +42,8 @@ struct FluidSynthOptions {
     /// A period of 128 frames is about 3 ms: a note sounds at its tick.
     int PeriodSize = 128;
     int Periods = 3;
+    /// Where FluidSynth's "file" driver writes, when that driver is listed.
+    std::string AudioFileName;
 };
 
 class FluidSynthOutput final : public MidiOutput {
@@ -49,6 +55,10 @@ public:
 
     void ShortMsg(std::uint32_t word) override;
     MidiStatus Status() const override;
+    /// Opens the audio stream (on the synthesiser's thread, once it is ready) or closes it.
+    void SetActive(bool active) override;
+    /// The audio stream is open now.
+    bool StreamOpen() const { return streamOpen_.load(); }
 
     /// Waits until the start has finished, one way or the other, and the
     /// change has been reported.
@@ -61,8 +71,12 @@ public:
     std::string SoundFont() const;
 
 private:
+    void Run();
     void Start();
     void Finish(MidiState state, std::string reason);
+    void SetStatus(MidiState state, std::string reason);
+    void OpenStream();
+    void CloseStream();
 
     FluidSynthOptions options_;
     MidiStatusChanged changed_;
@@ -71,6 +85,11 @@ private:
     _fluid_audio_driver_t* driver_ = nullptr;
     std::atomic<bool> ready_{false};
     std::atomic<bool> closing_{false};
+    std::atomic<bool> streamOpen_{false};
+    std::mutex streamMutex_;
+    std::condition_variable streamWake_;
+    bool streamWanted_ = false;   ///< as last asked, under streamMutex_
+    bool streamApplied_ = false;  ///< as last acted on, under streamMutex_
     mutable std::mutex mutex_;
     mutable std::condition_variable started_;
     MidiStatus status_;

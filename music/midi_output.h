@@ -37,6 +37,9 @@ public:
     /// Sends one short message; dropped unless the output is Ready.
     virtual void ShortMsg(std::uint32_t word) = 0;
     virtual MidiStatus Status() const = 0;
+    /// Music is on (true) or off. An output that plays through an audio device
+    /// holds its stream open only while music is on; the rest ignore it.
+    virtual void SetActive(bool) {}
 };
 
 /// One output device a user can pick: the built-in synthesiser is id 0, the

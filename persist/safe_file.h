@@ -1,7 +1,9 @@
 #pragma once
 
-// Whole-file writes and size-limited reads of the files the program keeps:
-// an existing file is replaced whole or not at all.
+// Every file the program writes goes through here (set-ups, population files,
+// pictures, videos, and any later kind: WriteFileSafely for a content held in
+// memory, SafeFileWriter for one written as it is made), so all keep the same
+// rules; and size-limited reads. An existing file is replaced whole or not at all.
 
 #include <cstddef>
 #include <functional>

@@ -18,9 +18,27 @@ namespace swarm {
 
 inline constexpr const char* SetupFormatName = "swarmlab-setup";
 /// The newest set-up version this program reads and the one it writes.
+///   1: the settings of SetupSettings(), the world's state, obstacles, agents.
+/// A setting missing from a file takes the table's default: the file was
+/// written before that setting existed, so a new setting needs no new version.
+/// The population alone takes no more than the agent records the file holds.
+/// The world's running state (its counters, the random state, bodies,
+/// repulsors, obstacles and agents) is always required: reading back exactly
+/// depends on it. A file of a newer version is refused.
 inline constexpr int SetupVersion = 1;
-/// Files larger than this are not set-ups (nor population files).
-inline constexpr long long LargestWorldFile = 64LL * 1024 * 1024;
+/// Files larger than this are neither set-ups nor population files. The
+/// fullest set-up (all 1000 agent records, each field at its longest text)
+/// takes 1.0 MB as written here and 2.1 MB indented by a pretty-printer (one
+/// value a line); a population file of 1000 agents well under 1 MB. 5 MiB
+/// leaves twice the largest of these.
+inline constexpr long long LargestWorldFile = 5LL * 1024 * 1024;
+/// A text holds at most this many JSON values (numbers, texts, lists, objects
+/// alike) to be a set-up: a full one has about 64,000. Checked before the text
+/// is parsed, so the parse of any text under the size limit stays small.
+inline constexpr long long LargestSetupValueCount = 160000;
+/// The longest name and description, in characters; neither may hold a control character.
+inline constexpr int LongestSetupName = 100;
+inline constexpr int LongestSetupDescription = 600;
 
 /// What the panel shows that the world itself does not keep.
 struct SetupPanel {
@@ -125,6 +143,10 @@ struct SetupError {
 /// content is replaced) and returns true; on failure says why in `error`, and
 /// `out` must not be used. Unknown fields are ignored.
 bool ReadSetup(std::string_view text, Setup& out, SetupError& error);
+
+/// A name made fit for a set-up from any text (a file's name): control
+/// characters become spaces, and it is cut to LongestSetupName characters.
+std::string FitSetupName(std::string_view text);
 
 /// True when the text is meant as a set-up (its first character, after a byte
 /// order mark and white space, opens a JSON object), not as a population file.

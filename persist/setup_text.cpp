@@ -10,7 +10,9 @@
 #include <locale.h>
 #include <system_error>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -32,6 +34,7 @@ constexpr int kFigureLimit = 1 << 20;
 constexpr int kLargestWorld = 8192;
 constexpr int kSmallestWorld = 16;
 constexpr long long kInt32Min = INT32_MIN, kInt32Max = INT32_MAX;
+constexpr std::size_t kDeepestNesting = 16;
 
 // --- The world's own state, beside the settings: one row per field.
 
@@ -219,14 +222,10 @@ void AppendJsonString(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// Colours are 24-bit: the writer and the reader know only "#rrggbb".
 std::string ColorText(TColor c) {
     char text[16];
-    const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, top = c >> 24;
-    if (top != 0) {
-        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", top, r, g, b);
-    } else {
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
-    }
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     return text;
 }
 
@@ -412,6 +411,180 @@ std::string Where(std::string_view text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
+// Appends the UTF-8 of a code point.
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The text of a JSON string's inside, its escapes undone (as far as they are
+// well formed: the parser judges the rest).
+std::string Unescaped(std::string_view s) {
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    std::string out;
+    const auto hex4 = [&](std::size_t at, unsigned& code) {
+        if (at + 4 > s.size()) return false;
+        const auto [end, ec] = std::from_chars(s.data() + at, s.data() + at + 4, code, 16);
+        return ec == std::errc() && end == s.data() + at + 4;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char e = s[++i];
+        switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned code = 0, low = 0;
+                if (!hex4(i + 1, code)) {
+                    out += e;
+                    break;
+                }
+                i += 4;
+                if (code >= 0xD800 && code <= 0xDBFF && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u' &&
+                    hex4(i + 3, low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+                AppendUtf8(out, code);
+                break;
+            }
+            default: out += e; break;
+        }
+    }
+    return out;
+}
+
+// What QJsonDocument does not tell: a key given twice in one object (it keeps
+// one of them silently), and a text of more values than any set-up holds
+// (whose parse would take memory out of all proportion to the text). A light
+// pass over the text, before the parse; faults of syntax are left to the parser.
+bool ScanStructure(std::string_view text, SetupError& error) {
+    struct Frame {
+        bool object = false;
+        std::string path;
+        long long index = 0;                   ///< a list's item
+        std::string key;                       ///< an object's latest key
+        std::unordered_set<std::string> keys;  ///< an object's keys so far
+    };
+    std::vector<Frame> frames;
+    long long values = 0;
+    bool expectKey = false;
+    const auto childPath = [&]() -> std::string {
+        if (frames.empty()) return {};
+        const Frame& f = frames.back();
+        if (!f.object) return f.path + "[" + std::to_string(f.index) + "]";
+        return f.path.empty() ? f.key : f.path + "." + f.key;
+    };
+    const auto count = [&] {
+        if (++values <= LargestSetupValueCount) return true;
+        error.Message = "the text holds more than " + std::to_string(LargestSetupValueCount) +
+                        " values, more than any set-up";
+        return false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '"': {
+                const std::size_t start = i + 1;
+                std::size_t end = start;
+                while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+                if (end >= text.size()) return true;
+                i = end;
+                if (expectKey && !frames.empty() && frames.back().object) {
+                    Frame& f = frames.back();
+                    f.key = Unescaped(text.substr(start, end - start));
+                    if (!f.keys.insert(f.key).second) {
+                        error.Message = childPath() + ": given twice";
+                        return false;
+                    }
+                    expectKey = false;
+                } else if (!count()) {
+                    return false;
+                }
+                break;
+            }
+            case '{':
+            case '[': {
+                if (!count()) return false;
+                // A set-up nests five deep (an agent's figure's point); paths must stay short.
+                if (frames.size() >= kDeepestNesting) {
+                    error.Message = childPath() + ": lists and objects nested deeper than in any set-up";
+                    return false;
+                }
+                Frame f;
+                f.object = c == '{';
+                f.path = childPath();
+                frames.push_back(std::move(f));
+                expectKey = c == '{';
+                break;
+            }
+            case '}':
+            case ']':
+                if (!frames.empty()) frames.pop_back();
+                expectKey = false;
+                break;
+            case ',':
+                if (frames.empty()) break;
+                if (frames.back().object) {
+                    expectKey = true;
+                } else {
+                    ++frames.back().index;
+                }
+                break;
+            case ':':
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n': break;
+            default:
+                // A number, true, false or null: one value, whatever its length.
+                if (!count()) return false;
+                while (i + 1 < text.size() && std::strchr(",]}: \t\r\n\"", text[i + 1]) == nullptr) ++i;
+                break;
+        }
+    }
+    return true;
+}
+
+// The number of characters (code points) of valid UTF-8, and whether any is a
+// control character (C0, DEL or C1).
+struct TextMeasure {
+    std::size_t Characters = 0;
+    bool Control = false;
+};
+
+TextMeasure Measure(std::string_view utf8) {
+    TextMeasure m;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        ++m.Characters;
+        if (c < 0x20 || c == 0x7F) m.Control = true;
+        // U+0080..U+009F: C2 80..C2 9F.
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) m.Control = true;
+    }
+    return m;
+}
+
 class Reader {
 public:
     explicit Reader(SetupError& error) : error_(error) {}
@@ -454,17 +627,15 @@ public:
 
     bool Color(const QJsonValue& v, const std::string& path, TColor& out) {
         const std::string text = v.isString() ? v.toString().toStdString() : std::string();
-        const bool sized = text.size() == 7 || text.size() == 9;
         unsigned long value = 0;
-        bool ok = v.isString() && sized && text[0] == '#';
+        bool ok = v.isString() && text.size() == 7 && text[0] == '#';
         if (ok) {
             const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), value, 16);
             ok = ec == std::errc() && end == text.data() + text.size();
         }
         if (!ok) return Fail(path, Shown(v) + " is not a colour like \"#ff8000\"");
-        const unsigned long top = text.size() == 9 ? value >> 24 : 0;
         const unsigned long r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
-        out = static_cast<TColor>(top << 24 | b << 16 | g << 8 | r);
+        out = static_cast<TColor>(b << 16 | g << 8 | r);
         return true;
     }
 
@@ -553,8 +724,9 @@ struct ValueReader {
 };
 
 bool ReadSetting(Reader& read, const QJsonObject& root, const SetupSetting& s, Setup& out) {
-    QJsonValue v;
-    if (!read.Field(root, {}, s.Name, v)) return false;
+    // A file written before the setting existed: it keeps the new world's default.
+    const QJsonValue v = root.value(QLatin1String(s.Name));
+    if (v.isUndefined()) return true;
     int value = 0;
     switch (s.Kind) {
         case SettingKind::Switch: {
@@ -648,6 +820,10 @@ bool ReadAgents(Reader& read, const QJsonObject& root, Setup& out) {
     QJsonValue v;
     QJsonArray list;
     if (!read.Field(root, {}, "agents", v) || !read.Array(v, "agents", list)) return false;
+    // A file without its population holds as many agents as it has records for, up to the default.
+    if (root.value(QLatin1String("population")).isUndefined() && !list.isEmpty()) {
+        out.world.PopulationSize = std::min(out.world.PopulationSize, static_cast<int>(list.size()));
+    }
     const int population = out.world.PopulationSize;
     if (list.size() > MaxAgents) {
         return read.Fail("agents", std::to_string(list.size()) + " agents, more than " + std::to_string(MaxAgents));
@@ -693,6 +869,24 @@ bool ParseExact(std::string_view text, double& out) {
 }
 bool ParseExact(std::string_view text, float& out) {
     return ParseExactReal(text, out);
+}
+
+std::string FitSetupName(std::string_view text) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80 && ++characters > static_cast<std::size_t>(LongestSetupName)) break;
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            out += ' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 bool LooksLikeSetup(std::string_view text) {
@@ -778,11 +972,17 @@ std::string FormatSetup(const Setup& s) {
 
 bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
     Reader read(error);
+    if (text.size() > static_cast<std::size_t>(LargestWorldFile)) {
+        error.Message = "the text is " + std::to_string(text.size()) + " bytes long, more than any set-up (" +
+                        std::to_string(LargestWorldFile) + " bytes at most)";
+        return false;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (const std::size_t bad = FirstBadUtf8(text); bad != std::string_view::npos) {
         error.Message = Where(text, bad) + ": the text is not valid UTF-8";
         return false;
     }
+    if (!ScanStructure(text, error)) return false;
     QJsonParseError parsed;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
                                                            &parsed);
@@ -815,7 +1015,14 @@ bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
         v = root.value(QLatin1String(name));
         if (v.isUndefined()) continue;
         if (!v.isString()) return read.Fail(name, Shown(v) + " is not a text");
-        (name[0] == 'n' ? out.Name : out.Description) = v.toString().toStdString();
+        std::string& field = name[0] == 'n' ? out.Name : out.Description;
+        field = v.toString().toStdString();
+        const std::size_t longest = name[0] == 'n' ? LongestSetupName : LongestSetupDescription;
+        const TextMeasure m = Measure(field);
+        if (m.Characters > longest) {
+            return read.Fail(name, std::to_string(m.Characters) + " characters, more than " + std::to_string(longest));
+        }
+        if (m.Control) return read.Fail(name, "holds a control character (such as a line break)");
     }
     for (const SetupSetting& s : SetupSettings()) {
         if (!ReadSetting(read, root, s, out)) return false;

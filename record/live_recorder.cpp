@@ -4,8 +4,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
+
+#include <QPainter>
 
 #include "record/sound_track.h"
 #include "record/video_writer.h"
@@ -14,8 +17,9 @@ namespace swarm {
 
 namespace {
 
-// Well below the window's thread on a busy machine (a tenth of its share of a core).
-constexpr int kWorkerNice = 10;
+// When the world comes first: well below the window's thread on a busy
+// machine (a tenth of its share of a core).
+constexpr int kWorldFirstNice = 10;
 // The sound is rendered at most this many samples at a time (about 0.19 s).
 constexpr long long kSoundSlice = 8192;
 
@@ -32,11 +36,29 @@ QString FormatFrameCount(long long n) {
     return n < 0 ? QStringLiteral("-") + digits : digits;
 }
 
+QImage FitPicture(const QImage& picture, int width, int height) {
+    if (picture.size() == QSize(width, height)) return picture;
+    QImage frame(width, height, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return frame;
+    const QSize fitted = picture.size().scaled(width, height, Qt::KeepAspectRatio);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint((width - fitted.width()) / 2, (height - fitted.height()) / 2), fitted), picture);
+    return frame;
+}
+
 QString RecordingSummary::Text() const {
     QString text = QStringLiteral("Recorded %1, %2 frames")
                        .arg(FormatRecordingTime(static_cast<double>(Frames) / Fps), FormatFrameCount(Frames));
     if (Repeated > 0) {
         text += QStringLiteral(", %1 repeated because the encoder fell behind").arg(FormatFrameCount(Repeated));
+    }
+    const int heldPercent = Seconds > 0 ? static_cast<int>(std::lround(100 * HeldSeconds / Seconds)) : 0;
+    if (heldPercent >= 1) {
+        text += QStringLiteral("; the world waited for the encoder %1 % of the time (%2 of %3)")
+                    .arg(heldPercent)
+                    .arg(FormatRecordingTime(HeldSeconds), FormatRecordingTime(Seconds));
     }
     if (Fallback) text += QStringLiteral(" (MPEG-4 Part 2: this system's FFmpeg has no H.264 encoder)");
     return text;
@@ -53,7 +75,11 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     Stop();
     options_ = options;
     writer_ = std::make_unique<VideoWriter>();
-    queued_ = repeated_ = 0;
+    queued_ = repeated_ = pictures_ = 0;
+    stoppedAt_ = 0;
+    holding_ = false;
+    heldSince_ = heldTotal_ = 0;
+    heldLast_ = -1;
     queue_.clear();
     stopping_ = false;
     onFinished_ = nullptr;
@@ -69,7 +95,7 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     std::promise<bool> opened;
     std::future<bool> ok = opened.get_future();
     worker_ = std::thread([this, &opened] {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+        if (!options_.VideoFirst) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorldFirstNice);
         const bool open = writer_->Open({.Path = options_.Path,
                                          .Width = options_.Width,
                                          .Height = options_.Height,
@@ -95,30 +121,66 @@ bool LiveRecorder::Start(const LiveRecordingOptions& options, QString& error) {
     return true;
 }
 
-double LiveRecorder::Elapsed() const {
-    if (!recording_) return 0;
+double LiveRecorder::WallElapsed() const {
     if (clock_) return clock_();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void LiveRecorder::Capture(const QImage& picture) {
-    if (!recording_) return;
-    // Frame n belongs to time n / fps; every frame due by now shows this picture.
-    const long long due = static_cast<long long>(std::floor(Elapsed() * options_.Fps)) + 1;
-    const int copies = static_cast<int>(std::min<long long>(due - queued_, 1 << 20));
-    if (copies <= 0) return;
-    queued_ += copies;
+double LiveRecorder::Elapsed() const {
+    if (!recording_) return 0;
+    return (holding_ ? heldSince_ : WallElapsed()) - heldTotal_;
+}
+
+void LiveRecorder::EndHold(double now) {
+    heldTotal_ += now - heldSince_;
+    heldLast_ = now;
+    holding_ = false;
+}
+
+bool LiveRecorder::HoldsWorld() {
+    if (!recording_ || !holding_) return false;
     {
         std::lock_guard lock(mutex_);
-        if (failed_) return;
+        if (!failed_ && static_cast<int>(queue_.size()) >= options_.QueueFrames) return true;
+    }
+    EndHold(WallElapsed());
+    return false;
+}
+
+bool LiveRecorder::HeldWithin(double seconds) const {
+    if (!recording_) return false;
+    return holding_ || (heldLast_ >= 0 && WallElapsed() - heldLast_ <= seconds);
+}
+
+bool LiveRecorder::Capture(const QImage& picture) {
+    if (!recording_) return true;
+    if (holding_ && HoldsWorld()) return false;
+    // Frame n belongs to time n / fps; every frame due by now shows this picture.
+    const double now = WallElapsed();
+    const long long due = static_cast<long long>(std::floor((now - heldTotal_) * options_.Fps)) + 1;
+    const int copies = static_cast<int>(std::min<long long>(due - queued_, 1 << 20));
+    if (copies <= 0) return true;
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_) return true;
         if (static_cast<int>(queue_.size()) >= options_.QueueFrames) {
+            if (options_.VideoFirst) {
+                // The clock stops here; the frame is taken when the encoder has room.
+                heldSince_ = now;
+                holding_ = true;
+                return false;
+            }
+            queued_ += copies;
             queue_.back().Copies += copies;
             repeated_ += copies;
-            return;
+            return true;
         }
+        queued_ += copies;
+        ++pictures_;
         queue_.push_back({picture, copies});
     }
     wake_.notify_one();
+    return true;
 }
 
 void LiveRecorder::Tap(std::uint32_t word) {
@@ -146,14 +208,15 @@ void LiveRecorder::Work() {
             item = std::move(queue_.front());
             queue_.pop_front();
         }
+        if (holding_ && options_.Room) options_.Room();
         if (failed_) continue;
+        if (options_.BeforeFrame) options_.BeforeFrame();
         bool ok = true;
-        if (item.Picture.isNull() || item.Picture.size() != QSize(options_.Width, options_.Height)) {
-            if (black.isNull()) {
-                black = QImage(options_.Width, options_.Height, QImage::Format_RGB32);
-                black.fill(Qt::black);
-            }
+        if (item.Picture.isNull()) {
+            if (black.isNull()) black = FitPicture(QImage(), options_.Width, options_.Height);
             item.Picture = black;
+        } else {
+            item.Picture = FitPicture(item.Picture, options_.Width, options_.Height);
         }
         for (int i = 0; ok && i < item.Copies; ++i) {
             // The sound up to this frame's start: every message before it was
@@ -204,6 +267,8 @@ void LiveRecorder::FinishFile() {
 
 void LiveRecorder::RequestStop(std::function<void()> finished) {
     if (!recording_) return;
+    stoppedAt_ = WallElapsed();
+    if (holding_) EndHold(stoppedAt_);
     recording_ = false;
     {
         std::lock_guard lock(mutex_);
@@ -220,6 +285,9 @@ RecordingSummary LiveRecorder::Stop() {
     RecordingSummary summary = summary_;
     summary.Path = options_.Path;
     summary.Repeated = repeated_;
+    summary.Pictures = pictures_;
+    summary.Seconds = stoppedAt_;
+    summary.HeldSeconds = heldTotal_;
     summary.Fps = options_.Fps;
     summary.Fallback = fallback_;
     return summary;

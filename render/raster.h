@@ -7,9 +7,10 @@
 //  - fast_raster draws the figures a step paints by the thousand (triangles,
 //    axis-aligned rectangles and lines with pens 1 to 4 pixels wide, of
 //    moderate size) with whole-number edge walks, and declines everything else.
-//    Where the processor has AVX-512, a triangle within 32 pixels a side is
-//    worked out sixteen rows at a time as each row's pixels in a bit mask,
-//    and those masks can be kept (Footprint) to erase the triangle later.
+//    A triangle within 32 pixels a side is worked out as each row's pixels
+//    in a bit mask, several rows at a time where the processor has vectors
+//    for it (CpuLevel), and those masks can be kept (Footprint) to erase the
+//    triangle later.
 
 #include <algorithm>
 #include <cstdint>
@@ -68,7 +69,7 @@ void Ellipse(const RasterTarget& t, int x1, int y1, int x2, int y2, const Raster
 namespace fast_raster {
 
 /// The pixels a small triangle drawn with a solid brush covers, fill and
-/// outline, as the masked path works them out row by row. The caller keeps
+/// outline, as the small-triangle path works them out row by row. The caller keeps
 /// one for a figure it will paint again in one colour (an agent's erase), and
 /// that painting then stores these rows instead of working them out again. It
 /// holds the pixels of one triangle, pen width and picture size, and is used
@@ -92,12 +93,26 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
              Footprint* kept = nullptr);
 /// The same for a line.
 bool Line(const RasterTarget& t, Point from, Point to, const RasterPaint& paint);
-/// True when the processor has masked stores (AVX-512): small triangles are
-/// then drawn by row masks, and larger ones' rows filled by masked stores.
-bool MaskedRunsSupported();
-/// Draws by masked stores where supported (the default there) or by plain
-/// stores; returns which way is now in use. The pixels are the same.
-bool UseMaskedRuns(bool on);
+/// The instruction sets the fast rasteriser has ways for, from the plainest.
+/// Small triangles (fill, outline, kept footprints, wide pens) are worked out
+/// by row masks at every level, sixteen rows a vector with AVX-512, eight with
+/// AVX2; the plain level walks them. The pixels are the same at every level.
+enum class CpuLevel { Plain, Avx2, Avx512 };
+/// The highest level the processor has.
+CpuLevel ProcessorLevel();
+/// The level in use: chosen once at start, the processor's own unless the
+/// environment variable SWARMLAB_CPU names a lower one ("plain", "avx2" or
+/// "avx512"; never a higher one).
+CpuLevel ActiveLevel();
+/// Puts `level` in use, lowered to the processor's (for tests and
+/// benchmarks); returns the level now in use.
+CpuLevel UseLevel(CpuLevel level);
+/// "plain", "avx2" or "avx512", as SWARMLAB_CPU takes them.
+const char* LevelName(CpuLevel level);
+/// The level in use by name, for the version text and the benchmarks.
+inline const char* ActiveLevelName() {
+    return LevelName(ActiveLevel());
+}
 /// A one-pixel line with both ends inside the image (pixels `bits`, `stride`
 /// pixels a row), as reference_raster::Line draws it.
 void LongLineInside(std::uint32_t* bits, qsizetype stride, Point from, Point to, QRgb pixel);

@@ -1,20 +1,24 @@
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// The triangle fill's runs by masked stores, where the processor has them.
+// The AVX2 and AVX-512 levels, where the compiler can build them for the
+// functions that use them alone.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define SWARM_MASKED_RUNS 1
+#define SWARM_VECTOR_LEVELS 1
 #include <immintrin.h>
-
-#include <atomic>
 #else
-#define SWARM_MASKED_RUNS 0
+#define SWARM_VECTOR_LEVELS 0
 #endif
 
 #include "render/raster.h"
@@ -225,14 +229,40 @@ private:
     int dy_ = 1, stepWhole_ = 0, stepRem_ = 0, stepOver_ = -1, rem_ = 0, x_ = 0;
 };
 
+// Where a walk's runs go, row by row: Row(y) and Stride() step from row to
+// row, Fill(row, first, last) takes the run first..last (none when first > last).
+// PixelRuns paints them in one colour.
+struct PixelRuns {
+    const RasterTarget& t;
+    QRgb pixel;
+    std::uint32_t* Row(int y) const { return t.Row(y); }
+    qsizetype Stride() const { return t.stride; }
+    [[gnu::always_inline]] void Fill(std::uint32_t* row, int first, int last) const {
+        FillRun(row, first, last, pixel);
+    }
+};
+
+// BitRuns sets them as bits of the rows of a window: row y is masks[y - top],
+// column x its bit x - left.
+struct BitRuns {
+    std::uint32_t* masks;
+    int left, top;
+    std::uint32_t* Row(int y) const { return masks + (y - top); }
+    static qsizetype Stride() { return 1; }
+    void Fill(std::uint32_t* row, int first, int last) const {
+        if (first > last) return;
+        *row |= ((2u << (last - left)) - 1) & ~((1u << (first - left)) - 1);
+    }
+    void Set(Point p) const { masks[p.y - top] |= 1u << (p.x - left); }
+};
+
 // Rows a.y to c.y - 1 after sorting the corners by y, as the reference does,
 // each from the left crossing rounded up to the right one rounded down. Where
 // a crossing is a whole number the reference's double may land a hair either
 // side of it, but that pixel's centre lies on the edge, and the outline drawn
 // after the fill paints it whatever the fill left there.
-// Runs::Fill(row, first, last, pixel) fills each row's run.
 template <class Runs>
-[[gnu::always_inline]] inline void FillTriangleWith(const RasterTarget& t, const Point* points, QRgb pixel) {
+[[gnu::always_inline]] inline void FillTriangleWith(const RasterTarget& t, const Point* points, const Runs& runs) {
     Point a = points[0], b = points[1], c = points[2];
     if (b.y < a.y) std::swap(a, b);
     if (c.y < b.y) std::swap(b, c);
@@ -252,19 +282,19 @@ template <class Runs>
     const int widthLast = t.width - 1;
     // Corners within the image's columns keep every crossing there: no clamp per row.
     const bool within = std::min(a.x, std::min(b.x, c.x)) >= 0 && std::max(a.x, std::max(b.x, c.x)) <= widthLast;
-    std::uint32_t* row = t.Row(y);
+    std::uint32_t* row = runs.Row(y);
     const auto half = [&](EdgeWalk& left, EdgeWalk& right, int end) {
         if (within) {
             for (;; left.Next(), right.Next()) {
-                Runs::Fill(row, left.Ceil(), right.Floor(), pixel);
-                row += t.stride;
+                runs.Fill(row, left.Ceil(), right.Floor());
+                row += runs.Stride();
                 if (++y > end) break;
             }
             return;
         }
         for (;; left.Next(), right.Next()) {
-            Runs::Fill(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast), pixel);
-            row += t.stride;
+            runs.Fill(row, std::max(left.Ceil(), 0), std::min(right.Floor(), widthLast));
+            row += runs.Stride();
             if (++y > end) break;
         }
     };
@@ -288,54 +318,8 @@ template <class Runs>
     }
 }
 
-struct StoredRuns {
-    [[gnu::always_inline]] static void Fill(std::uint32_t* row, int first, int last, QRgb pixel) {
-        FillRun(row, first, last, pixel);
-    }
-};
-
-#if SWARM_MASKED_RUNS
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-// A row's run as one store of up to sixteen pixels under a mask, with no
-// branch on its length: most of a small triangle's rows, whose lengths change
-// from row to row and from one figure to the next, where the stores above
-// guess at them. Longer runs first take whole sixteens. The lanes the mask
-// leaves out are neither read nor written, past the picture's end too.
-struct MaskedRuns {
-    static void Fill(std::uint32_t* row, int first, int last, QRgb pixel) {
-        const __m512i pixels = _mm512_set1_epi32(static_cast<int>(pixel));
-        std::uint32_t* p = row + first;
-        int n = last - first + 1;
-        for (; n > 16; n -= 16, p += 16) _mm512_storeu_si512(p, pixels);
-        const auto lanes = static_cast<unsigned>(std::max(n, 0));
-        _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << lanes) - 1), pixels);
-    }
-};
-
-// Compiled for the wider instructions as a whole (flatten), so the store above
-// goes in line into the rows' loop; called only where the processor has them.
-[[gnu::flatten, gnu::noinline]] void FillTriangleMasked(const RasterTarget& t, const Point* points, QRgb pixel) {
-    FillTriangleWith<MaskedRuns>(t, points, pixel);
-}
-#pragma GCC pop_options
-
-const bool kMaskedRunsSupported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-}();
-// Switched only by the tests, which try both ways.
-std::atomic<bool> useMaskedRuns = kMaskedRunsSupported;
-#endif
-
-void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
-#if SWARM_MASKED_RUNS
-    if (useMaskedRuns.load(std::memory_order_relaxed)) {
-        FillTriangleMasked(t, points, pixel);
-        return;
-    }
-#endif
-    FillTriangleWith<StoredRuns>(t, points, pixel);
+[[gnu::noinline]] void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
+    FillTriangleWith(t, points, PixelRuns{t, pixel});
 }
 
 // The corners in the order the polygon visits them make an axis-aligned
@@ -422,7 +406,9 @@ private:
 
 // One run a row, as the pixel offsets j from the upper end: u = 2 j + ex, with
 // x mirrored (j counted leftwards) when the stroke runs down to the left.
-void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) {
+template <class Runs>
+[[gnu::always_inline]] inline void WideStrokeWith(const RasterTarget& t, Point p, Point q, int width,
+                                                  const Runs& runs) {
     if (q.y < p.y) std::swap(p, q);
     const int lean = 1 - width % 2;
     const int sign = q.x < p.x ? -1 : 1;
@@ -432,14 +418,14 @@ void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) 
     const int iLast = std::min(dy + (width - lean - 1) / 2, t.height - 1 - p.y);
     if (i > iLast) return;
     const int widthLast = t.width - 1;
-    std::uint32_t* row = t.Row(p.y + i);
+    std::uint32_t* row = runs.Row(p.y + i);
     const auto fill = [&](int lo, int hi) {
         const int first = sign > 0 ? p.x + lo : p.x - hi, last = sign > 0 ? p.x + hi : p.x - lo;
-        FillRun(row, std::max(first, 0), std::min(last, widthLast), pixel);
+        runs.Fill(row, std::max(first, 0), std::min(last, widthLast));
     };
     int v = 2 * i + lean;
     if (dx == 0 || dy == 0) {
-        for (; i <= iLast; ++i, v += 2, row += t.stride) {
+        for (; i <= iLast; ++i, v += 2, row += runs.Stride()) {
             int m = std::abs(v) < width ? DiscReach(width, std::abs(v)) : -1;
             if (dy == 0) {
                 // Every row of a level stroke reaches at least a pixel past
@@ -485,12 +471,16 @@ void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) 
         if (lo <= hi) fill(lo, hi);
         if (++i > iLast) break;
         v += 2;
-        row += t.stride;
+        row += runs.Stride();
         alongLo.Next();
         alongHi.Next();
         lower.Next();
         upper.Next();
     }
+}
+
+void WideStroke(const RasterTarget& t, Point p, Point q, int width, QRgb pixel) {
+    WideStrokeWith(t, p, q, width, PixelRuns{t, pixel});
 }
 
 // The reference's fill of an axis-aligned rectangle is rows top..bottom - 1
@@ -506,262 +496,54 @@ void WideAxisRectangle(const RasterTarget& t, const Point* p, const RasterPaint&
     for (int i = 0; i < 4; ++i) WideStroke(t, p[i], p[(i + 1) & 3], paint.penWidth, paint.pen);
 }
 
-#if SWARM_MASKED_RUNS
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-#pragma GCC diagnostic push
-// GCC 12 takes the intrinsics' own undefined starting vectors for uninitialised values.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Small triangles, pen 1 to 4, by bit masks: each row's fill and outline as
-// the pixels of a window 16 or 32 wide, worked out for sixteen rows at once,
-// then one masked store a row (two for rows wider than sixteen), the pen's
-// pixels blended over the brush's. The quotients are the walks' own
-// rationals divided in single precision: numerators under 2^13 and
-// denominators under 64 here, so a quotient that is not whole lies at least
-// 1/64 from a whole number and its float within 2^-11 of it, and a whole one
-// comes out exact.
+// Small triangles, at every level: a window of rows at most 32 pixels wide
+// holding the figure with the pen's reach, each row's pixels a bit mask.
 constexpr int kSmallRows = Footprint::kRows;
 
-[[gnu::always_inline]] inline __m512i FloorQuotient(__m512i num, __m512 den) {
-    return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
-                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-}
-[[gnu::always_inline]] inline __m512i CeilQuotient(__m512i num, __m512 den) {
-    return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
-                                    _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-}
-[[gnu::always_inline]] inline __m512i Splat(int v) {
-    return _mm512_set1_epi32(v);
-}
-// Bits first..last of each lane in `on` where first <= last (both within the
-// window there); nothing elsewhere.
-[[gnu::always_inline]] inline __m512i RunBits(__mmask16 on, __m512i first, __m512i last) {
-    on = _mm512_mask_cmple_epi32_mask(on, first, last);
-    const __m512i upTo = _mm512_sub_epi32(_mm512_sllv_epi32(Splat(2), last), Splat(1));
-    const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(Splat(1), first), Splat(1));
-    return _mm512_maskz_andnot_epi32(on, below, upTo);
-}
-
-// A one-pixel side as LongLineInside walks it, by rows: the run of pixels it
-// lights on each row, less the pixels at a tie, which Tie() then lights one by
-// one by the reference's formula.
-struct ThinRows {
-    Point from, to, start;
-    int major, minor, sign;  // sign: the minor coordinate's way from start
-    bool alongX;
-
-    ThinRows(Point p, Point q) : from(p), to(q) {
-        const int dx = q.x - p.x, dy = q.y - p.y, adx = std::abs(dx), ady = std::abs(dy);
-        alongX = adx >= ady;
-        major = alongX ? adx : ady;
-        minor = alongX ? ady : adx;
-        const bool flip = alongX ? dx < 0 : dy < 0;
-        start = flip ? q : p;
-        const int minorDelta = alongX ? dy : dx;
-        sign = (flip ? minorDelta > 0 : minorDelta < 0) ? -1 : 1;
-    }
-
-    // The runs on rows y, relative to the window at wx, added to `bits`; returns
-    // the rows holding a tie.
-    [[gnu::always_inline]] __mmask16 Rows(__m512i y, int wx, __m512i& bits) const {
-        if (alongX) {
-            // Step i lies on row k = floor((2 i minor + major) / (2 major)):
-            // row k holds the steps from ceil((2k - 1) major / (2 minor)) up
-            // to the next row's first, the first at a tie when that divides.
-            const __m512i k = _mm512_mullo_epi32(_mm512_sub_epi32(y, Splat(start.y)), Splat(sign));
-            const __mmask16 on =
-                _mm512_cmpge_epi32_mask(k, _mm512_setzero_si512()) & _mm512_cmple_epi32_mask(k, Splat(minor));
-            const __m512i base = Splat(start.x - wx);
-            if (minor == 0) {
-                bits = _mm512_or_si512(bits, RunBits(on, base, Splat(start.x + major - wx)));
-                return 0;
-            }
-            const __m512 den = _mm512_set1_ps(static_cast<float>(2 * minor));
-            const __m512i twoK = _mm512_add_epi32(k, k), m = Splat(major);
-            const __m512i n1 = _mm512_mullo_epi32(_mm512_sub_epi32(twoK, Splat(1)), m);
-            const __m512i n2 = _mm512_mullo_epi32(_mm512_add_epi32(twoK, Splat(1)), m);
-            const __m512i i1 = CeilQuotient(n1, den), i2 = CeilQuotient(n2, den);
-            const __mmask16 tie = _mm512_mask_cmpeq_epi32_mask(on, _mm512_mullo_epi32(i1, Splat(2 * minor)), n1) &
-                                  _mm512_cmpgt_epi32_mask(i1, _mm512_setzero_si512());
-            const __m512i first = _mm512_max_epi32(_mm512_mask_add_epi32(i1, tie, i1, Splat(1)), _mm512_setzero_si512());
-            const __m512i last = _mm512_min_epi32(_mm512_sub_epi32(i2, Splat(1)), m);
-            bits = _mm512_or_si512(bits, RunBits(on, _mm512_add_epi32(base, first), _mm512_add_epi32(base, last)));
-            return tie;
-        }
-        // One pixel a row: step i = y - start.y, offset floor((2 i minor + major) / (2 major)).
-        const __m512i i = _mm512_sub_epi32(y, Splat(start.y));
-        const __mmask16 on = _mm512_cmpge_epi32_mask(i, _mm512_setzero_si512()) & _mm512_cmple_epi32_mask(i, Splat(major));
-        const __m512i num = _mm512_add_epi32(Splat(major), _mm512_mullo_epi32(i, Splat(2 * minor)));
-        const __m512i off = FloorQuotient(num, _mm512_set1_ps(static_cast<float>(2 * major)));
-        const __mmask16 tie = _mm512_mask_cmpeq_epi32_mask(on, _mm512_mullo_epi32(off, Splat(2 * major)), num);
-        const __m512i x = _mm512_add_epi32(Splat(start.x - wx), _mm512_mullo_epi32(off, Splat(sign)));
-        bits = _mm512_or_si512(bits, RunBits(on & ~tie, x, x));
-        return tie;
-    }
-
-    // Lights the pixel at the tie on row y; returns where it is.
-    Point Tie(const RasterTarget& t, int y, QRgb pixel) const {
-        Point at{};
-        if (alongX) {
-            at.x = start.x + (2 * sign * (y - start.y) - 1) * major / (2 * minor);
-            at.y = static_cast<int>(from.y + (static_cast<double>(at.x) - from.x) * SlopeAlongX(from, to) + 0.5);
-        } else {
-            at.x = static_cast<int>(from.x + (static_cast<double>(y) - from.y) * SlopeAlongY(from, to) + 0.5);
-            at.y = y;
-        }
-        t.Row(at.y)[at.x] = pixel;
-        return at;
-    }
+struct SmallWindow {
+    int left, top, rows;
+    int halves;  ///< the width in sixteen-pixel halves
 };
 
-// A side in a pen 2 to 4 wide, as WideStroke works out each row's run, for
-// sixteen rows at once.
-struct WideRows {
-    Point p;
-    int width, sign, dx, dy, ex, lean, iFirst, iLast, side;
-    long long length2;
-    __m512i disc;  // DiscReach by |v| for |v| < width, -1 beyond
+// The window of a triangle whose figure, with the pen's reach, lies on the
+// picture within 32 pixels a side; false when there is none. It stays inside
+// the row (moved back from the right edge), so no store reaches past a row.
+bool FindSmallWindow(const RasterTarget& t, const PointBounds& b, int penWidth, SmallWindow& w) {
+    const int reach = penWidth / 2;
+    const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
+    if (right - left >= 32 || bottom - top >= kSmallRows || left < 0 || top < 0 || right >= t.width ||
+        bottom >= t.height || t.width < 32) {
+        return false;
+    }
+    w.halves = right - left < 16 ? 1 : 2;
+    w.left = std::min(left, t.width - 16 * w.halves);
+    w.top = top;
+    w.rows = bottom - top + 1;
+    return true;
+}
 
-    WideRows(Point from, Point to, int penWidth, __m512i discs) : p(from), width(penWidth), disc(discs) {
-        Point q = to;
-        if (q.y < p.y) std::swap(p, q);
-        lean = 1 - width % 2;
-        sign = q.x < p.x ? -1 : 1;
-        dx = (q.x - p.x) * sign;
-        dy = q.y - p.y;
-        ex = lean * sign;
-        iFirst = -((width + lean - 1) / 2);
-        iLast = dy + (width - lean - 1) / 2;
-        length2 = static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy;
-        side = dx != 0 && dy != 0 ? static_cast<int>(FloorSqrt(width * width * length2 - 1)) : 0;
-    }
+// True when `kept` holds this triangle on this picture at this pen width and
+// it is painted in one colour, pen and brush alike.
+bool PaintsKept(const Footprint* kept, const RasterTarget& t, const Point* points, const RasterPaint& paint) {
+    return kept != nullptr && paint.brushSolid && paint.pen == paint.brush && kept->penWidth == paint.penWidth &&
+           kept->width == t.width && kept->height == t.height && kept->points[0] == points[0] &&
+           kept->points[1] == points[1] && kept->points[2] == points[2];
+}
 
-    [[gnu::always_inline]] __m512i Reach(__m512i absV) const {
-        return _mm512_permutexvar_epi32(_mm512_min_epi32(absV, Splat(15)), disc);
-    }
-    // An end's disc reaching m: offsets (-m - ex) >> 1 to (m - ex) >> 1 from the end.
-    [[gnu::always_inline]] __m512i DiscFirst(__m512i m) const {
-        return _mm512_srai_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_setzero_si512(), m), Splat(ex)), 1);
-    }
-    [[gnu::always_inline]] __m512i DiscLast(__m512i m) const {
-        return _mm512_srai_epi32(_mm512_sub_epi32(m, Splat(ex)), 1);
-    }
-
-    [[gnu::always_inline]] void Rows(__m512i y, int wx, __m512i& bits) const {
-        const __m512i zero = _mm512_setzero_si512(), dxs = Splat(dx);
-        const __m512i i = _mm512_sub_epi32(y, Splat(p.y));
-        __mmask16 on = _mm512_cmpge_epi32_mask(i, Splat(iFirst)) & _mm512_cmple_epi32_mask(i, Splat(iLast));
-        const __m512i v = _mm512_add_epi32(_mm512_add_epi32(i, i), Splat(lean));
-        const __m512i vb = _mm512_sub_epi32(v, Splat(2 * dy));
-        const __m512i mTop = Reach(_mm512_abs_epi32(v)), mBottom = Reach(_mm512_abs_epi32(vb));
-        __m512i lo, hi;
-        if (dy == 0) {
-            // Every row of a level side reaches past both ends: one run.
-            lo = DiscFirst(mTop);
-            hi = _mm512_add_epi32(dxs, DiscLast(mTop));
-        } else if (dx == 0) {
-            __m512i m = _mm512_max_epi32(mTop, mBottom);
-            const __mmask16 through = _mm512_cmpgt_epi32_mask(v, zero) & _mm512_cmplt_epi32_mask(vb, zero);
-            m = _mm512_mask_blend_epi32(through, m, Splat(width - 1));
-            on &= _mm512_cmpge_epi32_mask(m, zero);
-            lo = DiscFirst(m);
-            hi = DiscLast(m);
-        } else {
-            // Over the body, then widened by the discs about either end.
-            const __m512 alongDen = _mm512_set1_ps(static_cast<float>(2 * dx));
-            const __m512 acrossDen = _mm512_set1_ps(static_cast<float>(2 * dy));
-            const __m512i along = _mm512_sub_epi32(_mm512_mullo_epi32(v, Splat(-dy)), Splat(ex * dx));
-            const __m512i alongLo = FloorQuotient(along, alongDen);
-            const __m512i alongHi =
-                FloorQuotient(_mm512_add_epi32(along, Splat(static_cast<int>(2 * length2 - 1))), alongDen);
-            const __m512i dxv = _mm512_mullo_epi32(v, dxs);
-            const __m512i lower = FloorQuotient(_mm512_sub_epi32(Splat(side + ex * dy), dxv), acrossDen);
-            const __m512i upper = FloorQuotient(_mm512_add_epi32(dxv, Splat(side - ex * dy)), acrossDen);
-            lo = _mm512_max_epi32(_mm512_add_epi32(alongLo, Splat(1)), _mm512_sub_epi32(zero, lower));
-            hi = _mm512_min_epi32(alongHi, upper);
-            const __mmask16 empty = _mm512_cmpgt_epi32_mask(lo, hi);
-            lo = _mm512_mask_mov_epi32(lo, empty, Splat(INT_MAX));
-            hi = _mm512_mask_mov_epi32(hi, empty, Splat(INT_MIN));
-            const __mmask16 top = _mm512_cmpge_epi32_mask(mTop, zero);
-            lo = _mm512_mask_min_epi32(lo, top, lo, DiscFirst(mTop));
-            hi = _mm512_mask_max_epi32(hi, top, hi, DiscLast(mTop));
-            const __mmask16 bottom = _mm512_cmpge_epi32_mask(mBottom, zero);
-            lo = _mm512_mask_min_epi32(lo, bottom, lo, _mm512_add_epi32(dxs, DiscFirst(mBottom)));
-            hi = _mm512_mask_max_epi32(hi, bottom, hi, _mm512_add_epi32(dxs, DiscLast(mBottom)));
-        }
-        const __m512i px = Splat(p.x - wx);
-        const __m512i first = sign > 0 ? _mm512_add_epi32(px, lo) : _mm512_sub_epi32(px, hi);
-        const __m512i last = sign > 0 ? _mm512_add_epi32(px, hi) : _mm512_sub_epi32(px, lo);
-        bits = _mm512_or_si512(bits, RunBits(on, first, last));
-    }
-};
-
-// The brush's runs of the triangle's fill on rows y (FillTriangleWith's rows
-// and crossings), relative to the window at wx.
-struct FillRows {
-    Point a, b, c;
-    bool sideLeft;
-    __m512 sideDen, upperDen, lowerDen;
-
-    explicit FillRows(const Point* points) : a(points[0]), b(points[1]), c(points[2]) {
-        if (b.y < a.y) std::swap(a, b);
-        if (c.y < b.y) std::swap(b, c);
-        if (b.y < a.y) std::swap(a, b);
-        sideLeft = static_cast<long long>(b.x - a.x) * (c.y - a.y) - static_cast<long long>(b.y - a.y) * (c.x - a.x) > 0;
-        sideDen = _mm512_set1_ps(static_cast<float>(std::max(c.y - a.y, 1)));
-        upperDen = _mm512_set1_ps(static_cast<float>(std::max(b.y - a.y, 1)));
-        lowerDen = _mm512_set1_ps(static_cast<float>(std::max(c.y - b.y, 1)));
-    }
-
-    [[gnu::always_inline]] __m512i Rows(__m512i y, int wx) const {
-        const __mmask16 on = _mm512_cmpge_epi32_mask(y, Splat(a.y)) & _mm512_cmplt_epi32_mask(y, Splat(c.y));
-        const __mmask16 upper = _mm512_cmplt_epi32_mask(y, Splat(b.y));
-        const __m512i ry = _mm512_sub_epi32(y, Splat(a.y));
-        const __m512i sideNum = _mm512_mullo_epi32(ry, Splat(c.x - a.x));
-        const __m512i otherNum = _mm512_mask_mullo_epi32(
-            _mm512_mullo_epi32(_mm512_sub_epi32(y, Splat(b.y)), Splat(c.x - b.x)), upper, ry, Splat(b.x - a.x));
-        const __m512 otherDen = _mm512_mask_blend_ps(upper, lowerDen, upperDen);
-        const __m512i otherBase = _mm512_mask_blend_epi32(upper, Splat(b.x - wx), Splat(a.x - wx));
-        const __m512i sideBase = Splat(a.x - wx);
-        if (sideLeft) {
-            return RunBits(on, _mm512_add_epi32(sideBase, CeilQuotient(sideNum, sideDen)),
-                           _mm512_add_epi32(otherBase, FloorQuotient(otherNum, otherDen)));
-        }
-        return RunBits(on, _mm512_add_epi32(otherBase, CeilQuotient(otherNum, otherDen)),
-                       _mm512_add_epi32(sideBase, FloorQuotient(sideNum, sideDen)));
-    }
-};
-
-// The rows top..top + rows - 1 of the window at wx, Halves sixteen-pixel
-// halves wide: `any` the pixels to paint on each, `pen` those of them the
-// pen's, the rest the brush's.
-template <int Halves>
-[[gnu::always_inline]] inline void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen,
-                                             const RasterPaint& paint, int wx, int top, int rows) {
-    const __m512i brushPixels = Splat(static_cast<int>(paint.brush)), penPixels = Splat(static_cast<int>(paint.pen));
-    // The stride in a register: the stores could otherwise write over t.
-    const qsizetype stride = t.stride;
-    std::uint32_t* row = t.Row(top) + wx;
-    for (int r = 0; r < rows; ++r, row += stride) {
-        std::uint32_t on = any[r], outline = pen[r];
-        if constexpr (Halves == 2) {
-            // Most rows are narrower than sixteen pixels: one store from the
-            // row's first pixel, another for the rest of a wider one.
-            const int shift = std::min(on == 0 ? 16 : __builtin_ctz(on), 16);
-            on >>= shift;
-            outline >>= shift;
-            if ((on >> 16) != 0) {
-                _mm512_mask_storeu_epi32(
-                    row + shift + 16, static_cast<__mmask16>(on >> 16),
-                    _mm512_mask_blend_epi32(static_cast<__mmask16>(outline >> 16), brushPixels, penPixels));
-            }
-            _mm512_mask_storeu_epi32(row + shift, static_cast<__mmask16>(on),
-                                     _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
-        } else {
-            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(on),
-                                     _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
-        }
-    }
+// Makes `kept` the footprint of this triangle, for a solid brush; returns its
+// rows to fill, or null when nothing is kept.
+std::uint32_t* Keep(Footprint* kept, const RasterTarget& t, const Point* points, const RasterPaint& paint,
+                    const SmallWindow& w) {
+    if (kept == nullptr || !paint.brushSolid) return nullptr;
+    std::copy_n(points, 3, kept->points);
+    kept->penWidth = paint.penWidth;
+    kept->width = t.width;
+    kept->height = t.height;
+    kept->left = w.left;
+    kept->top = w.top;
+    kept->rows = w.rows;
+    kept->halves = w.halves;
+    return kept->rowBits;
 }
 
 // DiscReach for |v| = 0..15 in the lanes, by pen width: -1 from the width on.
@@ -775,133 +557,371 @@ constexpr DiscReachTable kDiscReaches = [] {
     }
     return table;
 }();
-[[gnu::always_inline]] inline __m512i DiscReaches(int width) {
-    return _mm512_load_si512(kDiscReaches.reach[width]);
-}
 
-// A triangle on those rows: filled where the brush is solid, outlined by the
-// pen. With `kept`, each row's pixels, ties included, go there too.
-template <int Halves>
-[[gnu::always_inline]] inline void SmallTriangleIn(const RasterTarget& t, const Point* points, const RasterPaint& paint,
-                                                   int wx, int top, int rows, std::uint32_t* kept) {
-    alignas(64) std::uint32_t any[kSmallRows], pen[kSmallRows];
-    const FillRows fill(points);
-    const int groups = rows > 16 ? 2 : 1;
-    // Each row's masks, sixteen rows at a time; outline(g, y) gives the pen's.
-    const auto masks = [&](auto outline) {
-        const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        for (int g = 0; g < groups; ++g) {
-            const __m512i y = _mm512_add_epi32(Splat(top + 16 * g), lane);
-            const __m512i drawn = outline(g, y);
-            const __m512i brush = paint.brushSolid ? fill.Rows(y, wx) : _mm512_setzero_si512();
-            _mm512_store_si512(any + 16 * g, _mm512_or_si512(brush, drawn));
-            _mm512_store_si512(pen + 16 * g, drawn);
-        }
-    };
-    if (paint.penWidth == 1) {
-        __mmask16 ties[2][3] = {};
-        const ThinRows thin[3] = {{points[0], points[1]}, {points[1], points[2]}, {points[2], points[0]}};
-        masks([&](int g, __m512i y) {
-            __m512i outline = _mm512_setzero_si512();
-            for (int s = 0; s < 3; ++s) ties[g][s] = thin[s].Rows(y, wx, outline);
-            return outline;
-        });
-        StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
-        if (kept != nullptr) std::copy_n(any, rows, kept);
-        for (int g = 0; g < groups; ++g) {
-            for (int s = 0; s < 3; ++s) {
-                for (unsigned m = ties[g][s]; m != 0; m &= m - 1) {
-                    const Point at = thin[s].Tie(t, top + 16 * g + __builtin_ctz(m), paint.pen);
-                    if (kept != nullptr) kept[at.y - top] |= 1u << (at.x - wx);
-                }
-            }
-        }
-        return;
+// The plain level: the masks by the walks above, the rows stored run by run.
+namespace plain {
+
+// The runs of a row's bits, from the window's left edge at `row`.
+void StoreBits(std::uint32_t* row, std::uint32_t bits, QRgb pixel) {
+    while (bits != 0) {
+        const int first = __builtin_ctz(bits);
+        const std::uint64_t from = bits >> first;
+        const int n = __builtin_ctzll(~from);
+        FillRun(row, first, first + n - 1, pixel);
+        bits &= ~static_cast<std::uint32_t>(((std::uint64_t{1} << n) - 1) << first);
     }
-    const __m512i discs = DiscReaches(paint.penWidth);
-    const WideRows wide[3] = {{points[0], points[1], paint.penWidth, discs},
-                              {points[1], points[2], paint.penWidth, discs},
-                              {points[2], points[0], paint.penWidth, discs}};
-    masks([&](int, __m512i y) {
-        __m512i outline = _mm512_setzero_si512();
-        for (int s = 0; s < 3; ++s) wide[s].Rows(y, wx, outline);
-        return outline;
-    });
-    StoreRows<Halves>(t, any, pen, paint, wx, top, rows);
-    if (kept != nullptr) std::copy_n(any, rows, kept);
 }
 
-// The triangle `kept` holds, on this picture at this pen width.
-bool Holds(const Footprint& kept, const RasterTarget& t, const Point* points, int penWidth) {
-    return kept.penWidth == penWidth && kept.width == t.width && kept.height == t.height &&
-           kept.points[0] == points[0] && kept.points[1] == points[1] && kept.points[2] == points[2];
+void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen, const RasterPaint& paint,
+               int left, int top, int rows) {
+    std::uint32_t* row = t.Row(top) + left;
+    for (int r = 0; r < rows; ++r, row += t.stride) {
+        StoreBits(row, any[r] & ~pen[r], paint.brush);
+        StoreBits(row, pen[r], paint.pen);
+    }
 }
 
-// A triangle whose figure, with the pen's reach, lies on the picture within a
-// box at most 32 pixels a side; false, having drawn nothing, otherwise. One
-// that `kept` holds, in one colour, is painted from it; one with a solid brush
-// leaves its footprint there.
-[[gnu::flatten, gnu::noinline]] bool SmallTriangleMasked(const RasterTarget& t, const Point* points,
-                                                         const PointBounds& b, const RasterPaint& paint,
-                                                         Footprint* kept) {
-    if (kept != nullptr && paint.brushSolid && paint.pen == paint.brush && Holds(*kept, t, points, paint.penWidth)) {
-        // One colour: the pen's rows blended over the brush's are the rows themselves.
-        if (kept->halves == 1) {
-            StoreRows<1>(t, kept->rowBits, kept->rowBits, paint, kept->left, kept->top, kept->rows);
+// A one-pixel side with both ends on the picture, as LongLineInside lights it.
+void ThinBits(Point from, Point to, const BitRuns& bits) {
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    const bool alongX = adx >= ady;
+    const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
+    const bool flip = alongX ? dx < 0 : dy < 0;
+    const Point start = flip ? to : from;
+    const int minorDelta = alongX ? dy : dx;
+    const int minorStep = (flip ? minorDelta > 0 : minorDelta < 0) ? -1 : 1;
+    const int den = 2 * major, inc = 2 * minor, over = inc - den;
+    const double slope = alongX ? SlopeAlongX(from, to) : SlopeAlongY(from, to);
+    int rem = major, along = alongX ? start.x : start.y, across = alongX ? start.y : start.x;
+    bits.Set(start);
+    for (int i = 1; i <= major; ++i) {
+        const int stepped = rem + over, straight = rem + inc;
+        const bool carry = stepped >= 0;
+        rem = carry ? stepped : straight;
+        ++along;
+        across += carry ? minorStep : 0;
+        if (rem != 0) {
+            bits.Set(alongX ? Point{along, across} : Point{across, along});
+        } else if (alongX) {
+            bits.Set({along, static_cast<int>(from.y + (static_cast<double>(along) - from.x) * slope + 0.5)});
         } else {
-            StoreRows<2>(t, kept->rowBits, kept->rowBits, paint, kept->left, kept->top, kept->rows);
+            bits.Set({static_cast<int>(from.x + (static_cast<double>(along) - from.y) * slope + 0.5), along});
         }
+    }
+}
+
+// Only a triangle whose footprint is to be kept: the others are drawn
+// straight by the walks, which costs less than masks stored run by run.
+bool SmallTriangle(const RasterTarget& t, const Point* points, const PointBounds& b, const RasterPaint& paint,
+                   Footprint* kept) {
+    if (PaintsKept(kept, t, points, paint)) {
+        StoreRows(t, kept->rowBits, kept->rowBits, paint, kept->left, kept->top, kept->rows);
         return true;
     }
-    const int reach = paint.penWidth / 2;
-    const int left = b.left - reach, right = b.right + reach, top = b.top - reach, bottom = b.bottom + reach;
-    if (right - left >= 32 || bottom - top >= kSmallRows || left < 0 || top < 0 || right >= t.width ||
-        bottom >= t.height || t.width < 32) {
-        return false;
+    SmallWindow w;
+    if (kept == nullptr || !paint.brushSolid || !FindSmallWindow(t, b, paint.penWidth, w)) return false;
+    std::uint32_t any[kSmallRows] = {}, pen[kSmallRows] = {};
+    FillTriangleWith(t, points, BitRuns{any, w.left, w.top});
+    const BitRuns outline{pen, w.left, w.top};
+    for (int s = 0; s < 3; ++s) {
+        const Point p = points[s], q = points[s == 2 ? 0 : s + 1];
+        if (paint.penWidth == 1) {
+            ThinBits(p, q, outline);
+        } else {
+            WideStrokeWith(t, p, q, paint.penWidth, outline);
+        }
     }
-    const int halves = right - left < 16 ? 1 : 2;
-    const int wx = std::min(left, t.width - 16 * halves), rows = bottom - top + 1;
-    std::uint32_t* keptRows = nullptr;
-    if (kept != nullptr && paint.brushSolid) {
-        std::copy_n(points, 3, kept->points);
-        kept->penWidth = paint.penWidth;
-        kept->width = t.width;
-        kept->height = t.height;
-        kept->left = wx;
-        kept->top = top;
-        kept->rows = rows;
-        kept->halves = halves;
-        keptRows = kept->rowBits;
-    }
-    if (halves == 1) {
-        SmallTriangleIn<1>(t, points, paint, wx, top, rows, keptRows);
-    } else {
-        SmallTriangleIn<2>(t, points, paint, wx, top, rows, keptRows);
-    }
+    for (int r = 0; r < w.rows; ++r) any[r] |= pen[r];
+    StoreRows(t, any, pen, paint, w.left, w.top, w.rows);
+    std::copy_n(any, w.rows, Keep(kept, t, points, paint, w));
     return true;
 }
-#pragma GCC diagnostic pop
+
+}  // namespace plain
+
+#if SWARM_VECTOR_LEVELS
+#pragma GCC diagnostic push
+// GCC 12 takes the intrinsics' own undefined starting vectors for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace avx512 {
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+
+// Sixteen rows a vector; lane predicates in mask registers.
+struct Simd {
+    using I = __m512i;
+    using F = __m512;
+    using M = __mmask16;
+    static constexpr int kLanes = 16;
+
+    static I Splat(int v) { return _mm512_set1_epi32(v); }
+    static F SplatF(int v) { return _mm512_set1_ps(static_cast<float>(v)); }
+    static I Zero() { return _mm512_setzero_si512(); }
+    static I Lanes() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+    static I Add(I a, I b) { return _mm512_add_epi32(a, b); }
+    static I Sub(I a, I b) { return _mm512_sub_epi32(a, b); }
+    static I Mul(I a, I b) { return _mm512_mullo_epi32(a, b); }
+    static I Min(I a, I b) { return _mm512_min_epi32(a, b); }
+    static I Max(I a, I b) { return _mm512_max_epi32(a, b); }
+    static I Abs(I a) { return _mm512_abs_epi32(a); }
+    static I Or(I a, I b) { return _mm512_or_si512(a, b); }
+    static I Sllv(I a, I n) { return _mm512_sllv_epi32(a, n); }
+    static I HalfDown(I a) { return _mm512_srai_epi32(a, 1); }
+    static M Ge(I a, I b) { return _mm512_cmpge_epi32_mask(a, b); }
+    static M Le(I a, I b) { return _mm512_cmple_epi32_mask(a, b); }
+    static M Gt(I a, I b) { return _mm512_cmpgt_epi32_mask(a, b); }
+    static M Lt(I a, I b) { return _mm512_cmplt_epi32_mask(a, b); }
+    static M Eq(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    static M And(M a, M b) { return a & b; }
+    static M AndNot(M a, M b) { return a & static_cast<M>(~b); }
+    static M None() { return 0; }
+    static unsigned Bits(M m) { return m; }
+    static I Select(M m, I yes, I no) { return _mm512_mask_blend_epi32(m, no, yes); }
+    static F SelectF(M m, F yes, F no) { return _mm512_mask_blend_ps(m, no, yes); }
+    static I AddIf(M m, I a, I b) { return _mm512_mask_add_epi32(a, m, a, b); }
+    // b and not a where m, zero elsewhere.
+    static I KeepAndNot(M m, I a, I b) { return _mm512_maskz_andnot_epi32(m, a, b); }
+    static I Floor(I num, F den) {
+        return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
+                                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    }
+    static I Ceil(I num, F den) {
+        return _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), den),
+                                        _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    }
+    static I Load(const int* p) { return _mm512_load_si512(p); }
+    static I Lookup(I index, I table) { return _mm512_permutexvar_epi32(index, table); }
+    static void Store(std::uint32_t* p, I v) { _mm512_store_si512(p, v); }
+
+    // The rows top..top + rows - 1 of the window at wx, Halves sixteen-pixel
+    // halves wide: `any` the pixels to paint on each, `pen` those of them the
+    // pen's, the rest the brush's. Masked-off lanes are neither read nor
+    // written, past the row's end too.
+    template <int Halves>
+    static void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen,
+                          const RasterPaint& paint, int wx, int top, int rows) {
+        const I brushPixels = Splat(static_cast<int>(paint.brush)), penPixels = Splat(static_cast<int>(paint.pen));
+        // The stride in a register: the stores could otherwise write over t.
+        const qsizetype stride = t.stride;
+        std::uint32_t* row = t.Row(top) + wx;
+        for (int r = 0; r < rows; ++r, row += stride) {
+            std::uint32_t on = any[r], outline = pen[r];
+            if constexpr (Halves == 2) {
+                // Most rows are narrower than sixteen pixels: one store from the
+                // row's first pixel, another for the rest of a wider one.
+                const int shift = std::min(on == 0 ? 16 : __builtin_ctz(on), 16);
+                on >>= shift;
+                outline >>= shift;
+                if ((on >> 16) != 0) {
+                    _mm512_mask_storeu_epi32(
+                        row + shift + 16, static_cast<__mmask16>(on >> 16),
+                        _mm512_mask_blend_epi32(static_cast<__mmask16>(outline >> 16), brushPixels, penPixels));
+                }
+                _mm512_mask_storeu_epi32(
+                    row + shift, static_cast<__mmask16>(on),
+                    _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
+            } else {
+                _mm512_mask_storeu_epi32(
+                    row, static_cast<__mmask16>(on),
+                    _mm512_mask_blend_epi32(static_cast<__mmask16>(outline), brushPixels, penPixels));
+            }
+        }
+    }
+};
+
+#include "render/raster_row_masks.inc"
+
+// A larger triangle's row as one store of up to sixteen pixels under a mask,
+// with no branch on its length; longer runs first take whole sixteens.
+struct MaskedRuns {
+    const RasterTarget& t;
+    QRgb pixel;
+    std::uint32_t* Row(int y) const { return t.Row(y); }
+    qsizetype Stride() const { return t.stride; }
+    void Fill(std::uint32_t* row, int first, int last) const {
+        const __m512i pixels = _mm512_set1_epi32(static_cast<int>(pixel));
+        std::uint32_t* p = row + first;
+        int n = last - first + 1;
+        for (; n > 16; n -= 16, p += 16) _mm512_storeu_si512(p, pixels);
+        const auto lanes = static_cast<unsigned>(std::max(n, 0));
+        _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << lanes) - 1), pixels);
+    }
+};
+
+// Compiled for the wider instructions as a whole (flatten), so the store above
+// goes in line into the rows' loop.
+[[gnu::flatten, gnu::noinline]] void FillTriangle(const RasterTarget& t, const Point* points, QRgb pixel) {
+    FillTriangleWith(t, points, MaskedRuns{t, pixel});
+}
+
 #pragma GCC pop_options
+}  // namespace avx512
+
+namespace avx2 {
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Eight rows a vector; lane predicates as lanes of all ones or zeros.
+struct Simd {
+    using I = __m256i;
+    using F = __m256;
+    using M = __m256i;
+    static constexpr int kLanes = 8;
+
+    static I Splat(int v) { return _mm256_set1_epi32(v); }
+    static F SplatF(int v) { return _mm256_set1_ps(static_cast<float>(v)); }
+    static I Zero() { return _mm256_setzero_si256(); }
+    static I Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static I Add(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
+    static I Mul(I a, I b) { return _mm256_mullo_epi32(a, b); }
+    static I Min(I a, I b) { return _mm256_min_epi32(a, b); }
+    static I Max(I a, I b) { return _mm256_max_epi32(a, b); }
+    static I Abs(I a) { return _mm256_abs_epi32(a); }
+    static I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    static I Sllv(I a, I n) { return _mm256_sllv_epi32(a, n); }
+    static I HalfDown(I a) { return _mm256_srai_epi32(a, 1); }
+    static M Gt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    static M Lt(I a, I b) { return _mm256_cmpgt_epi32(b, a); }
+    static M Ge(I a, I b) { return Not(Lt(a, b)); }
+    static M Le(I a, I b) { return Not(Gt(a, b)); }
+    static M Eq(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    static M And(M a, M b) { return _mm256_and_si256(a, b); }
+    static M AndNot(M a, M b) { return _mm256_andnot_si256(b, a); }
+    static M None() { return _mm256_setzero_si256(); }
+    static unsigned Bits(M m) { return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m))); }
+    static I Select(M m, I yes, I no) { return _mm256_blendv_epi8(no, yes, m); }
+    static F SelectF(M m, F yes, F no) { return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(m)); }
+    static I AddIf(M m, I a, I b) { return _mm256_add_epi32(a, _mm256_and_si256(m, b)); }
+    static I KeepAndNot(M m, I a, I b) { return _mm256_and_si256(m, _mm256_andnot_si256(a, b)); }
+    static I Floor(I num, F den) {
+        return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_div_ps(_mm256_cvtepi32_ps(num), den)));
+    }
+    static I Ceil(I num, F den) {
+        return _mm256_cvttps_epi32(_mm256_ceil_ps(_mm256_div_ps(_mm256_cvtepi32_ps(num), den)));
+    }
+    static I Load(const int* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+    static I Lookup(I index, I table) { return _mm256_permutevar8x32_epi32(table, index); }
+    static void Store(std::uint32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+
+    // As the AVX-512 level's, eight pixels a store. Each store starts inside
+    // the window and ends there (moved back from its right edge, the lanes
+    // already stored masked off or stored again alike): the masked-off lanes
+    // of these stores are not promised to be left untouched by every
+    // processor when they lie past the picture.
+    template <int Halves>
+    static void StoreRows(const RasterTarget& t, const std::uint32_t* any, const std::uint32_t* pen,
+                          const RasterPaint& paint, int wx, int top, int rows) {
+        constexpr int kLastStart = 16 * Halves - kLanes;
+        const F brushPixels = _mm256_castsi256_ps(Splat(static_cast<int>(paint.brush)));
+        const F penPixels = _mm256_castsi256_ps(Splat(static_cast<int>(paint.pen)));
+        // Bit i of a lane's row moved to the sign, which the store and the blend read.
+        const I toSign = _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24);
+        const qsizetype stride = t.stride;
+        std::uint32_t* row = t.Row(top) + wx;
+        for (int r = 0; r < rows; ++r, row += stride) {
+            std::uint32_t on = any[r];
+            const std::uint32_t outline = pen[r];
+            while (on != 0) {
+                const int at = std::min(__builtin_ctz(on), kLastStart);
+                const I lanes = _mm256_sllv_epi32(Splat(static_cast<int>(on >> at)), toSign);
+                const F blend = _mm256_castsi256_ps(_mm256_sllv_epi32(Splat(static_cast<int>(outline >> at)), toSign));
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(row + at), lanes,
+                                       _mm256_castps_si256(_mm256_blendv_ps(brushPixels, penPixels, blend)));
+                on &= ~static_cast<std::uint32_t>(std::uint64_t{0xFF} << at);
+            }
+        }
+    }
+
+private:
+    static M Not(M a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
+};
+
+#include "render/raster_row_masks.inc"
+
+#pragma GCC pop_options
+}  // namespace avx2
+
+#pragma GCC diagnostic pop
 #endif
+
+// Each level's ways: small triangles whole (false when the triangle is not
+// one) and the fill of larger ones.
+struct LevelPaths {
+    CpuLevel level;
+    bool (*smallTriangle)(const RasterTarget&, const Point*, const PointBounds&, const RasterPaint&, Footprint*);
+    void (*fillTriangle)(const RasterTarget&, const Point*, QRgb);
+};
+
+constexpr LevelPaths kPlainPaths{CpuLevel::Plain, plain::SmallTriangle, FillTriangle};
+#if SWARM_VECTOR_LEVELS
+constexpr LevelPaths kAvx2Paths{CpuLevel::Avx2, avx2::SmallTriangle, FillTriangle};
+constexpr LevelPaths kAvx512Paths{CpuLevel::Avx512, avx512::SmallTriangle, avx512::FillTriangle};
+#endif
+
+const LevelPaths& PathsFor(CpuLevel level) {
+#if SWARM_VECTOR_LEVELS
+    if (level == CpuLevel::Avx512) return kAvx512Paths;
+    if (level == CpuLevel::Avx2) return kAvx2Paths;
+#endif
+    (void)level;
+    return kPlainPaths;
+}
+
+CpuLevel DetectLevel() {
+#if SWARM_VECTOR_LEVELS
+    // These also check that the system saves the wider registers.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return CpuLevel::Avx512;
+    if (__builtin_cpu_supports("avx2")) return CpuLevel::Avx2;
+#endif
+    return CpuLevel::Plain;
+}
+
+const CpuLevel kProcessorLevel = DetectLevel();
+
+// The processor's level, lowered by SWARMLAB_CPU when that names a lower one.
+CpuLevel StartLevel() {
+    const char* asked = std::getenv("SWARMLAB_CPU");
+    if (asked == nullptr || asked[0] == '\0') return kProcessorLevel;
+    for (const CpuLevel level : {CpuLevel::Plain, CpuLevel::Avx2, CpuLevel::Avx512}) {
+        if (strcasecmp(asked, LevelName(level)) == 0) return std::min(level, kProcessorLevel);
+    }
+    std::fprintf(stderr, "SWARMLAB_CPU=%s is not one of plain, avx2, avx512: drawing for %s.\n", asked,
+                 LevelName(kProcessorLevel));
+    return kProcessorLevel;
+}
+
+// Starts as the plain level, so that figures drawn before this file's start
+// (by another's) are drawn right, then takes the chosen one.
+std::atomic<const LevelPaths*> paths{&kPlainPaths};
+const bool kLevelChosen = (paths.store(&PathsFor(StartLevel())), true);
 
 }  // namespace
 
-bool MaskedRunsSupported() {
-#if SWARM_MASKED_RUNS
-    return kMaskedRunsSupported;
-#else
-    return false;
-#endif
+const char* LevelName(CpuLevel level) {
+    switch (level) {
+        case CpuLevel::Avx512: return "avx512";
+        case CpuLevel::Avx2: return "avx2";
+        case CpuLevel::Plain: break;
+    }
+    return "plain";
 }
 
-bool UseMaskedRuns(bool on) {
-#if SWARM_MASKED_RUNS
-    useMaskedRuns.store(on && kMaskedRunsSupported, std::memory_order_relaxed);
-    return on && kMaskedRunsSupported;
-#else
-    (void)on;
-    return false;
-#endif
+CpuLevel ProcessorLevel() {
+    return kProcessorLevel;
+}
+
+CpuLevel ActiveLevel() {
+    return paths.load(std::memory_order_relaxed)->level;
+}
+
+CpuLevel UseLevel(CpuLevel level) {
+    const LevelPaths& chosen = PathsFor(std::min(level, kProcessorLevel));
+    paths.store(&chosen, std::memory_order_relaxed);
+    return chosen.level;
 }
 
 bool Polygon(const RasterTarget& t, const Point* points, int count, const RasterPaint& paint, Footprint* kept) {
@@ -918,16 +938,13 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     }
     if (count > 3) return false;
     const PointBounds b = BoundsOf(points, count);
+    const LevelPaths& level = *paths.load(std::memory_order_relaxed);
     if (count == 3 && paint.penWidth == 1) {
         // Most of a step's figures: a small triangle on the picture, whose
         // strokes need no check against it.
         if (b.left >= 0 && b.top >= 0 && b.right < t.width && b.bottom < t.height && FitsWithin(b)) {
-#if SWARM_MASKED_RUNS
-            if (useMaskedRuns.load(std::memory_order_relaxed) && SmallTriangleMasked(t, points, b, paint, kept)) {
-                return true;
-            }
-#endif
-            if (paint.brushSolid) FillTriangle(t, points, paint.brush);
+            if (level.smallTriangle(t, points, b, paint, kept)) return true;
+            if (paint.brushSolid) level.fillTriangle(t, points, paint.brush);
             LongLineInside(t.bits, t.stride, points[0], points[1], paint.pen);
             LongLineInside(t.bits, t.stride, points[1], points[2], paint.pen);
             LongLineInside(t.bits, t.stride, points[2], points[0], paint.pen);
@@ -937,13 +954,8 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
     if (!FitsWithin(b)) return false;
     if (paint.penWidth != 1) {
         if (!FitsWithin(b, kWideSpanLimit)) return false;
-#if SWARM_MASKED_RUNS
-        if (count == 3 && useMaskedRuns.load(std::memory_order_relaxed) &&
-            SmallTriangleMasked(t, points, b, paint, kept)) {
-            return true;
-        }
-#endif
-        if (count == 3 && paint.brushSolid) FillTriangle(t, points, paint.brush);
+        if (count == 3 && level.smallTriangle(t, points, b, paint, kept)) return true;
+        if (count == 3 && paint.brushSolid) level.fillTriangle(t, points, paint.brush);
         if (count <= 2) {
             WideStroke(t, points[0], points[count - 1], paint.penWidth, paint.pen);
             return true;
@@ -955,7 +967,7 @@ bool Polygon(const RasterTarget& t, const Point* points, int count, const Raster
         ThinStroke(t, points[0], points[count - 1], paint.pen);
         return true;
     }
-    if (paint.brushSolid) FillTriangle(t, points, paint.brush);
+    if (paint.brushSolid) level.fillTriangle(t, points, paint.brush);
     ThinStroke(t, points[0], points[1], paint.pen);
     ThinStroke(t, points[1], points[2], paint.pen);
     ThinStroke(t, points[2], points[0], paint.pen);

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
+  # the Measures window: Qt Charts (its CMake files need Qt OpenGL's), and Qt Svg for the plots as SVG
+  qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
   # the population file's fuzz target: clang with its libFuzzer runtime
   clang libclang-rt-14-dev
@@ -17,6 +19,8 @@ PACKAGES=(
   slurm-wlm munge qt6-charts-dev qt6-svg-dev
   # the package check: builds the .deb, validates its desktop files, asks for file types
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl
+  # the package's manual page, written from --help; Debian's own check of the package
+  help2man lintian
   # the soak test: finds the window, takes screenshots
   xdotool imagemagick
   # the panel's fonts: a narrow sans in place of Tahoma, the launch buttons' arrows

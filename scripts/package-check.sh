@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the desktop package as a user meets it: validates the menu entry and the
-# software-centre metadata, builds the .deb from BUILD_DIR, installs it with apt,
+# software-centre metadata, builds the .deb from BUILD_DIR, checks it with lintian
+# (an error fails), installs it with apt,
 # runs the installed program from PATH, opens a set-up in it in a virtual display
 # and looks at the picture, then removes the package and checks nothing is left.
 #
@@ -37,6 +38,16 @@ DEBS=("$BUILD_DIR"/swarmlab_*_amd64.deb)
 DEB="$(realpath "${DEBS[0]}")"
 VERSION="$(dpkg-deb -f "$DEB" Version)"
 dpkg-deb -c "$DEB" | awk '{print $NF}' | sed 's#^\./#/#' | grep -v '/$' > "$WORK/files"
+
+step "checking the package with lintian"
+for f in /usr/share/doc/swarmlab/copyright /usr/share/doc/swarmlab/changelog.gz /usr/share/man/man1/swarmlab.1.gz; do
+  grep -qx "$f" "$WORK/files" || fail "the package has no $f"
+done
+# Errors fail the check; warnings and the rest are listed.
+lintian --tag-display-limit 0 --info "$DEB" > "$WORK/lintian.log" 2>&1 || true
+sed 's/^/  /' "$WORK/lintian.log"
+if grep -q '^E: ' "$WORK/lintian.log"; then fail "lintian reports errors"; fi
+step "lintian: no errors, $(grep -c '^W: ' "$WORK/lintian.log" || true) warnings"
 
 step "installing $(basename "$DEB")"
 # A package left by an earlier, interrupted check is replaced.

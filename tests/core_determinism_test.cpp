@@ -8,6 +8,7 @@
 
 #include "agent_table.h"
 #include "core/commands.h"
+#include "core/measures.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/rules.h"
@@ -272,21 +273,46 @@ TEST(ScanEquivalence, RuleTwoSightSumsSceneByScene) {
 
 // A checksum of the agent table after a few hundred seeded steps of each rule,
 // worked out once: any change of behaviour, or of the build type, shows here.
+constexpr std::uint64_t kRuleChecksums[23] = {
+    11333625070173717359ull, 4966534999750346458ull,  7135297296783119617ull,  12956348540532885392ull,
+    12198291180448419226ull, 6015243266585797952ull,  13513411031741914246ull, 9148856599070083848ull,
+    2958997961941602425ull,  8662754134189156966ull,  15945961869722454737ull, 2582453853581254613ull,
+    4354534109912313485ull,  13262254387178466073ull, 6298348339927026166ull,  7692318701197079098ull,
+    591257443520149591ull,   2206885101774627362ull,  9606547167165831879ull,  2446292655283197416ull,
+    10269087033272701258ull, 10509285435096288762ull, 8683702958434030212ull,
+};
+
+Scene ChecksumScene(int rule) {
+    return Scene{rule, 120, 250, rule >= 16 && rule <= 21 ? 3 : (rule == 22 ? 0 : 1), false, 2024};
+}
+
 TEST(Determinism, EveryRuleKeepsItsChecksum) {
-    constexpr std::uint64_t expected[23] = {
-        11333625070173717359ull, 4966534999750346458ull,  7135297296783119617ull,  12956348540532885392ull,
-        12198291180448419226ull, 6015243266585797952ull,  13513411031741914246ull, 9148856599070083848ull,
-        2958997961941602425ull,  8662754134189156966ull,  15945961869722454737ull, 2582453853581254613ull,
-        4354534109912313485ull,  13262254387178466073ull, 6298348339927026166ull,  7692318701197079098ull,
-        591257443520149591ull,   2206885101774627362ull,  9606547167165831879ull,  2446292655283197416ull,
-        10269087033272701258ull, 10509285435096288762ull, 8683702958434030212ull,
-    };
     for (int rule = 0; rule <= 22; ++rule) {
-        const Scene s{rule, 120, 250, rule >= 16 && rule <= 21 ? 3 : (rule == 22 ? 0 : 1), false, 2024};
+        const Scene s = ChecksumScene(rule);
         auto w = MakeWorld(s, false);
         NullDrawer d;
         for (int step = 0; step < s.steps; ++step) StepWorld(*w, d);
-        EXPECT_EQ(Checksum(*w, s.agents), expected[rule]) << "rule " << rule;
+        EXPECT_EQ(Checksum(*w, s.agents), kRuleChecksums[rule]) << "rule " << rule;
+    }
+}
+
+// Measuring the swarm after every step, as the Measures window does, moves no checksum.
+TEST(Determinism, MeasuringEveryStepKeepsEveryChecksum) {
+    struct MeasuringDrawer : NullDrawer {
+        MeasureScratch scratch;
+        int measured = 0;
+        void EndStep(const World& w) override {
+            MeasureSwarm(w, scratch);
+            ++measured;
+        }
+    };
+    for (int rule = 0; rule <= 22; ++rule) {
+        const Scene s = ChecksumScene(rule);
+        auto w = MakeWorld(s, false);
+        MeasuringDrawer d;
+        for (int step = 0; step < s.steps; ++step) StepWorld(*w, d);
+        EXPECT_EQ(d.measured, s.steps);
+        EXPECT_EQ(Checksum(*w, s.agents), kRuleChecksums[rule]) << "rule " << rule;
     }
 }
 

@@ -18,6 +18,7 @@ struct FakeDialogs : Dialogs {
     std::vector<FileDialogOptions> saveAsked;
     std::vector<FileDialogOptions> openAsked;
     std::vector<QString> errors;
+    std::vector<QString> abouts;  // "title: text"
 
     std::optional<QString> SaveFileName(QWidget*, const FileDialogOptions& options) override {
         saveAsked.push_back(options);
@@ -29,6 +30,9 @@ struct FakeDialogs : Dialogs {
     }
     std::optional<TColor> PickColor(QWidget*, TColor) override { return colorAnswer; }
     void ShowError(QWidget*, const QString& message) override { errors.push_back(message); }
+    void ShowAbout(QWidget*, const QString& title, const QString& text) override {
+        abouts.push_back(title + QStringLiteral(": ") + text);
+    }
 };
 
 }  // namespace swarm::testing

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -137,19 +140,66 @@ TEST(SynthWithout, SoundFontGivesNoSoundAndSendingIsHarmless) {
     EXPECT_FALSE(out.Render(l, r, 64));
 }
 
-TEST(SynthWithout, AudioDeviceGivesNoSound) {
+/// Waits up to ten seconds for `done`.
+template <typename Done>
+bool WaitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The missing device is found when music starts: the stream is opened only then.
+TEST(SynthWithout, AudioDeviceGivesNoSoundOnceMusicStarts) {
     if (FindSoundFont(StandardSoundFonts()).empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     FluidSynthOptions o;
     o.AudioDrivers = {"no-such-audio-driver"};
-    int changes = 0;
+    std::atomic<int> changes = 0;
     {
         FluidSynthOutput out(o, [&] { ++changes; });
-        const MidiStatus status = out.WaitUntilStarted();
-        EXPECT_EQ(status.State, MidiState::NoSound);
-        EXPECT_EQ(status.Reason, "No sound: no audio device");
+        EXPECT_EQ(out.WaitUntilStarted().State, MidiState::Ready);
+        out.SetActive(true);
+        ASSERT_TRUE(WaitFor([&] { return out.Status().State == MidiState::NoSound; }));
+        EXPECT_EQ(out.Status().Reason, "No sound: no audio device");
+        EXPECT_FALSE(out.StreamOpen());
         out.ShortMsg(0x00643790);
     }
-    EXPECT_EQ(changes, 1);  // the start has finished before the output is gone
+    EXPECT_EQ(changes, 2);  // started, then no device; both before the output is gone
+}
+
+// FluidSynth's "file" driver stands for the audio device: a real stream,
+// opened only while music is on, closed when it stops, and again.
+TEST(SynthStream, OpenOnlyWhileMusicIsOn) {
+    if (FindSoundFont(StandardSoundFonts()).empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("swarmlab-stream-" + std::to_string(::getpid()) + ".wav");
+    std::filesystem::remove(file);
+    FluidSynthOptions o;
+    o.AudioDrivers = {"file"};
+    o.AudioFileName = file.string();
+    {
+        FluidSynthOutput out(o);
+        ASSERT_EQ(out.WaitUntilStarted().State, MidiState::Ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(out.StreamOpen()) << "open before music starts";
+        EXPECT_FALSE(std::filesystem::exists(file));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            out.SetActive(true);
+            EXPECT_TRUE(WaitFor([&] { return out.StreamOpen(); })) << "not opened when music starts";
+            EXPECT_EQ(out.Status().State, MidiState::Ready);
+            out.ShortMsg(0x00643790);
+            float l[64], r[64];
+            EXPECT_FALSE(out.Render(l, r, 64)) << "the stream plays it";
+            out.SetActive(false);
+            EXPECT_TRUE(WaitFor([&] { return !out.StreamOpen(); })) << "still open after music stops";
+        }
+        EXPECT_TRUE(std::filesystem::exists(file));
+        out.SetActive(true);  // gone while open: closed with it
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(SynthWithout, ClosingWhileStartingWaitsForTheStart) {

@@ -276,6 +276,32 @@ TEST_F(MusicPanel, StatusReportedFromAnotherThreadReachesTheLabel) {
     EXPECT_EQ(form->Musicians.LabelMidiStatus->text(), QStringLiteral("No sound: no sound font"));
 }
 
+// The output's audio stream is open only while music is on: not at the
+// window's opening, not after music stops, and on the new output when the
+// output changes while music plays.
+TEST_F(MusicPanel, AudioStreamIsOpenOnlyWhileMusicIsOn) {
+    EXPECT_EQ(midi.streamsOpen, 0) << "open before music starts";
+    Pick(form->Musicians.RadioGroupSound, 1);
+    EXPECT_EQ(midi.streamsOpen, 1);
+    Pick(form->Musicians.RadioGroupSound, 0);
+    EXPECT_EQ(midi.streamsOpen, 0) << "still open after music stops";
+    Pick(form->Musicians.RadioGroupSound, 1);
+    EXPECT_EQ(midi.streamsOpen, 1);
+
+    midi.ports = {{1, "Synth A"}};
+    MidiMenuItems()[1]->trigger();
+    EXPECT_EQ(midi.opened.size(), 2u);
+    EXPECT_EQ(midi.streamsOpen, 1) << "the new output plays";
+    Pick(form->Musicians.RadioGroupSound, 0);
+    EXPECT_EQ(midi.streamsOpen, 0);
+    MidiMenuItems()[0]->trigger();
+    EXPECT_EQ(midi.streamsOpen, 0) << "opened with music off";
+
+    Pick(form->Musicians.RadioGroupSound, 1);
+    form->TimeSpace.Panel1->OnClick();  // closes the window
+    EXPECT_EQ(midi.streamsOpen, 0);
+}
+
 TEST_F(MusicPanel, ClosingTheWindowClosesTheOutput) {
     Pick(form->Musicians.RadioGroupSound, 1);
     form->TimeSpace.Panel1->OnClick();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -226,11 +227,11 @@ TEST(SetupText, IgnoresUnknownFieldsAndKeepsUnicodeNames) {
     QJsonObject world = root.value("world").toObject();
     world.insert("weather", QJsonArray{1, 2});
     root.insert("world", world);
-    root.insert("name", QStringLiteral("Schwärme \"one\"\n"));
+    root.insert("name", QStringLiteral("Schwärme \"one\" \u00e9"));
     auto read = NewSetup();
     SetupError error;
     ASSERT_TRUE(ReadSetup(QJsonDocument(root).toJson().toStdString(), *read, error)) << error.Message;
-    EXPECT_EQ(read->Name, "Schw\xC3\xA4rme \"one\"\n");
+    EXPECT_EQ(read->Name, "Schw\xC3\xA4rme \"one\" \xC3\xA9");
     auto again = NewSetup();
     ASSERT_TRUE(ReadSetup(FormatSetup(*read), *again, error)) << error.Message;
     EXPECT_EQ(again->Name, read->Name);
@@ -343,12 +344,28 @@ std::vector<Breakage> Breakages() {
         {"newer version", [](QJsonObject& r) { r.insert("version", 2); }, "made by a newer Swarmlab"},
         {"version text", [](QJsonObject& r) { r.insert("version", "1"); }, "version: \"1\" is not a whole number"},
         {"name", [](QJsonObject& r) { r.insert("name", 5); }, "name: 5 is not a text"},
+        {"name too long", [](QJsonObject& r) { r.insert("name", QString(LongestSetupName + 1, u'\u00e9')); },
+         "name: " + std::to_string(LongestSetupName + 1) + " characters, more than " +
+             std::to_string(LongestSetupName)},
+        {"description too long",
+         [](QJsonObject& r) { r.insert("description", QString(LongestSetupDescription + 1, u'x')); },
+         "description: " + std::to_string(LongestSetupDescription + 1) + " characters"},
+        {"name with a line break", [](QJsonObject& r) { r.insert("name", "Two\nlines"); },
+         "name: holds a control character"},
+        {"description with an escape character", [](QJsonObject& r) { r.insert("description", "a\x1b[2Jb"); },
+         "description: holds a control character"},
+        {"description with a C1 control", [](QJsonObject& r) { r.insert("description", QStringLiteral("a\u0085b")); },
+         "description: holds a control character"},
+        {"colour of nine characters", [](QJsonObject& r) { r.insert("selectedColor", "#ff123456"); },
+         "selectedColor: \"#ff123456\" is not a colour"},
+        {"agent colour of nine characters", [](QJsonObject& r) { SetAgent(r, 5, "color", "#00123456"); },
+         "agents[5].color: \"#00123456\" is not a colour"},
+        {"world colour of nine characters", [](QJsonObject& r) { SetIn(r, "world", "currentColor", "#01ffffff"); },
+         "world.currentColor: \"#01ffffff\" is not a colour"},
     };
-    // Every setting of the table: missing, of the wrong type, out of range.
+    // Every setting of the table: of the wrong type, out of range.
     for (const SetupSetting& s : SetupSettings()) {
         const QString name = QString::fromLatin1(s.Name);
-        out.push_back({std::string(s.Name) + " missing", [name](QJsonObject& r) { r.remove(name); },
-                       std::string(s.Name) + ": missing"});
         const QJsonValue wrong = s.Kind == SettingKind::Whole ? QJsonValue("abc") : QJsonValue(2);
         out.push_back({std::string(s.Name) + " wrong type", [name, wrong](QJsonObject& r) { r.insert(name, wrong); },
                        std::string(s.Name) + ": "});
@@ -372,6 +389,221 @@ TEST(SetupText, RefusesEveryBrokenFieldNamingIt) {
         EXPECT_NE(error.Message.find(b.message), std::string::npos)
             << b.name << ": got \"" << error.Message << "\", wanted \"" << b.message << "\"";
     }
+}
+
+// The world's running state is what reading back exactly depends on: still required.
+TEST(SetupText, RefusesAMissingPartOfTheWorldsState) {
+    const QJsonObject valid = QJsonDocument::fromJson(QByteArray::fromStdString(BusyText())).object();
+    const std::vector<std::pair<std::function<void(QJsonObject&)>, std::string>> cases{
+        {[](QJsonObject& r) { SetAgent(r, 9, "tag", QJsonValue::Undefined); }, "agents[9].tag: missing"},
+        {[](QJsonObject& r) { r.remove("agents"); }, "agents: missing"},
+        {[](QJsonObject& r) { r.remove("world"); }, "world: missing"},
+        {[](QJsonObject& r) { r.remove("obstacleShapes"); }, "obstacleShapes: missing"},
+        {[](QJsonObject& r) {
+             QJsonObject world = r.value("world").toObject();
+             world.remove("random");
+             r.insert("world", world);
+         },
+         "world.random: missing"},
+        {[](QJsonObject& r) {
+             QJsonObject world = r.value("world").toObject();
+             world.remove("bodies");
+             r.insert("world", world);
+         },
+         "world.bodies: missing"},
+        {[](QJsonObject& r) {
+             QJsonObject world = r.value("world").toObject();
+             world.remove("iterations");
+             r.insert("world", world);
+         },
+         "world.iterations: missing"},
+        {[](QJsonObject& r) { r.remove("version"); }, "version: missing"},
+    };
+    for (const auto& [apply, message] : cases) {
+        QJsonObject root = valid;
+        apply(root);
+        auto read = NewSetup();
+        SetupError error;
+        EXPECT_FALSE(ReadSetup(QJsonDocument(root).toJson().toStdString(), *read, error)) << message;
+        EXPECT_NE(error.Message.find(message), std::string::npos) << error.Message;
+    }
+}
+
+// A file written before a setting existed: the setting takes the table's default.
+TEST(SetupText, AMissingSettingTakesItsDefault) {
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 2);
+    auto whole = SetupOf(*w, {}, "Busy", "");
+    // Every setting away from its default, so that taking the default shows.
+    for (const SetupSetting& s : SetupSettings()) {
+        int other = s.Default == s.Max ? s.Min : s.Max;
+        if (!s.Values.empty()) other = s.Values[s.Values.front() == s.Default ? 1 : 0];
+        if (s.Kind == SettingKind::Switch) other = s.Default == 0 ? 1 : 0;
+        if (s.Kind == SettingKind::Color) other = s.Default == 0x123456 ? 0x654321 : 0x123456;
+        s.Set(*whole, other);
+    }
+    const QJsonObject valid = QJsonDocument::fromJson(QByteArray::fromStdString(FormatSetup(*whole))).object();
+    for (const SetupSetting& s : SetupSettings()) {
+        QJsonObject root = valid;
+        root.remove(QString::fromLatin1(s.Name));
+        auto read = NewSetup();
+        SetupError error;
+        ASSERT_TRUE(ReadSetup(QJsonDocument(root).toJson().toStdString(), *read, error))
+            << s.Name << ": " << error.Message;
+        EXPECT_EQ(s.Get(*read), s.Default) << s.Name;
+        EXPECT_NE(s.Get(*whole), s.Default) << s.Name;
+        for (const SetupSetting& other : SetupSettings()) {
+            if (&other == &s) continue;
+            EXPECT_EQ(other.Get(*read), other.Get(*whole)) << s.Name << " took " << other.Name;
+        }
+    }
+}
+
+// What a later program would find in the shipped examples were it to add a
+// setting: each opens with any one setting taken away, at that setting's default.
+TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
+    const QDir dir(QStringLiteral(SWARM_EXAMPLES));
+    const QStringList files = dir.entryList({QStringLiteral("*.swarm")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 12);
+    for (const QString& file : files) {
+        QFile f(dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        auto whole = NewSetup();
+        SetupError error;
+        ASSERT_TRUE(ReadSetup(bytes.toStdString(), *whole, error)) << error.Message;
+        // The settings are read apart from the agents: one agent's record keeps the test quick.
+        const std::string full = bytes.toStdString();
+        const std::size_t second = full.find(",\n    {\"x\"", full.find("\"agents\""));
+        std::string small = full.substr(0, second) + "\n  ]\n}\n";
+        const std::string population = "\"population\": " + std::to_string(whole->world.PopulationSize) + ",";
+        small.replace(small.find(population), population.size(), "\"population\": 1,");
+        for (const SetupSetting& s : SetupSettings()) {
+            const bool isPopulation = s.Name == std::string_view("population");
+            const std::string& text = isPopulation ? full : small;
+            // Taken out of the text as written, the rest untouched.
+            const std::string key = "\n  \"" + std::string(s.Name) + "\": ";
+            const std::size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << s.Name;
+            const std::size_t end = text.find('\n', at + 1);
+            const std::string without = text.substr(0, at) + text.substr(end);
+            auto read = NewSetup();
+            ASSERT_TRUE(ReadSetup(without, *read, error))
+                << file.toStdString() << " without " << s.Name << ": " << error.Message;
+            const int expected = isPopulation ? std::min(s.Default, whole->world.PopulationSize) : s.Default;
+            EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " without " << s.Name;
+        }
+    }
+}
+
+TEST(SetupText, RefusesAKeyGivenTwiceNamingIt) {
+    const std::string text = BusyText();
+    struct Case {
+        std::string name, text, message;
+    };
+    std::string top = text;
+    top.insert(top.find("\"rule\":"), "\"rule\": 10,\n  ");
+    std::string escaped = text;
+    escaped.insert(escaped.find("\"rule\":"), "\"\\u0072ule\": 10,\n  ");
+    std::string inAgent = text;
+    const std::size_t agent3 = [&] {
+        std::size_t at = inAgent.find("\"agents\"");
+        for (int k = 0; k <= 3; ++k) at = inAgent.find("{\"x\"", at + 1);
+        return at;
+    }();
+    inAgent.insert(agent3 + 1, "\"tag\": 4, ");
+    std::string inWorld = text;
+    inWorld.insert(inWorld.find("\"random\""), "\"random\": \"0x1\", ");
+    std::string inBody = text;
+    inBody.insert(inBody.find("\"mars\": {") + 9, "\"y\": \"1\", ");
+    const std::vector<Case> cases{
+        {"top level", top, "rule: given twice"},
+        {"spelt with an escape", escaped, "rule: given twice"},
+        {"in an agent", inAgent, "agents[3].tag: given twice"},
+        {"in the world", inWorld, "world.random: given twice"},
+        {"in a body", inBody, "world.bodies.mars.y: given twice"},
+    };
+    for (const Case& c : cases) {
+        auto read = NewSetup();
+        SetupError error;
+        EXPECT_FALSE(ReadSetup(c.text, *read, error)) << c.name;
+        EXPECT_EQ(error.Message, c.message) << c.name;
+    }
+    // The same key in different objects is no repetition.
+    auto read = NewSetup();
+    SetupError error;
+    EXPECT_TRUE(ReadSetup(text, *read, error)) << error.Message;
+}
+
+TEST(SetupText, RefusesMoreThanAnySetupHoldsBeforeParsing) {
+    struct Case {
+        std::string name, text, message;
+    };
+    std::string lists = "{\"format\": \"swarmlab-setup\", \"version\": 1, \"x\": [";
+    for (long long k = 0; k <= LargestSetupValueCount; ++k) lists += k == 0 ? "[1]" : ",[1]";
+    lists += "]}";
+    std::string numbers = "{\"x\": [";
+    for (long long k = 0; k <= LargestSetupValueCount; ++k) numbers += k == 0 ? "1" : ",1";
+    numbers += "]}";
+    std::string deep = "{\"format\": \"swarmlab-setup\", \"x\": ";
+    deep += std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string large = BusyText();
+    large.insert(large.find("\"rule\""), "\"padding\": \"" + std::string(LargestWorldFile, 'x') + "\",\n  ");
+    const std::vector<Case> cases{
+        {"one-element lists", lists, "more than any set-up"},
+        {"small numbers", numbers, "more than any set-up"},
+        {"too long a text", large, "bytes long, more than any set-up"},
+        {"nested deep", deep, "]: lists and objects nested deeper than in any set-up"},
+    };
+    ASSERT_LT(lists.size(), static_cast<std::size_t>(LargestWorldFile));
+    for (const Case& c : cases) {
+        auto read = NewSetup();
+        SetupError error;
+        EXPECT_FALSE(ReadSetup(c.text, *read, error)) << c.name;
+        EXPECT_NE(error.Message.find(c.message), std::string::npos) << c.name << ": " << error.Message;
+    }
+}
+
+// The limits leave room for the fullest world a set-up can describe.
+TEST(SetupText, TheFullestWorldFitsTheLimitsTwice) {
+    auto w = NewWorld();
+    MakeBusyWorld(*w, 2);
+    w->PopulationSize = MaxAgents;
+    // Every real at its longest text, every figure point at its farthest.
+    const Real longest = -1.2345678901234567891e-4000L;
+    for (Agent& a : w->Agents) {
+        a.X = a.Y = a.Z = a.DX = a.DY = a.DZ = a.PrevX = a.PrevY = a.Spacing = a.PrevSpacing = longest;
+        a.Headway = a.PrevHeadway = -1.2345678901234567e-300;
+        a.DrawScale = -1.23456789e-30f;
+        a.Color = 0xFFFFFF;
+        a.NotDrawn = true;
+        a.Tag = a.SeekTarget = a.NN = a.NNR = a.Age = a.Sex = a.Hunger = a.Wealth = a.Alive = -1000000000;
+        for (Point& p : a.Triangle) p = {-1048576, -1048576};
+        for (Point& p : a.CyanTriangle) p = {-1048576, -1048576};
+        for (Point& p : a.Square) p = {-1048576, -1048576};
+    }
+    const std::string text = FormatSetup(
+        *SetupOf(*w, {}, std::string(LongestSetupName, 'n'), std::string(LongestSetupDescription, 'd')));
+    // As a pretty-printer would lay it out: one value a line, indented.
+    const std::string pretty = QJsonDocument::fromJson(QByteArray::fromStdString(text)).toJson().toStdString();
+    EXPECT_LT(2 * std::max(text.size(), pretty.size()), static_cast<std::size_t>(LargestWorldFile))
+        << text.size() << " " << pretty.size();
+    long long values = 0;
+    for (char c : text) values += c == ',' || c == '[' || c == '{';
+    EXPECT_LT(2 * values, LargestSetupValueCount) << values;
+    auto read = NewSetup();
+    SetupError error;
+    EXPECT_TRUE(ReadSetup(pretty, *read, error)) << error.Message;
+}
+
+TEST(SetupText, FitSetupNameCutsAndCleansAFileName) {
+    EXPECT_EQ(FitSetupName("my flock"), "my flock");
+    EXPECT_EQ(FitSetupName("tab\there"), "tab here");
+    EXPECT_EQ(FitSetupName(std::string(300, 'a')), std::string(LongestSetupName, 'a'));
+    std::string accents;
+    for (int k = 0; k < 200; ++k) accents += "\xC3\xA9";
+    std::string fitted = FitSetupName(accents);
+    EXPECT_EQ(fitted.size(), 2u * LongestSetupName);
 }
 
 TEST(SetupText, RefusesBrokenTextSayingWhere) {
@@ -464,7 +696,7 @@ TEST(WorldFile, RefusalNamesTheFileAndTheFieldAndChangesNothing) {
     EXPECT_EQ(WorldDifference(*w, *before), "");
 }
 
-TEST(WorldFile, RefusesFilesOverSixtyFourMegabytes) {
+TEST(WorldFile, RefusesFilesLargerThanAnyWorldNeeds) {
     QTemporaryDir dir;
     const QString path = dir.filePath("huge.swarm");
     QFile f(path);

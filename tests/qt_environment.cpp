@@ -16,7 +16,12 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+#ifdef SWARM_TEST_SCREEN
+        // A program of tests on a screen of its own size.
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" SWARM_TEST_SCREEN);
+#else
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         // Preferences go to a folder of the test's own, never the user's.
         QStandardPaths::setTestModeEnabled(true);
         for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {

@@ -75,6 +75,15 @@ LiveRecordingOptions Recording(const QString& path, int width, int height) {
     return o;
 }
 
+/// Captures as the window does: while the encoder has no room, the world (and
+/// the test's clock with it) waits and captures again.
+void CaptureWaiting(LiveRecorder& recorder, const QImage& picture) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!recorder.Capture(picture) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 /// The pictures the Save Image button would export after each frame's step.
 std::vector<QImage> ExportedPictures(const OfflineRenderOptions& o) {
     OfflineScene scene;
@@ -506,12 +515,10 @@ TEST(OfflineRender, RefusesBeforeAnythingRuns) {
 }
 
 // Off-line nothing waits: a set-up's step delay is for watching the window.
-// (Timed against the delay itself, which the old renderer slept: 100 steps of
-// 50 ms took over 5 s.)
+// A pause shows as the thread giving up the processor (a voluntary context
+// switch), whatever else the machine is doing: the old renderer made 100 for
+// 100 steps of 50 ms.
 TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a timing under the sanitizers says nothing";
-#endif
     QTemporaryDir dir;
     QByteArray text = Contents(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"));
     ASSERT_TRUE(text.contains("\"stepDelay\": 0,"));
@@ -529,11 +536,15 @@ TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
     OfflineRenderOptions o = SmallRender(dir.filePath("slow.mp4"), 100);
     o.Input = setup;
     o.FrameEvery = 100;
+    const auto pauses = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
     std::ostringstream err;
-    const auto began = std::chrono::steady_clock::now();
+    const long before = pauses();
     ASSERT_EQ(RunOfflineRender(o, err), 0) << err.str();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT(seconds, 2.5) << "the 100 steps slept their 50 ms each";
+    EXPECT_LT(pauses() - before, 30) << "the 100 steps paused for their 50 ms each";
     EXPECT_EQ(DecodeVideo(o.Output, false).Frames.size(), 1u);
 }
 
@@ -668,31 +679,143 @@ TEST(RenderCommand, AKilledRenderLeavesNoTemporaryFile) {
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("long.mp4")});
 }
 
-// The live recorder's clock decides the frames: one per 1/30 s however often it is asked.
-TEST(LiveRecorder, FramesFollowTheClockAndRepeatWhenTheEncoderFallsBehind) {
+// The live recorder's clock decides the frames: one per 1/30 s however often
+// it is asked. Far faster than the encoder, the world either waits for it
+// (every frame a new picture) or, with the world first, frames are repeated.
+TEST(LiveRecorder, FramesFollowTheClockAndTheWorldWaitsOrFramesRepeat) {
+    for (const bool videoFirst : {true, false}) {
+        SCOPED_TRACE(videoFirst ? "video first" : "world first");
+        QTemporaryDir dir;
+        double now = 0;
+        LiveRecorder recorder([&now] { return now; });
+        LiveRecordingOptions o = Recording(dir.filePath("live.mp4"), 1280, 720);
+        o.QueueFrames = 2;
+        o.VideoFirst = videoFirst;
+        QString error;
+        ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
+        QImage picture(o.Width, o.Height, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        // Asked three times within the first frame's time: one frame.
+        for (int i = 0; i < 3; ++i) recorder.Capture(picture);
+        // 120 frames' time in a moment, a new picture each.
+        for (int i = 1; i <= 120; ++i) {
+            now = i / 30.0;
+            picture.fill(QColor::fromHsv(i * 47 % 360, 255, 255));
+            CaptureWaiting(recorder, picture);
+        }
+        const RecordingSummary s = recorder.Stop();
+        ASSERT_TRUE(s.Ok) << s.Error.toStdString();
+        EXPECT_EQ(s.Frames, 121);
+        if (videoFirst) {
+            EXPECT_EQ(s.Repeated, 0);
+            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames"));
+        } else {
+            EXPECT_GT(s.Repeated, 0);
+            EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind")
+                                    .arg(s.Repeated));
+        }
+        const DecodedVideo v = DecodeVideo(o.Path, false);
+        ASSERT_EQ(v.Frames.size(), 121u);
+        if (videoFirst) {
+            for (std::size_t k = 2; k < v.Frames.size(); ++k) {
+                EXPECT_LT(Psnr(v.Frames[k - 1], v.Frames[k]), 30) << "frame " << k << " repeats the one before";
+            }
+        }
+    }
+}
+
+// While the encoder has no room the world is held: the frame due is refused,
+// the clock and the sound's time stand still, and the wait is in the summary.
+// Once the encoder takes a frame the recorder says so, and the clock goes on.
+TEST(LiveRecorder, WhileTheEncoderIsBehindTheClockStandsStill) {
     QTemporaryDir dir;
     double now = 0;
     LiveRecorder recorder([&now] { return now; });
-    LiveRecordingOptions o = Recording(dir.filePath("live.mp4"), 1280, 720);
+    LiveRecordingOptions o = Recording(dir.filePath("held.mp4"), 160, 120);
     o.QueueFrames = 2;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> reached = 0, rooms = 0;
+    o.BeforeFrame = [&reached, released] {
+        ++reached;
+        released.wait_for(std::chrono::seconds(10));
+    };
+    o.Room = [&rooms] { ++rooms; };
     QString error;
     ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
     QImage picture(o.Width, o.Height, QImage::Format_RGB32);
-    // Asked three times within the first frame's time: one frame.
-    for (int i = 0; i < 3; ++i) recorder.Capture(picture);
-    // Far faster than the encoder: 120 frames' time in a moment, a new picture each.
-    for (int i = 1; i <= 120; ++i) {
-        now = i / 30.0;
-        picture.fill(QColor::fromHsv(i * 3 % 360, 255, 255));
-        recorder.Capture(picture);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(recorder.Capture(picture));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reached == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(reached, 1);
+    // Frame 0 in the encoder's hands, 1 and 2 queued: 3 is refused.
+    int taken = 1;
+    for (; taken < 10; ++taken) {
+        now = taken / 30.0;
+        if (!recorder.Capture(picture)) break;
+    }
+    EXPECT_EQ(taken, 3);
+    EXPECT_TRUE(recorder.HoldsWorld());
+    EXPECT_TRUE(recorder.Holding());
+    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3 / 30.0);
+    now += 2;
+    EXPECT_TRUE(recorder.HoldsWorld());
+    EXPECT_FALSE(recorder.Capture(picture));
+    EXPECT_DOUBLE_EQ(recorder.Elapsed(), 3 / 30.0) << "the clock went on while the world was held";
+    EXPECT_TRUE(recorder.HeldWithin(0.5));
+
+    release.set_value();
+    while (recorder.HoldsWorld() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(recorder.HoldsWorld());
+    EXPECT_GE(rooms, 1);
+    EXPECT_NEAR(recorder.Elapsed(), 3 / 30.0, 1e-9);
+    for (int i = 3; i <= 30; ++i) {
+        now = 2 + i / 30.0;
+        CaptureWaiting(recorder, picture);
     }
     const RecordingSummary s = recorder.Stop();
     ASSERT_TRUE(s.Ok) << s.Error.toStdString();
-    EXPECT_EQ(s.Frames, 121);
-    EXPECT_GT(s.Repeated, 0);
-    EXPECT_EQ(s.Text(),
-              QStringLiteral("Recorded 0:04, 121 frames, %1 repeated because the encoder fell behind").arg(s.Repeated));
-    EXPECT_EQ(DecodeVideo(o.Path, false).Frames.size(), 121u);
+    EXPECT_EQ(s.Frames, 31);
+    EXPECT_EQ(s.Repeated, 0);
+    EXPECT_NEAR(s.HeldSeconds, 2, 1e-9);
+    EXPECT_NEAR(s.Seconds, 3, 1e-9);
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 0:01, 31 frames; the world waited for the encoder 67 % of the time "
+                                       "(0:02 of 0:03)"));
+}
+
+// A picture of another size than the video is scaled into the frame, its
+// shape kept, centred between black bands.
+TEST(LiveRecorder, PicturesOfAnotherSizeFitTheFrame) {
+    struct Case {
+        QSize picture;
+        QRect inside;  // where the picture lands in a 100 x 100 frame
+    } cases[] = {
+        {{200, 50}, {0, 38, 100, 25}},   // wider: bands above and below
+        {{50, 100}, {25, 0, 50, 100}},   // taller: bands left and right
+        {{30, 30}, {0, 0, 100, 100}},    // smaller, same shape: enlarged
+        {{100, 100}, {0, 0, 100, 100}},  // the frame's size: as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.picture.width()).arg(c.picture.height()).toStdString());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QImage frame = FitPicture(picture, 100, 100);
+        ASSERT_EQ(frame.size(), QSize(100, 100));
+        for (int y = 0; y < 100; y += 3) {
+            for (int x = 0; x < 100; x += 3) {
+                const QRect inner = c.inside.adjusted(1, 1, -1, -1), outer = c.inside.adjusted(-1, -1, 1, 1);
+                if (inner.contains(x, y)) {
+                    ASSERT_EQ(frame.pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+                } else if (!outer.contains(x, y)) {
+                    ASSERT_EQ(frame.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(FitPicture(QImage(), 8, 6).pixel(3, 3), qRgb(0, 0, 0));
 }
 
 // A note tapped at once, while the recorder's synthesiser still loads its sound
@@ -710,7 +833,7 @@ TEST(LiveRecorder, NotesTappedWhileTheSynthesiserLoadsAreKept) {
     picture.fill(Qt::black);
     for (int i = 0; i <= 30; ++i) {
         now = i / 30.0;
-        recorder.Capture(picture);
+        CaptureWaiting(recorder, picture);
     }
     const RecordingSummary s = recorder.Stop();
     ASSERT_TRUE(s.Ok) << s.Error.toStdString();
@@ -776,7 +899,7 @@ TEST(LiveRecorder, RequestStopReturnsAtOnceAndTheFileIsFinishedBehind) {
     for (int i = 0; i <= 30; ++i) {
         now = i / 30.0;
         picture.fill(QColor::fromHsv(i * 10 % 360, 255, 255));
-        recorder.Capture(picture);
+        CaptureWaiting(recorder, picture);
     }
     std::promise<std::thread::id> finishedOn;
     recorder.RequestStop([&finishedOn] { finishedOn.set_value(std::this_thread::get_id()); });
@@ -813,7 +936,7 @@ TEST(LiveRecorder, DestroyedOrRestartedWhileFinishingFinishesTheFile) {
         ASSERT_TRUE(recorder.Start(o, error)) << error.toStdString();
         for (int i = 0; i < 10; ++i) {
             now = i / 30.0;
-            recorder.Capture(picture);
+            CaptureWaiting(recorder, picture);
         }
         recorder.RequestStop();
         o.Path = dir.filePath("second.mp4");
@@ -822,7 +945,7 @@ TEST(LiveRecorder, DestroyedOrRestartedWhileFinishingFinishesTheFile) {
         EXPECT_EQ(DecodeVideo(dir.filePath("first.mp4"), false).Frames.size(), 10u);
         for (int i = 0; i < 20; ++i) {
             now = i / 30.0;
-            recorder.Capture(picture);
+            CaptureWaiting(recorder, picture);
         }
         recorder.RequestStop();
     }
@@ -836,6 +959,13 @@ TEST(RecordingSummary, Text) {
     s.Repeated = 12;
     EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames, 12 repeated because the encoder fell behind"));
     s.Repeated = 0;
+    EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames"));
+    s.Seconds = 124;
+    s.HeldSeconds = 41;
+    EXPECT_EQ(s.Text(),
+              QStringLiteral(
+                  "Recorded 1:23, 2,490 frames; the world waited for the encoder 33 % of the time (0:41 of 2:04)"));
+    s.HeldSeconds = 0.5;  // under one per cent: not worth a word
     EXPECT_EQ(s.Text(), QStringLiteral("Recorded 1:23, 2,490 frames"));
 }
 

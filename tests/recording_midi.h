@@ -30,6 +30,7 @@ struct RecordingMidi : MidiDevices {
     MidiStatus statusOnOpen{MidiState::Ready, {}};
     std::vector<std::pair<int, std::string>> opened;
     int closed = 0;
+    int streamsOpen = 0;  ///< outputs active now: their audio stream would be open
     std::vector<Sent> sent;
     MidiStatusChanged lastChanged;
 
@@ -55,11 +56,19 @@ struct RecordingMidi : MidiDevices {
 private:
     struct Output : MidiOutput {
         Output(RecordingMidi& r, int id) : r_(r), id_(id) {}
-        ~Output() override { ++r_.closed; }
+        ~Output() override {
+            ++r_.closed;
+            if (active_) --r_.streamsOpen;
+        }
         void ShortMsg(std::uint32_t word) override { r_.sent.push_back({id_, word}); }
         MidiStatus Status() const override { return r_.statusOnOpen; }
+        void SetActive(bool active) override {
+            if (active != active_) r_.streamsOpen += active ? 1 : -1;
+            active_ = active;
+        }
         RecordingMidi& r_;
         int id_;
+        bool active_ = false;
     };
 };
 

@@ -66,6 +66,15 @@ protected:
     BackBuffer fast, reference;
 };
 
+// The same, once at each level of the fast rasteriser.
+class TwoCanvasesAtLevel : public TwoCanvases, public swarm::testing::AtLevel {
+protected:
+    void SetUp() override {
+        if (const auto use = UseTheLevel(); !use) GTEST_SKIP() << use.message();
+        TwoCanvases::SetUp();
+    }
+};
+
 // The ways DrawAgent, EraseAgent, the clearing and the discs set up the canvas:
 // a fill with a different outline (pen modes 0 to 2, musicians), pen and brush
 // alike (every erase, the clearing, suns), and the anaglyph's clear brush.
@@ -165,20 +174,26 @@ void DrawRandomFigures(BackBuffer& fast, BackBuffer& reference, unsigned seed, P
 
 }  // namespace
 
-// The pen widths the panel offers, mostly one pixel, with each way of filling
-// the triangles' rows that the processor offers.
-TEST_F(TwoCanvases, RandomFiguresLightTheSamePixels) {
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        SCOPED_TRACE(masked ? "masked row stores" : "plain row stores");
-        const swarm::testing::RowFillWay way(masked);
-        DrawRandomFigures(fast, reference, 20240611,
-                          [](auto& uniform) { return uniform(0, 9) < 8 ? 1 : uniform(2, 4); });
-        Both([](BackBuffer& c) { c.Resize(kWidth, kHeight); });
-    }
+// The tests below that draw small triangles run at every level the processor has.
+class SmallTriangles : public swarm::testing::EveryLevel {};
+class KeptFootprints : public swarm::testing::EveryLevel {};
+class RasterStepsAtLevel : public swarm::testing::EveryLevel {};
+INSTANTIATE_TEST_SUITE_P(EveryLevel, TwoCanvasesAtLevel, ::testing::ValuesIn(swarm::testing::kLevels),
+                         swarm::testing::LevelTestName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, SmallTriangles, ::testing::ValuesIn(swarm::testing::kLevels),
+                         swarm::testing::LevelTestName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, KeptFootprints, ::testing::ValuesIn(swarm::testing::kLevels),
+                         swarm::testing::LevelTestName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, RasterStepsAtLevel, ::testing::ValuesIn(swarm::testing::kLevels),
+                         swarm::testing::LevelTestName);
+
+// The pen widths the panel offers, mostly one pixel.
+TEST_P(TwoCanvasesAtLevel, RandomFiguresLightTheSamePixels) {
+    DrawRandomFigures(fast, reference, 20240611, [](auto& uniform) { return uniform(0, 9) < 8 ? 1 : uniform(2, 4); });
 }
 
 // Wide pens only, each of 2, 3 and 4 alike, and now and then wider ones.
-TEST_F(TwoCanvases, RandomWidePenFiguresLightTheSamePixels) {
+TEST_P(TwoCanvasesAtLevel, RandomWidePenFiguresLightTheSamePixels) {
     DrawRandomFigures(fast, reference, 777,
                       [](auto& uniform) { return uniform(0, 19) == 0 ? uniform(5, 9) : uniform(2, 4); });
 }
@@ -187,28 +202,25 @@ TEST_F(TwoCanvases, RandomWidePenFiguresLightTheSamePixels) {
 // doubles of the reference may land a hair either side: corners on a coarse
 // grid make them common. Every pen width of the fast path: a wide pen's sides
 // pass through centres on such a grid too.
-TEST_F(TwoCanvases, EdgesThroughPixelCentresMatch) {
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        const swarm::testing::RowFillWay way(masked);
-        for (const int penWidth : {1, 2, 3, 4}) {
-            SCOPED_TRACE(::testing::Message() << "pen width " << penWidth << (masked ? ", masked row stores" : ""));
-            std::mt19937 rng(7);
-            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-            for (int i = 0; i < 20000; ++i) {
-                auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
-                const Point tri[3] = {grid(), grid(), grid()};
-                const bool erase = uniform(0, 1) == 0;
-                Both([&](BackBuffer& c) {
-                    c.SetPenWidth(penWidth);
-                    c.SetPenColor(erase ? clBlack : clRed);
-                    c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
-                    c.Polygon(tri, 3);
-                    c.MoveTo(tri[0].x, tri[0].y);
-                    c.LineTo(tri[1].x + 1, tri[1].y);
-                });
-                ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
-                                                           << FirstDifference(fast.Image(), reference.Image());
-            }
+TEST_P(TwoCanvasesAtLevel, EdgesThroughPixelCentresMatch) {
+    for (const int penWidth : {1, 2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << "pen width " << penWidth);
+        std::mt19937 rng(7);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int i = 0; i < 20000; ++i) {
+            auto grid = [&] { return Point{uniform(-3, 15) * 4, uniform(-3, 13) * 3}; };
+            const Point tri[3] = {grid(), grid(), grid()};
+            const bool erase = uniform(0, 1) == 0;
+            Both([&](BackBuffer& c) {
+                c.SetPenWidth(penWidth);
+                c.SetPenColor(erase ? clBlack : clRed);
+                c.SetBrushColor(erase ? clBlack : 0x00FF8000u);
+                c.Polygon(tri, 3);
+                c.MoveTo(tri[0].x, tri[0].y);
+                c.LineTo(tri[1].x + 1, tri[1].y);
+            });
+            ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                       << FirstDifference(fast.Image(), reference.Image());
         }
     }
 }
@@ -334,36 +346,33 @@ TEST_F(TwoCanvases, FarAndHugeFiguresMatch) {
 // pictures from too narrow for its 32-pixel windows to a little wider, so that
 // the windows meet the right edge (moved back inside the rows) and the outlines
 // the edges and corners.
-TEST(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
+TEST_P(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
     constexpr int kHeight = 24;
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        const swarm::testing::RowFillWay way(masked);
-        for (const int width : {15, 16, 17, 31, 32, 33, 34, 40, 47}) {
-            SCOPED_TRACE(::testing::Message() << "width " << width << (masked ? ", masked stores" : ""));
-            BackBuffer fast, reference;
-            fast.Resize(width, kHeight);
-            reference.Resize(width, kHeight);
-            reference.SetReferenceRaster(true);
-            std::mt19937 rng(static_cast<unsigned>(width));
-            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-            for (int i = 0; i < 2500; ++i) {
-                const int span = uniform(0, 34);
-                const Point centre{uniform(-2, width + 1), uniform(-2, kHeight + 1)};
-                auto near = [&] { return Point{centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2}; };
-                const Point tri[3] = {near(), near(), near()};
-                const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
-                const int penWidth = uniform(1, 4);
-                for (BackBuffer* c : {&fast, &reference}) {
-                    c->SetPenWidth(penWidth);
-                    c->SetPenColor(paint.pen);
-                    c->SetBrushColor(paint.brush);
-                    if (paint.clear) c->SetBrushClear();
-                    c->Polygon(tri, 3);
-                }
-                ASSERT_EQ(fast.Image(), reference.Image())
-                    << "pen width " << penWidth << ": " << Describe({tri[0], tri[1], tri[2]}) << "\n"
-                    << FirstDifference(fast.Image(), reference.Image());
+    for (const int width : {15, 16, 17, 31, 32, 33, 34, 40, 47}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        BackBuffer fast, reference;
+        fast.Resize(width, kHeight);
+        reference.Resize(width, kHeight);
+        reference.SetReferenceRaster(true);
+        std::mt19937 rng(static_cast<unsigned>(width));
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int i = 0; i < 2500; ++i) {
+            const int span = uniform(0, 34);
+            const Point centre{uniform(-2, width + 1), uniform(-2, kHeight + 1)};
+            auto near = [&] { return Point{centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2}; };
+            const Point tri[3] = {near(), near(), near()};
+            const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
+            const int penWidth = uniform(1, 4);
+            for (BackBuffer* c : {&fast, &reference}) {
+                c->SetPenWidth(penWidth);
+                c->SetPenColor(paint.pen);
+                c->SetBrushColor(paint.brush);
+                if (paint.clear) c->SetBrushClear();
+                c->Polygon(tri, 3);
             }
+            ASSERT_EQ(fast.Image(), reference.Image())
+                << "pen width " << penWidth << ": " << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                << FirstDifference(fast.Image(), reference.Image());
         }
     }
 }
@@ -375,125 +384,119 @@ TEST(SmallTriangles, OnPicturesAroundTheWindowWidthsMatchTheReference) {
 // another pen and after the picture is made again at the same or another size,
 // drawn in every paint and erased in one colour, mostly as an agent is
 // (erased, moved, drawn), between them lines, discs and unnamed figures.
-TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        const swarm::testing::RowFillWay way(masked);
-        SCOPED_TRACE(masked ? "masked stores" : "plain stores");
-        int width = 40, height = 36;
-        BackBuffer fast, reference;
-        fast.Resize(width, height);
-        reference.Resize(width, height);
-        reference.SetReferenceRaster(true);
-        std::mt19937 rng(17);
-        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        struct Named {
-            Point tri[3];
-            int penWidth;
-        };
-        Named named[3] = {{{{5, 5}, {14, 9}, {8, 15}}, 1}, {{{20, 4}, {30, 10}, {22, 18}}, 2}, {{{9, 22}, {3, 30}, {17, 33}}, 1}};
-        std::string calls;  // since the pictures were last compared, for the failure message
-        const auto paintBoth = [&](int name, TColor pen, TColor brush, bool clear) {
-            const Named& figure = named[name];
-            for (BackBuffer* c : {&fast, &reference}) {
-                c->SetPenWidth(figure.penWidth);
-                c->SetPenColor(pen);
-                c->SetBrushColor(brush);
-                if (clear) c->SetBrushClear();
-            }
-            fast.Polygon(figure.tri, 3, name);
-            reference.Polygon(figure.tri, 3);
-            calls += (pen == brush && !clear ? "erased " : "drawn ") + std::to_string(name) + " pen " +
-                     std::to_string(figure.penWidth) + ": " + Describe({figure.tri[0], figure.tri[1], figure.tri[2]}) +
-                     "\n";
-        };
-        const auto draw = [&](int name) {
-            const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
-            paintBoth(name, paint.pen, paint.brush, paint.clear);
-        };
-        const auto erase = [&](int name) {
-            const TColor color = uniform(0, 3) == 0 ? 0x00406080u : clBlack;
-            paintBoth(name, color, color, false);
-        };
-        const auto move = [&](Named& figure) {
-            switch (uniform(0, 7)) {
-                case 0: {  // a new triangle, up to 34 pixels across, now and then over an edge
-                    const int span = uniform(0, 34);
-                    const Point centre{uniform(-2, width + 1), uniform(-2, height + 1)};
-                    for (Point& p : figure.tri) p = {centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2};
-                    break;
-                }
-                case 1:
-                case 2:
-                case 3: {  // moved by a pixel or two, a corner or all of them
-                    const int dx = uniform(-2, 2), dy = uniform(-2, 2);
-                    const auto shift = [&](Point& p) { p = {p.x + dx, p.y + dy}; };
-                    if (uniform(0, 3) == 0) {
-                        shift(figure.tri[uniform(0, 2)]);
-                    } else {
-                        std::for_each(std::begin(figure.tri), std::end(figure.tri), shift);
-                    }
-                    break;
-                }
-                case 4:  // another name's triangle
-                    std::copy_n(named[uniform(0, 2)].tri, 3, figure.tri);
-                    break;
-                case 5:
-                    figure.penWidth = uniform(1, 4);
-                    break;
-                default:  // as it was
-                    break;
-            }
-        };
-        for (int i = 0; i < 30000; ++i) {
-            const int name = uniform(0, 2);
-            switch (uniform(0, 5)) {
-                case 0:
-                case 1:
-                case 2:  // an agent's step
-                    erase(name);
-                    move(named[name]);
-                    draw(name);
-                    break;
-                case 3:
-                    move(named[name]);
-                    draw(name);
-                    break;
-                case 4:
-                    erase(name);
-                    break;
-                default: {  // something else in between
-                    const Point a{uniform(-3, width + 2), uniform(-3, height + 2)};
-                    const Point b{a.x + uniform(-6, 6), a.y + uniform(-6, 6)};
-                    const int kind = uniform(0, 2), penWidth = uniform(1, 2);
-                    for (BackBuffer* c : {&fast, &reference}) {
-                        c->SetPenWidth(penWidth);
-                        c->SetPenColor(clRed);
-                        c->SetBrushColor(0x0000C000u);
-                        if (kind == 0) {
-                            c->MoveTo(a.x, a.y);
-                            c->LineTo(b.x, b.y);
-                        } else if (kind == 1) {
-                            c->Ellipse(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-                        } else {
-                            const Point tri[3] = {a, b, {a.x, b.y}};
-                            c->Polygon(tri, 3);
-                        }
-                    }
-                    calls += "something else\n";
-                    break;
-                }
-            }
-            if (uniform(0, 29) == 0) {
-                if (uniform(0, 1) == 0) width = 40 + uniform(0, 1), height = 36 + uniform(0, 1);
-                fast.Resize(width, height);
-                reference.Resize(width, height);
-                calls += "picture made again\n";
-            }
-            if (uniform(0, 3) != 0) continue;
-            ASSERT_EQ(fast.Image(), reference.Image())
-                << "after " << i << ":\n" << calls << FirstDifference(fast.Image(), reference.Image());
-            calls.clear();
+TEST_P(KeptFootprints, ServeOnlyTheirOwnFigure) {
+    int width = 40, height = 36;
+    BackBuffer fast, reference;
+    fast.Resize(width, height);
+    reference.Resize(width, height);
+    reference.SetReferenceRaster(true);
+    std::mt19937 rng(17);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    struct Named {
+        Point tri[3];
+        int penWidth;
+    };
+    Named named[3] = {
+        {{{5, 5}, {14, 9}, {8, 15}}, 1}, {{{20, 4}, {30, 10}, {22, 18}}, 2}, {{{9, 22}, {3, 30}, {17, 33}}, 1}};
+    std::string calls;  // since the pictures were last compared, for the failure message
+    const auto paintBoth = [&](int name, TColor pen, TColor brush, bool clear) {
+        const Named& figure = named[name];
+        for (BackBuffer* c : {&fast, &reference}) {
+            c->SetPenWidth(figure.penWidth);
+            c->SetPenColor(pen);
+            c->SetBrushColor(brush);
+            if (clear) c->SetBrushClear();
         }
+        fast.Polygon(figure.tri, 3, name);
+        reference.Polygon(figure.tri, 3);
+        calls += (pen == brush && !clear ? "erased " : "drawn ") + std::to_string(name) + " pen " +
+                 std::to_string(figure.penWidth) + ": " + Describe({figure.tri[0], figure.tri[1], figure.tri[2]}) +
+                 "\n";
+    };
+    const auto draw = [&](int name) {
+        const Paint& paint = kPaints[static_cast<std::size_t>(uniform(0, std::size(kPaints) - 1))];
+        paintBoth(name, paint.pen, paint.brush, paint.clear);
+    };
+    const auto erase = [&](int name) {
+        const TColor color = uniform(0, 3) == 0 ? 0x00406080u : clBlack;
+        paintBoth(name, color, color, false);
+    };
+    const auto move = [&](Named& figure) {
+        switch (uniform(0, 7)) {
+            case 0: {  // a new triangle, up to 34 pixels across, now and then over an edge
+                const int span = uniform(0, 34);
+                const Point centre{uniform(-2, width + 1), uniform(-2, height + 1)};
+                for (Point& p : figure.tri)
+                    p = {centre.x + uniform(-span, span) / 2, centre.y + uniform(-span, span) / 2};
+                break;
+            }
+            case 1:
+            case 2:
+            case 3: {  // moved by a pixel or two, a corner or all of them
+                const int dx = uniform(-2, 2), dy = uniform(-2, 2);
+                const auto shift = [&](Point& p) { p = {p.x + dx, p.y + dy}; };
+                if (uniform(0, 3) == 0) {
+                    shift(figure.tri[uniform(0, 2)]);
+                } else {
+                    std::for_each(std::begin(figure.tri), std::end(figure.tri), shift);
+                }
+                break;
+            }
+            case 4:  // another name's triangle
+                std::copy_n(named[uniform(0, 2)].tri, 3, figure.tri);
+                break;
+            case 5: figure.penWidth = uniform(1, 4); break;
+            default:  // as it was
+                break;
+        }
+    };
+    for (int i = 0; i < 30000; ++i) {
+        const int name = uniform(0, 2);
+        switch (uniform(0, 5)) {
+            case 0:
+            case 1:
+            case 2:  // an agent's step
+                erase(name);
+                move(named[name]);
+                draw(name);
+                break;
+            case 3:
+                move(named[name]);
+                draw(name);
+                break;
+            case 4: erase(name); break;
+            default: {  // something else in between
+                const Point a{uniform(-3, width + 2), uniform(-3, height + 2)};
+                const Point b{a.x + uniform(-6, 6), a.y + uniform(-6, 6)};
+                const int kind = uniform(0, 2), penWidth = uniform(1, 2);
+                for (BackBuffer* c : {&fast, &reference}) {
+                    c->SetPenWidth(penWidth);
+                    c->SetPenColor(clRed);
+                    c->SetBrushColor(0x0000C000u);
+                    if (kind == 0) {
+                        c->MoveTo(a.x, a.y);
+                        c->LineTo(b.x, b.y);
+                    } else if (kind == 1) {
+                        c->Ellipse(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+                    } else {
+                        const Point tri[3] = {a, b, {a.x, b.y}};
+                        c->Polygon(tri, 3);
+                    }
+                }
+                calls += "something else\n";
+                break;
+            }
+        }
+        if (uniform(0, 29) == 0) {
+            if (uniform(0, 1) == 0) width = 40 + uniform(0, 1), height = 36 + uniform(0, 1);
+            fast.Resize(width, height);
+            reference.Resize(width, height);
+            calls += "picture made again\n";
+        }
+        if (uniform(0, 3) != 0) continue;
+        ASSERT_EQ(fast.Image(), reference.Image()) << "after " << i << ":\n"
+                                                   << calls << FirstDifference(fast.Image(), reference.Image());
+        calls.clear();
     }
 }
 
@@ -501,8 +504,7 @@ TEST(KeptFootprints, ServeOnlyTheirOwnFigure) {
 // triangle kept on a picture 41 x 28, then erased on one eight rows shorter
 // and on one a column narrower (the rows as long as before), must leave the
 // pixels outside the smaller picture as they were.
-TEST(KeptFootprints, StayOnTheirOwnPicture) {
-    if (!fast_raster::MaskedRunsSupported()) GTEST_SKIP() << "footprints are kept by the masked path only";
+TEST_P(KeptFootprints, StayOnTheirOwnPicture) {
     constexpr int kStride = 41, kRows = 28;
     std::vector<std::uint32_t> bits(kStride * kRows, 0);
     const RasterTarget large{bits.data(), kStride, kStride, kRows};
@@ -543,38 +545,32 @@ TEST(KeptFootprints, StayOnTheirOwnPicture) {
 // columns, one pixel in from them and one pixel out: those wholly on the
 // picture take the unchecked strokes, the others the clipped ones. Every such
 // triangle, filled in another colour and as an erase, on a fresh picture.
-TEST_F(TwoCanvases, TrianglesAtThePicturesEdgesMatch) {
+TEST_P(TwoCanvasesAtLevel, TrianglesAtThePicturesEdgesMatch) {
     const int xs[] = {-1, 0, 1, kWidth / 2, kWidth - 2, kWidth - 1, kWidth};
     const int ys[] = {-1, 0, 1, kHeight / 3, kHeight - 2, kHeight - 1, kHeight};
     std::vector<Point> corners;
     for (const int x : xs) {
         for (const int y : ys) corners.push_back({x, y});
     }
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        SCOPED_TRACE(masked ? "masked row stores" : "plain row stores");
-        const swarm::testing::RowFillWay way(masked);
-        std::mt19937 rng(5);
-        const auto pick = [&] {
-            return corners[std::uniform_int_distribution<std::size_t>(0, corners.size() - 1)(rng)];
-        };
-        for (int i = 0; i < 6000; ++i) {
-            const Point tri[3] = {pick(), pick(), pick()};
-            const bool erase = i % 2 == 0;
-            Both([&](BackBuffer& c) {
-                c.Resize(kWidth, kHeight);
-                c.SetPenColor(erase ? clWhite : clRed);
-                c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
-                c.Polygon(tri, 3);
-            });
-            ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
-                                                       << FirstDifference(fast.Image(), reference.Image());
-        }
+    std::mt19937 rng(5);
+    const auto pick = [&] { return corners[std::uniform_int_distribution<std::size_t>(0, corners.size() - 1)(rng)]; };
+    for (int i = 0; i < 6000; ++i) {
+        const Point tri[3] = {pick(), pick(), pick()};
+        const bool erase = i % 2 == 0;
+        Both([&](BackBuffer& c) {
+            c.Resize(kWidth, kHeight);
+            c.SetPenColor(erase ? clWhite : clRed);
+            c.SetBrushColor(erase ? clWhite : 0x00FF8000u);
+            c.Polygon(tri, 3);
+        });
+        ASSERT_EQ(fast.Image(), reference.Image()) << Describe({tri[0], tri[1], tri[2]}) << "\n"
+                                                   << FirstDifference(fast.Image(), reference.Image());
     }
 }
 
 // Whole steps of a flock on a small world, agents crossing every edge: each
 // shape, pen mode, pen width and the anaglyph, with trails and musicians.
-TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
+TEST_P(RasterStepsAtLevel, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
     struct Case {
         int shape, penMode, penWidth, size;
         bool stereo, trails, music;
@@ -590,39 +586,35 @@ TEST(RasterSteps, FlockStepsPaintTheSamePictureWithEitherRasteriser) {
         {0, 1, 3, 10, false, false, false, 1}, {2, 0, 2, 10, false, false, false, 1},
         {3, 1, 4, 10, false, true, false, 1},
     };
-    for (const bool masked : swarm::testing::RowFillWays()) {
-        const swarm::testing::RowFillWay way(masked);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message()
-                         << "shape " << c.shape << " pen mode " << c.penMode << " pen width " << c.penWidth
-                         << " stereo " << c.stereo << (masked ? ", masked row stores" : ""));
-            BufferedDrawer drawers[2];
-            std::unique_ptr<World> worlds[2];
-            for (int k = 0; k < 2; ++k) {
-                drawers[k].Resize(240, 180);
-                drawers[k].Buffer().SetReferenceRaster(k == 1);
-                worlds[k] = std::make_unique<World>();
-                World& w = *worlds[k];
-                PlaceWorldGeometry(w, 240, 180);
-                Randomize(w, 99);
-                w.PopulationSize = 150;
-                w.Rule = 2;
-                w.ShapeMode = c.shape;
-                w.PenMode = static_cast<std::uint8_t>(c.penMode);
-                w.PenWidth = c.penWidth;
-                w.AgentSize = c.size;
-                w.Stereo3D = c.stereo;
-                w.TrailsOn = c.trails;
-                w.MusicOn = c.music;
-                w.ColorMode = c.colorMode;
-                ResetPopulation(w, drawers[k]);
-            }
-            for (int step = 0; step < 40; ++step) {
-                for (int k = 0; k < 2; ++k) StepWorld(*worlds[k], drawers[k]);
-                ASSERT_EQ(drawers[0].Buffer().Image(), drawers[1].Buffer().Image())
-                    << "step " << step << "\n"
-                    << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "shape " << c.shape << " pen mode " << c.penMode << " pen width "
+                                          << c.penWidth << " stereo " << c.stereo);
+        BufferedDrawer drawers[2];
+        std::unique_ptr<World> worlds[2];
+        for (int k = 0; k < 2; ++k) {
+            drawers[k].Resize(240, 180);
+            drawers[k].Buffer().SetReferenceRaster(k == 1);
+            worlds[k] = std::make_unique<World>();
+            World& w = *worlds[k];
+            PlaceWorldGeometry(w, 240, 180);
+            Randomize(w, 99);
+            w.PopulationSize = 150;
+            w.Rule = 2;
+            w.ShapeMode = c.shape;
+            w.PenMode = static_cast<std::uint8_t>(c.penMode);
+            w.PenWidth = c.penWidth;
+            w.AgentSize = c.size;
+            w.Stereo3D = c.stereo;
+            w.TrailsOn = c.trails;
+            w.MusicOn = c.music;
+            w.ColorMode = c.colorMode;
+            ResetPopulation(w, drawers[k]);
+        }
+        for (int step = 0; step < 40; ++step) {
+            for (int k = 0; k < 2; ++k) StepWorld(*worlds[k], drawers[k]);
+            ASSERT_EQ(drawers[0].Buffer().Image(), drawers[1].Buffer().Image())
+                << "step " << step << "\n"
+                << FirstDifference(drawers[0].Buffer().Image(), drawers[1].Buffer().Image());
         }
     }
 }

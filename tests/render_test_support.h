@@ -2,7 +2,11 @@
 
 // Pixel helpers for the render tests.
 
+#include <ostream>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <QImage>
 
@@ -47,20 +51,52 @@ inline LitBox LitBounds(const QImage& image) {
     return b;
 }
 
-/// The ways the fast rasteriser can fill triangles' rows on this machine:
-/// masked stores where the processor has them, plain stores always.
-inline std::vector<bool> RowFillWays() {
-    if (fast_raster::MaskedRunsSupported()) return {true, false};
-    return {false};
-}
+/// Every level of the fast rasteriser, whether this processor has it or not.
+inline constexpr fast_raster::CpuLevel kLevels[] = {fast_raster::CpuLevel::Avx512, fast_raster::CpuLevel::Avx2,
+                                                    fast_raster::CpuLevel::Plain};
 
-/// Puts one of those ways in use for its lifetime, then the default back.
-class RowFillWay {
-public:
-    explicit RowFillWay(bool masked) { fast_raster::UseMaskedRuns(masked); }
-    ~RowFillWay() { fast_raster::UseMaskedRuns(true); }
-    RowFillWay(const RowFillWay&) = delete;
-    RowFillWay& operator=(const RowFillWay&) = delete;
+/// A test run once at each level (INSTANTIATE_TEST_SUITE_P over kLevels, named
+/// by LevelTestName): it skips itself where the processor lacks the level, and
+/// puts back the level it found.
+class AtLevel : public ::testing::WithParamInterface<fast_raster::CpuLevel> {
+protected:
+    /// False, with the reason, when the processor lacks the level.
+    ::testing::AssertionResult UseTheLevel() {
+        if (GetParam() > fast_raster::ProcessorLevel()) {
+            return ::testing::AssertionFailure()
+                   << "this processor has no " << fast_raster::LevelName(GetParam()) << " (it has "
+                   << fast_raster::LevelName(fast_raster::ProcessorLevel()) << ")";
+        }
+        before_ = fast_raster::ActiveLevel();
+        fast_raster::UseLevel(GetParam());
+        return ::testing::AssertionSuccess();
+    }
+    ~AtLevel() override { fast_raster::UseLevel(before_); }
+
+private:
+    fast_raster::CpuLevel before_ = fast_raster::ActiveLevel();
 };
+
+/// A test suite whose every test runs at each level.
+class EveryLevel : public ::testing::Test, public AtLevel {
+protected:
+    void SetUp() override {
+        if (const auto use = UseTheLevel(); !use) GTEST_SKIP() << use.message();
+    }
+};
+
+}  // namespace swarm::testing
+
+namespace swarm::fast_raster {
+inline void PrintTo(CpuLevel level, std::ostream* out) {
+    *out << LevelName(level);
+}
+}  // namespace swarm::fast_raster
+
+namespace swarm::testing {
+
+inline std::string LevelTestName(const ::testing::TestParamInfo<fast_raster::CpuLevel>& info) {
+    return fast_raster::LevelName(info.param);
+}
 
 }  // namespace swarm::testing

@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "form_fixture.h"
 #include "persist/setup.h"
+#include "render/raster.h"
 #include "setup_compare.h"
 #include "ui/command_line.h"
 
@@ -92,9 +95,9 @@ struct ProgramRun {
     QByteArray out, err;
 };
 
-ProgramRun Program(const QStringList& arguments) {
+ProgramRun Program(const QStringList& arguments,
+                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -107,7 +110,8 @@ ProgramRun Program(const QStringList& arguments) {
 TEST(CommandLine, ProgramAnswersWithoutOpeningAWindow) {
     const ProgramRun version = Program({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, QByteArray("Swarmlab " SWARMLAB_VERSION "\n"));
+    EXPECT_EQ(version.out,
+              QByteArray("Swarmlab " SWARMLAB_VERSION "\nDrawing level: ") + fast_raster::ActiveLevelName() + "\n");
     const ProgramRun help = Program({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("[FILE]"));
@@ -130,6 +134,38 @@ TEST(CommandLine, ProgramAnswersWithoutOpeningAWindow) {
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_TRUE(unknown.err.contains("Unknown option 'frobnicate'."));
     EXPECT_TRUE(unknown.err.contains("Usage: swarmlab [options] [FILE]"));
+}
+
+// SWARMLAB_CPU lowers the drawing level, never above the processor's, and
+// the version says which is in use; a name it does not know is reported and
+// changes nothing.
+TEST(CommandLine, TheVersionNamesTheDrawingLevelTheEnvironmentAsksFor) {
+    using fast_raster::CpuLevel;
+    const CpuLevel processor = fast_raster::ProcessorLevel();
+    struct Case {
+        const char* asked;
+        CpuLevel level;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"plain", CpuLevel::Plain, false},
+        {"avx2", std::min(CpuLevel::Avx2, processor), false},
+        {"AVX2", std::min(CpuLevel::Avx2, processor), false},
+        {"avx512", std::min(CpuLevel::Avx512, processor), false},
+        {"", processor, false},
+        {"sse9", processor, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SWARMLAB_CPU"), QString::fromLatin1(c.asked));
+        const ProgramRun run = Program({"--version"}, env);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.endsWith(QByteArray("\nDrawing level: ") + fast_raster::LevelName(c.level) + "\n"))
+            << run.out.toStdString();
+        EXPECT_EQ(run.err.contains("SWARMLAB_CPU=sse9 is not one of plain, avx2, avx512"), c.warned)
+            << run.err.toStdString();
+    }
 }
 
 using CommandLineWindow = FormTest;

@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "form_fixture.h"
 #include "music/midi_output.h"
+#include "ui/dialogs.h"
 #include "ui/preferences.h"
 
 using namespace swarm;
@@ -102,6 +107,36 @@ TEST_F(Preferences, AFolderIsKeptOnlyOnceASaveOrOpenInItWorked) {
         EXPECT_TRUE(dialogs.errors.empty()) << (dialogs.errors.empty() ? "" : dialogs.errors[0].toStdString());
         EXPECT_EQ(preferences::Folder(QString::fromLatin1(c.key)), dir.path());
     }
+}
+
+// The real dialog keeps nothing by itself: what it chose may still fail.
+TEST_F(Preferences, TheDialogsChoiceAloneKeepsNoFolder) {
+    QTemporaryDir dir;
+    QtDialogs real;
+    const FileDialogOptions save{QStringLiteral("Record Video"),
+                                 QStringLiteral(".mp4"),
+                                 QStringLiteral("MP4 Video|*.mp4"),
+                                 false,
+                                 QString(),
+                                 false,
+                                 QStringLiteral("video")};
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) {
+            dialog->reject();
+            return;
+        }
+        name->setText(dir.filePath(QStringLiteral("video.mp4")));
+        QTest::keyClick(name, Qt::Key_Return);
+        answered = true;
+    });
+    const std::optional<QString> chosen = real.SaveFileName(nullptr, save);
+    ASSERT_TRUE(answered) << "the dialog did not come up";
+    ASSERT_EQ(chosen, dir.filePath(QStringLiteral("video.mp4")));
+    EXPECT_EQ(preferences::Folder(QStringLiteral("video")), QString());
 }
 
 struct Ports : MidiDevices {

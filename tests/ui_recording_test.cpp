@@ -23,7 +23,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/drawer.h"
+#include "core/population.h"
+#include "core/random.h"
 #include "form_fixture.h"
+#include "persist/setup.h"
+#include "persist/world_file.h"
+#include "record/live_recorder.h"
 #include "video_decoder.h"
 
 using namespace swarm;
@@ -183,11 +189,146 @@ TEST_F(RecordingTest, StopReturnsAtOnceAndTheFileIsFinishedBehind) {
     EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0")))
         << form->LastRecordingReport().toStdString();
     EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
+    // The summary says where the file is, and stays until the next click in the window.
+    EXPECT_TRUE(form->LastRecordingReport().endsWith(QStringLiteral("\nSaved as ") + QDir::toNativeSeparators(path)))
+        << form->LastRecordingReport().toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(form->PaintBox1->CornerMark(), form->LastRecordingReport());
+    QTest::mouseClick(form->GroupBoxControls, Qt::LeftButton, {}, {5, 200});
+    EXPECT_TRUE(form->PaintBox1->CornerMark().isEmpty()) << form->PaintBox1->CornerMark().toStdString();
     const DecodedVideo v = DecodeVideo(path, false);
     ASSERT_TRUE(v.Ok) << v.Error;
     EXPECT_GE(v.Frames.size(), 10u);
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("behind.mp4")});
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+int ChangedPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int n = 0;
+    const QRect r = area & a.rect() & b.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return n;
+}
+
+// Share of pixels brighter than near-black in the rows [top, bottom).
+double LitShare(const QImage& image, int top, int bottom) {
+    long long lit = 0, all = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x, ++all) {
+            if (qGray(image.pixel(x, y)) > 40) ++lit;
+        }
+    }
+    return all > 0 ? static_cast<double>(lit) / static_cast<double>(all) : 0;
+}
+
+// Opening a set-up of another size while recording: the rest of the video
+// shows the new world scaled into the frame, its shape kept, and the REC mark
+// stays where the window shows it though the world runs past the window's edge.
+TEST_F(RecordingTest, AWorldOfAnotherSizeIsScaledIntoTheVideoAndTheMarkStaysInView) {
+    const QSize frame(form->drawer().Buffer().Width(), form->drawer().Buffer().Height());
+    const QString path = dir.filePath("resized.mp4");
+    StartRecording(path);
+    After(400, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);
+
+    // Twice as wide as the window: a busy world of many agents.
+    auto setup = NewSetup();
+    World& wide = setup->world;
+    Randomize(wide, 20240611);
+    PlaceWorldGeometry(wide, frame.width() * 2, frame.height());
+    wide.PopulationSize = 700;
+    wide.Rule = 2;
+    NullDrawer none;
+    ResetPopulation(wide, none);
+    setup->Name = "Wide";
+    const QString setupPath = dir.filePath("wide.swarm");
+    ASSERT_TRUE(SaveSetupFile(*setup, setupPath));
+    dialogs.openAnswer = setupPath;
+    form->OpenSetup1->trigger();
+    ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    ASSERT_EQ(form->PaintBox1->width(), frame.width() * 2);
+    ASSERT_TRUE(form->IsRecording());
+
+    After(1200, [&] { form->TimeSpace.ButtonStopClick(); });
+    Click(form->TimeSpace.ButtonRun);
+    QTest::qWait(300);
+    // The mark is told from the agents (red ones among them) by the display without it.
+    const QImage shown = form->PaintBox1->grab().toImage();
+    const QString mark = form->PaintBox1->CornerMark();
+    form->PaintBox1->SetCornerMark(QString(), Qt::white);
+    const QImage bare = form->PaintBox1->grab().toImage();
+    form->PaintBox1->SetCornerMark(mark, QColor(230, 0, 0));
+    const QImage still = form->drawer().Picture();
+    form->RecordVideo1->trigger();
+    WaitUntilFinished();
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // The mark in the part of the display the window shows.
+    EXPECT_TRUE(mark.contains(QStringLiteral("REC"))) << mark.toStdString();
+    EXPECT_GT(ChangedPixels(shown, bare, QRect(form->width() - 250, 0, 250, 48)), 10) << "the REC mark is out of view";
+
+    const DecodedVideo v = DecodeVideo(path);
+    ASSERT_TRUE(v.Ok) << v.Error;
+    EXPECT_EQ(v.Width, (frame.width() + 1) & ~1);
+    ASSERT_GE(v.Frames.size(), 30u);
+    // The last frames: the still world, half as high between black bands.
+    const QImage expected = ThroughYuv420(FitPicture(still, v.Width, v.Height));
+    const int band = (v.Height - v.Height / 2) / 2;
+    for (std::size_t k = v.Frames.size() - 3; k < v.Frames.size(); ++k) {
+        const QImage& f = v.Frames[k];
+        EXPECT_GE(Psnr(expected, f), 30) << "frame " << k << " is not the world";
+        EXPECT_GT(LitShare(f, band + 4, v.Height - band - 4), 0.01) << "frame " << k << " is black";
+        EXPECT_LT(LitShare(f, 0, band - 4), 0.001) << "frame " << k;
+    }
+    EXPECT_TRUE(form->LastRecordingReport().startsWith(QStringLiteral("Recorded 0:0")))
+        << form->LastRecordingReport().toStdString();
+}
+
+// With the encoder held up, the world waits for it rather than the video
+// repeating frames: the world stands still, the window still answers (its
+// timers and buttons), the REC mark says why; then it goes on, and the
+// summary says how long the world waited.
+TEST_F(RecordingTest, TheWorldWaitsForTheEncoderAndTheWindowStillAnswers) {
+    const QString path = dir.filePath("waiting.mp4");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    form->SetRecordingBeforeFrame([released] { released.wait_for(std::chrono::seconds(10)); });
+    StartRecording(path);
+    int held = -1, stillHeld = -1, afterwards = -1, ticks = 0;
+    bool holding = false;
+    QString mark;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    After(900, [&] {
+        holding = form->RecordingHoldsWorld();
+        held = form->world().IterationCount;
+        ticks = 0;
+    });
+    After(1500, [&] {
+        stillHeld = form->world().IterationCount;
+        mark = form->PaintBox1->CornerMark();
+        release.set_value();
+    });
+    After(2300, [&] {
+        afterwards = form->world().IterationCount;
+        form->TimeSpace.ButtonStopClick();
+    });
+    Click(form->TimeSpace.ButtonRun);
+    EXPECT_TRUE(holding);
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(stillHeld, held) << "the world stepped while the encoder was held";
+    EXPECT_GE(ticks, 5) << "the window did not answer while the world waited";
+    EXPECT_TRUE(mark.contains(QStringLiteral("waiting for the encoder"))) << mark.toStdString();
+    EXPECT_GT(afterwards, stillHeld) << "the world did not go on";
+    form->RecordVideo1->trigger();
+    WaitUntilFinished();
+    const QString report = form->LastRecordingReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("the world waited for the encoder"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("repeated"))) << report.toStdString();
+    EXPECT_TRUE(DecodeVideo(path, false).Ok);
 }
 
 // Closing the window while the file is still being finished waits for it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -165,6 +167,43 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
     EXPECT_EQ(form->Musicians.TimerSound->isActive(), s->world.MusicOn);
 }
 
+// A file written before a setting existed opens with that setting's default,
+// on the panel as in the world: each setting taken out of a shipped example in turn.
+TEST_F(SetupWindow, ExampleMissingASettingShowsItsDefault) {
+    const QStringList files = QDir(QStringLiteral(":/examples")).entryList({QStringLiteral("*.swarm")});
+    ASSERT_GE(files.size(), 12);
+    int k = 0;
+    for (const SetupSetting& setting : SetupSettings()) {
+        const QString file = files.at(k++ % files.size());
+        const std::string text = Contents(QStringLiteral(":/examples/") + file);
+        const std::string key = "\n  \"" + std::string(setting.Name) + "\": ";
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << setting.Name;
+        const std::string without = text.substr(0, at) + text.substr(text.find('\n', at + 1));
+        auto whole = NewSetup();
+        SetupError error;
+        ASSERT_TRUE(ReadSetup(text, *whole, error));
+
+        dialogs.errors.clear();
+        OpenSetup(Write(QStringLiteral("older.swarm"), without));
+        ASSERT_TRUE(dialogs.errors.empty()) << setting.Name << ": " << dialogs.errors.front().toStdString();
+        const bool isPopulation = setting.Name == std::string_view("population");
+        const int expected = isPopulation ? std::min(setting.Default, whole->world.PopulationSize) : setting.Default;
+        EXPECT_EQ(setting.Get(*form->CurrentSetup()), expected) << file.toStdString() << " without " << setting.Name;
+        if (setting.Control == nullptr) continue;
+        QWidget* control = form->findChild<QWidget*>(QLatin1String(setting.Control));
+        ASSERT_NE(control, nullptr) << setting.Name;
+        const int shown = ControlValueOf(setting, expected);
+        if (auto* bar = qobject_cast<TTrackBar*>(control)) {
+            EXPECT_EQ(bar->Position(), std::clamp(shown, bar->Min(), bar->Max())) << setting.Name;
+        } else if (auto* radio = qobject_cast<TRadioGroup*>(control)) {
+            EXPECT_EQ(radio->ItemIndex(), shown) << setting.Name;
+        } else if (auto* shape = qobject_cast<TShape*>(control)) {
+            EXPECT_EQ(shape->BrushColor(), static_cast<TColor>(shown)) << setting.Name;
+        }
+    }
+}
+
 // Every control of the panel that holds a setting is in the table, and every
 // control the table names is on the panel: a setting added to one cannot be
 // forgotten by the other.
@@ -253,9 +292,61 @@ TEST_F(SetupWindow, PasteWithoutASetupSaysSoAndChangesNothing) {
     QApplication::clipboard()->setText(QStringLiteral("{\"format\": \"swarmlab-setup\", \"version\": 1}"));
     form->PasteSetup1->trigger();
     ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0], QStringLiteral("Cannot paste the set-up: rule: missing"));
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("Cannot paste the set-up: world: missing"));
     EXPECT_EQ(WorldDifference(w(), *before), "");
     EXPECT_EQ(PanelOf(*form), panel);
+}
+
+// The clipboard obeys the limits of a file: its size, the values it holds, the
+// name and description; each refusal says which, and nothing changes.
+TEST_F(SetupWindow, PasteObeysTheLimitsOfASetupFile) {
+    PlaceBusyWorld(2);
+    const auto before = std::make_unique<World>(w());
+    const auto panel = PanelOf(*form);
+    QJsonObject named = QJsonDocument::fromJson(QByteArray::fromStdString(FormatSetup(*form->CurrentSetup()))).object();
+    named.insert("name", QString(LongestSetupName + 1, u'n'));
+    QJsonObject described = named;
+    described.insert("name", "Fine");
+    described.insert("description", "two\nlines");
+    QString lists = QStringLiteral("{\"format\": \"swarmlab-setup\", \"version\": 1, \"x\": [");
+    for (long long k = 0; k <= LargestSetupValueCount; ++k) lists += QStringLiteral("[1],");
+    lists += QStringLiteral("[1]]}");
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("{") + QString(LargestWorldFile, u' ') + QStringLiteral("}"),
+         QStringLiteral("Cannot paste the set-up: the clipboard holds %1 characters, more than any set-up")
+             .arg(LargestWorldFile + 2)},
+        {lists, QStringLiteral("Cannot paste the set-up: the text holds more than")},
+        {QString::fromUtf8(QJsonDocument(named).toJson()),
+         QStringLiteral("Cannot paste the set-up: name: %1 characters, more than %2")
+             .arg(LongestSetupName + 1)
+             .arg(LongestSetupName)},
+        {QString::fromUtf8(QJsonDocument(described).toJson()),
+         QStringLiteral("Cannot paste the set-up: description: holds a control character")},
+    };
+    for (const auto& [text, message] : cases) {
+        dialogs.errors.clear();
+        QApplication::clipboard()->setText(text);
+        form->PasteSetup1->trigger();
+        ASSERT_EQ(dialogs.errors.size(), 1u) << message.toStdString();
+        EXPECT_TRUE(dialogs.errors[0].startsWith(message)) << dialogs.errors[0].toStdString();
+    }
+    EXPECT_EQ(WorldDifference(w(), *before), "");
+    EXPECT_EQ(PanelOf(*form), panel);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Busy — Swarmlab"));
+}
+
+// A file's name too long for a set-up's name is cut to fit, so that the saved file opens again.
+TEST_F(SetupWindow, SavingUnderALongFileNameNamesTheSetupWithinTheLimit) {
+    PlaceBusyWorld(2);
+    auto s = form->CurrentSetup();
+    s->Name.clear();
+    form->ApplySetup(*s);
+    const QString path = Path(QString(200, u'a') + QStringLiteral(".swarm"));
+    SaveSetup(path);
+    ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(form->windowTitle(), QString(LongestSetupName, u'a') + QStringLiteral(" — Swarmlab"));
+    OpenSetup(path);
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
 }
 
 // Each broken set-up is refused with the field and the fault, and the world,
@@ -281,7 +372,8 @@ TEST_F(SetupWindow, RefusedSetupChangesNothing) {
          "colorRange: \"wide\" is not a whole number"},
         {"out of range", edited([](QJsonObject& r) { r.insert("sightRadius", 5000); }),
          OutsideRange("sightRadius", 5000)},
-        {"missing", edited([](QJsonObject& r) { r.remove("population"); }), "population: missing"},
+        {"missing", edited([](QJsonObject& r) { r.remove("agents"); }), "agents: missing"},
+        {"given twice", std::string(text).insert(text.find("\"rule\""), "\"rule\": 3, "), "rule: given twice"},
         {"wrong format", edited([](QJsonObject& r) { r.insert("format", "other"); }), "format: \"other\" is not"},
         {"newer version", edited([](QJsonObject& r) { r.insert("version", 7); }), "made by a newer Swarmlab"},
         {"truncated", text.substr(0, text.size() - 40), "line "},

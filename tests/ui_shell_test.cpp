@@ -23,6 +23,7 @@
 #include "file_conditions.h"
 #include "form_fixture.h"
 #include "ui/Unit1.h"
+#include "ui/panel_scroll.h"
 #include "ui/probe_format.h"
 
 using namespace swarm;
@@ -83,8 +84,12 @@ TEST_F(StartUp, CoversItsMonitorAndPlacesTheWorld) {
     }
     EXPECT_GT(lit, 0) << "the seeded agents are drawn";
 
-    // The panel floats over the display at its designed place and colour.
-    EXPECT_EQ(form->GroupBoxControls->geometry(), QRect(24, 32, 960, 910));
+    // The panel floats over the display at its designed place and colour, at its
+    // designed size where the screen holds it, else cut to the screen (it scrolls).
+    const auto cut = [](int designed, int start, int end) {
+        return start + designed <= end ? designed : end - start - PanelScroll::kMargin;
+    };
+    EXPECT_EQ(form->GroupBoxControls->geometry(), QRect(24, 32, cut(960, 24, W), cut(910, 32, H)));
     EXPECT_EQ(form->GroupBoxControls->palette().color(QPalette::Window), QColor(0x4B, 0x5E, 0x65));
     EXPECT_TRUE(form->GroupBoxControls->title().endsWith(QStringLiteral(
         "On this control: MouseDown to drag.  On display: RightClick for PopUp, WheelClick to hide or show "
@@ -316,8 +321,9 @@ TEST_F(Closing, ClosingWhileRunningEndsTheLoopWithNoStepAfterTheRelease) {
 
 TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     const QList<QAction*> items = form->PopupMenu1->actions();
-    // The designed items, then the set-up items after a separator, then the recording's.
-    ASSERT_EQ(items.size(), 17);
+    // The designed items, then the set-up items after a separator, then the recording's and the measures',
+    // then the window's own.
+    ASSERT_EQ(items.size(), 21);
     EXPECT_TRUE(items[9]->isSeparator());
     const char* const setupNames[] = {"OpenSetup1", "SaveSetup1", "Examples1", "CopySetup1", "PasteSetup1"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(items[10 + i]->objectName(), QString::fromLatin1(setupNames[i])) << i;
@@ -326,6 +332,13 @@ TEST_F(PopupMenu, ItemsInOrderWithNamesAndCaptions) {
     EXPECT_EQ(items[16], form->RecordVideo1);
     EXPECT_EQ(items[16]->objectName(), QStringLiteral("RecordVideo1"));
     EXPECT_EQ(items[16]->text(), QStringLiteral("Record Video…"));
+    EXPECT_EQ(items[17], form->Measures1);
+    EXPECT_EQ(items[17]->text(), QStringLiteral("Measures…"));
+    EXPECT_TRUE(items[18]->isSeparator());
+    EXPECT_EQ(items[19], form->FullScreen1);
+    EXPECT_EQ(items[19]->text(), QStringLiteral("Full Screen"));
+    EXPECT_EQ(items[20], form->About1);
+    EXPECT_EQ(items[20]->text(), QStringLiteral("About Swarmlab"));
     const char* const names[] = {"",      "Exit1",     "Run1",       "Step1", "Reset1", "ClearScreen1",
                                  "Exit2", "Controls1", "MidiOutput1"};
     const char* const captions[] = {"",     "Run",      "Step",       "Stop", "Reset", "Clear Screen",

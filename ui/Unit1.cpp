@@ -20,7 +20,9 @@
 #include "record/live_recorder.h"
 #include "render/picture_export.h"
 #include "ui/handler.h"
+#include "ui/measures_window.h"
 #include "ui/panel_build.h"
+#include "ui/panel_scroll.h"
 #include "ui/preferences.h"
 
 namespace swarm {
@@ -92,6 +94,14 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         const QRect title(*at, QSize(GroupBoxControls->width(), 24));
         if (QRect(QPoint(0, 0), area.size()).intersects(title)) GroupBoxControls->move(*at);
     }
+    // A panel larger than the screen (less its task bars) scrolls inside its frame.
+    if (monitor != nullptr) {
+        const auto fit = [this, monitor] {
+            FitPanel(monitor->availableGeometry().intersected(geometry()).translated(-geometry().topLeft()));
+        };
+        fit();
+        connect(monitor, &QScreen::availableGeometryChanged, this, fit);
+    }
     // The MIDI output opens here, before the population is seeded.
     Musicians.ChooseRememberedMidiOutput();
     Musicians.OpenMusic();
@@ -124,6 +134,11 @@ void TForm1::BuildPanel() {
     Musicians.Build(AgentSettings.GroupBox8);
     TrackProbe.Build(GroupBoxControls);
     Files.Build(GroupBoxControls);
+    panelScroll_ = new PanelScroll(GroupBoxControls);
+}
+
+void TForm1::FitPanel(const QRect& area) {
+    panelScroll_->Fit(area);
 }
 
 void TForm1::BuildPopupMenu() {
@@ -149,6 +164,9 @@ void TForm1::BuildPopupMenu() {
     Musicians.BuildMidiOutputMenu(PopupMenu1);
     BuildSetupMenu();
     BuildRecordingMenu();
+    BuildMeasuresMenu();
+    BuildWindowMenu();
+    BindShortcuts();
 }
 
 void TForm1::ConnectHandlers() {
@@ -167,6 +185,8 @@ void TForm1::ConnectHandlers() {
     ConnectSetupMenu();
     TrackProbe.Connect();
     ConnectRecording();
+    ConnectMeasures();
+    ConnectWindowMenu();
 
     onAction(Exit1, &TForm1::Exit1Click);
     onAction(Run1, &TForm1::Run1Click);
@@ -202,6 +222,8 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunHandler([this] { FormActivate(); });
+    // The item's mark follows the window, however it entered or left full screen.
+    if (e->type() == QEvent::WindowStateChange && FullScreen1 != nullptr) FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -211,6 +233,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 void TForm1::FormShow() {
     Redraw();
+    if (preferences::MeasuresOpen() && !Measures1->isChecked()) Measures1->trigger();
 }
 
 void TForm1::FormActivate() {
@@ -223,6 +246,8 @@ void TForm1::FormClose() {
     closing_ = true;
     world_->Stopped = true;
     preferences::SetPanelPosition(GroupBoxControls->pos());
+    // The window goes with the form; the preference keeps it open for the next run.
+    if (measures_ != nullptr) measures_->hide();
     TimeSpace.StopClearing();
     TimerOrbits->stop();
     EnableAutoRunTimers(false);
@@ -251,8 +276,10 @@ void TForm1::RunWorld() {
         return;
     }
     ++runDepth_;
-    RunLoop(*world_, drawer_, [this] { return DispatchEvents(); });
+    ShowRunShortcut();
+    RunLoop(*world_, drawer_, [this] { return DispatchEvents() && WaitForRecorder(); });
     --runDepth_;
+    ShowRunShortcut();
 }
 
 void TForm1::StepOnce() {

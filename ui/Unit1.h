@@ -12,6 +12,7 @@
 #include "core/world.h"
 #include "persist/population_text.h"
 #include "persist/setup.h"
+#include "record/live_recorder.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/form_drawer.h"
@@ -33,6 +34,13 @@ class QTimer;
 namespace swarm {
 
 class LiveRecorder;
+class MeasuresWindow;
+class PanelScroll;
+
+/// The file name "Save Set-up…" offers for a set-up of this name: the name
+/// as a plain file name in the folder the dialog opens (no separators, no
+/// control characters, no leading dot) with ".swarm"; empty for no name.
+QString SetupFileName(const std::string& name);
 
 class TForm1 : public QWidget, public PanelHost, public RunControl {
     Q_OBJECT
@@ -83,6 +91,20 @@ public:
     QMenu* Controls1 = nullptr;
     QAction* Hidden1 = nullptr;
     QAction* Visible1 = nullptr;
+
+    // The window's own items at the menu's end (ui/window_menu.cpp).
+    QAction* FullScreen1 = nullptr;  // "Full Screen", F11
+    QAction* About1 = nullptr;       // "About Swarmlab"
+    void FullScreen1Click();
+    void About1Click();
+    /// The text "About Swarmlab" shows: the version and the licence.
+    static QString AboutText();
+
+    /// The panel's scrolling on a screen smaller than the panel.
+    PanelScroll& PanelScroller() { return *panelScroll_; }
+    /// Cuts the panel's frame to `area` (the window's coordinates) where the
+    /// panel is larger, else gives it its designed size.
+    void FitPanel(const QRect& area);
 
     // Set-ups in the pop-up menu, dropped files and the window title (ui/setup_menu.cpp).
     QAction* OpenSetup1 = nullptr;   // "Open Set-up…"
@@ -170,10 +192,24 @@ public:
     bool IsFinishingRecording() const;
     /// How the last recording ended: its summary, or why it stopped.
     const QString& LastRecordingReport() const { return recordingReport_; }
+    /// The last recording's figures.
+    const RecordingSummary& LastRecordingSummary() const { return recordingSummary_; }
     /// Records with MPEG-4 Part 2 even where H.264 is present.
     void SetRecordingFallback(bool on) { recordingFallback_ = on; }
+    /// False: the world runs first and the recording repeats frames when the encoder falls behind (to compare).
+    void SetRecordingVideoFirst(bool on) { recordingVideoFirst_ = on; }
     /// Runs on the recorder's thread before it finishes each file (tests hold it there).
     void SetRecordingBeforeFinish(std::function<void()> hook) { recordingBeforeFinish_ = std::move(hook); }
+    /// Runs on the recorder's thread before it encodes each picture (tests hold it there).
+    void SetRecordingBeforeFrame(std::function<void()> hook) { recordingBeforeFrame_ = std::move(hook); }
+    /// The recording holds the world back until the encoder has room.
+    bool RecordingHoldsWorld() const;
+
+    // The Measures window (ui/measures_ui.cpp).
+    QAction* Measures1 = nullptr;  // "Measures…", checked while the window is open
+    void Measures1Click();
+    /// The window, once it has been opened; null before.
+    MeasuresWindow* Measures() const { return measures_; }
 
     // Pointer and keys on the display (ui/pointer.cpp).
     virtual void PaintBox1MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
@@ -206,13 +242,24 @@ private:
     /// Shows how the stopped recording went, waiting for its file if need be.
     void FinishRecording();
     void TimerRecordTimer();
+    /// While recording, the run loop waits here for the encoder before each step; false once closing.
+    bool WaitForRecorder();
     void ConnectHandlers();
     void BuildAutoRunTimers();
     void ConnectAutoRun();
     /// Starts the thirteen auto-run timers in their order, or stops them and the orbital one.
     void EnableAutoRunTimers(bool on);
+    void BuildMeasuresMenu();
+    void ConnectMeasures();
+    void ShowMeasures(bool open);
     void BuildSetupMenu();
     void ConnectSetupMenu();
+    void BuildWindowMenu();
+    void ConnectWindowMenu();
+    /// The menu's keys, shown beside its items and working wherever the focus is in the window.
+    void BindShortcuts();
+    /// Space runs the world while it stands and stops it while it runs.
+    void ShowRunShortcut();
     void ShowSetupName();
     void ConnectPointer();
     /// The obstacle shapes and the window's key preview.
@@ -236,10 +283,17 @@ private:
     int panelGrabX_ = 0;
     int panelGrabY_ = 0;
     std::string setupName_, setupDescription_;
+    /// The set-up's name is its file's: a save under another name renames it.
+    bool setupNameFollowsFile_ = true;
+    PanelScroll* panelScroll_ = nullptr;
     std::unique_ptr<LiveRecorder> recorder_;
     QString recordingReport_;
+    RecordingSummary recordingSummary_;
     bool recordingFallback_ = false;
+    bool recordingVideoFirst_ = true;
     std::function<void()> recordingBeforeFinish_;
+    MeasuresWindow* measures_ = nullptr;
+    std::function<void()> recordingBeforeFrame_;
 };
 
 }  // namespace swarm

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "record/offline_render.h"
+#include "render/raster.h"
 #include "ui/Unit1.h"
 #include "ui/experiment_plot.h"
 #include "ui/handler.h"
@@ -129,7 +130,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         out.What = CommandLine::Action::Version;
-        out.Text = QStringLiteral("Swarmlab %1\n").arg(QStringLiteral(SWARMLAB_VERSION));
+        out.Text = QStringLiteral("Swarmlab %1\nDrawing level: %2\n")
+                       .arg(QStringLiteral(SWARMLAB_VERSION), QString::fromLatin1(fast_raster::ActiveLevelName()));
         return out;
     }
     const QStringList files = parser.positionalArguments();

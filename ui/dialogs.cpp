@@ -77,4 +77,8 @@ void QtDialogs::ShowError(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), message);
 }
 
+void Dialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::about(parent, title, text);
+}
+
 }  // namespace swarm

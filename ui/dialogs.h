@@ -33,6 +33,8 @@ public:
     virtual std::optional<TColor> PickColor(QWidget* parent, TColor initial) = 0;
     /// The standard error box with the message.
     virtual void ShowError(QWidget* parent, const QString& message) = 0;
+    /// The standard "about" box: `text` is rich text.
+    virtual void ShowAbout(QWidget* parent, const QString& title, const QString& text);
 };
 
 class QtDialogs final : public Dialogs {

@@ -50,6 +50,14 @@ void FormDrawer::BringObstaclesToFront() {
     form_.ShowObstacles();
 }
 
+void FormDrawer::EndStep(const World&) {
+    if (AfterStep) AfterStep();
+}
+
+void FormDrawer::WorldReplaced(const World&) {
+    if (AfterWorldReplaced) AfterWorldReplaced();
+}
+
 void FormDrawer::Sleep(int ms) {
     if (showBeforePause_ && ms > 0 && !IsReleased()) {
         ShowCounters();

@@ -32,6 +32,13 @@ public:
     /// without letting the window repaint between their steps.
     void SetShowBeforePause(bool on) { showBeforePause_ = on; }
 
+    /// Calls AfterStep, when set.
+    void EndStep(const World& w) override;
+    /// Calls AfterWorldReplaced, when set.
+    void WorldReplaced(const World& w) override;
+    /// What the window does after every step and after the world is replaced (the measures).
+    std::function<void()> AfterStep, AfterWorldReplaced;
+
     /// Takes the pauses instead of sleeping when set (tests record them).
     std::function<void(int ms)> Pause;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -93,10 +94,7 @@ void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
     if (!cornerMark_.isEmpty() && r.intersects(CornerRect())) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(cornerColor_);
-        QFont font = p.font();
-        font.setPixelSize(16);
-        font.setBold(true);
-        p.setFont(font);
+        p.setFont(CornerFont());
         // Only over the part just repainted: drawn twice, the text's soft edges would darken.
         p.save();
         p.setClipRect(r);
@@ -105,13 +103,30 @@ void TPaintBox::PaintCornerMark(QPainter& p, const QRect& r) {
     }
 }
 
+QFont TPaintBox::CornerFont() const {
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    return f;
+}
+
 QRect TPaintBox::CornerRect() const {
-    constexpr int kMarkWidth = 640, kMarkHeight = 24, kMargin = 12;
-    return {width() - kMarkWidth - kMargin, kMargin, kMarkWidth, kMarkHeight};
+    constexpr int kMarkWidth = 640, kLineHeight = 24, kMargin = 12;
+    // The corner of the part the window shows: a world wider than the window runs past its edge.
+    int right = width();
+    if (const QWidget* window = parentWidget()) right = std::clamp(window->width() - x(), 0, width());
+    // Wider for a long line (a file's path), as far as the display allows.
+    const QFontMetrics metrics(CornerFont());
+    int widest = kMarkWidth;
+    const QStringList lines = cornerMark_.split(u'\n');
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line) + 4);
+    const int w = std::min(widest, std::max(kMarkWidth, right - 2 * kMargin));
+    return {right - w - kMargin, kMargin, w, kLineHeight * static_cast<int>(lines.size())};
 }
 
 void TPaintBox::SetCornerMark(const QString& text, const QColor& color) {
     if (text == cornerMark_ && color == cornerColor_) return;
+    update(CornerRect());
     cornerMark_ = text;
     cornerColor_ = color;
     update(CornerRect());

@@ -50,7 +50,7 @@ public:
     /// Milliseconds between two paced repaints: one monitor frame.
     int FrameMs() const;
     /// A short text in the top right corner, painted over the picture on the
-    /// screen only (never into the picture); empty: none.
+    /// screen only (never into the picture); empty: none. Lines break at '\n'.
     void SetCornerMark(const QString& text, const QColor& color);
     const QString& CornerMark() const { return cornerMark_; }
     /// Paints the display so far (paint events received).
@@ -83,6 +83,7 @@ protected:
 private:
     void Press(QMouseEvent* e, bool doubleClick);
     QRect CornerRect() const;
+    QFont CornerFont() const;
     void PaintCornerMark(QPainter& p, const QRect& r);
     QString cornerMark_;
     QColor cornerColor_;

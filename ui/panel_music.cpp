@@ -117,7 +117,12 @@ void MusicGroup::OpenMusic() {
         QMetaObject::invokeMethod(
             host_.Window(), [this] { ShowMidiStatus(); }, Qt::QueuedConnection);
     });
+    FollowMusicSwitch();
     ShowMidiStatus();
+}
+
+void MusicGroup::FollowMusicSwitch() {
+    if (music_.MidiOut) music_.MidiOut->SetActive(host_.world().MusicOn);
 }
 
 void MusicGroup::CloseMusic() {
@@ -169,6 +174,8 @@ void MusicGroup::RadioGroupSoundClick() {
         TimerSound->start();
         w.MusicOn = true;
     }
+    // The audio stream is open only while music is on.
+    FollowMusicSwitch();
 }
 
 void MusicGroup::RadioGroupInstrument1Click() {

@@ -66,6 +66,8 @@ public:
 
 private:
     void ShowMidiStatus();
+    /// The output's stream opened while music is on, closed while it is off.
+    void FollowMusicSwitch();
 
     PanelHost& host_;
     swarm::Music music_;

@@ -250,6 +250,7 @@ void TimeSpaceGroup::ApplyPopulation(const PopulationText& file) {
     // A size the bar changes runs its handler: the population is re-seeded
     // at the bar's size and the file's counters are lost.
     swarm::ApplyPopulation(host_.world(), file, PopulationBarControl());
+    host_.drawer().WorldReplaced(host_.world());
 }
 
 }  // namespace swarm

@@ -46,6 +46,15 @@ void SetMidiOutput(const QString& name) {
     Write(QStringLiteral("midi/output"), name);
 }
 
+bool MeasuresOpen() {
+    const QVariant v = Read(QStringLiteral("measures/open"));
+    return v.typeId() == QMetaType::Bool ? v.toBool() : v.toString() == QStringLiteral("true");
+}
+
+void SetMeasuresOpen(bool open) {
+    Write(QStringLiteral("measures/open"), open);
+}
+
 std::optional<QPoint> PanelPosition() {
     const QVariant x = Read(QStringLiteral("panel/x")), y = Read(QStringLiteral("panel/y"));
     bool okX = false, okY = false;

@@ -24,6 +24,10 @@ void SetMidiOutput(const QString& name);
 std::optional<QPoint> PanelPosition();
 void SetPanelPosition(QPoint at);
 
+/// Whether the Measures window was open when the program last ran.
+bool MeasuresOpen();
+void SetMeasuresOpen(bool open);
+
 /// Forgets every preference (for tests).
 void Clear();
 

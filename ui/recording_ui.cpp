@@ -4,8 +4,11 @@
 // thread; the window hears of it through its event queue.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMetaObject>
 #include <QStandardPaths>
@@ -30,7 +33,7 @@ const QString kFinishingMark = QStringLiteral("Finishing the video…");
 constexpr int kFps = 30;
 // Twice a frame: a frame is never more than half a frame late.
 constexpr int kCaptureMs = 1000 / kFps / 2;
-constexpr int kSummaryMs = 6000;
+constexpr double kHeldMarkSeconds = 0.5;
 
 const QString kVideoFolderKey = QStringLiteral("video");
 
@@ -45,6 +48,29 @@ QString DefaultVideoPath() {
                          QStringLiteral(".mp4");
     return QDir(folder).filePath(name);
 }
+
+// Takes the recording's summary off the display at the next press of a
+// mouse button anywhere in the window, then goes.
+class SummaryUntilClick final : public QObject {
+public:
+    SummaryUntilClick(TForm1& form, const QString& shown) : QObject(&form), form_(form), shown_(shown) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &form_) return false;
+        if (form_.PaintBox1->CornerMark() == shown_) form_.PaintBox1->SetCornerMark(QString(), Qt::white);
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    TForm1& form_;
+    QString shown_;
+};
 
 }  // namespace
 
@@ -68,6 +94,10 @@ bool TForm1::IsRecording() const {
 
 bool TForm1::IsFinishingRecording() const {
     return recorder_ != nullptr && !recorder_->Recording();
+}
+
+bool TForm1::RecordingHoldsWorld() const {
+    return recorder_ != nullptr && recorder_->Holding();
 }
 
 void TForm1::RecordVideo1Click() {
@@ -98,7 +128,14 @@ void TForm1::StartRecording(const QString& path) {
     options.Height = drawer_.Buffer().Height();
     options.Fps = kFps;
     options.ForceFallback = recordingFallback_;
+    options.VideoFirst = recordingVideoFirst_;
     options.BeforeFinish = recordingBeforeFinish_;
+    options.BeforeFrame = recordingBeforeFrame_;
+    // The encoder took a frame while the world waited: capture at once, so the world goes on.
+    options.Room = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { TimerRecordTimer(); }); }, Qt::QueuedConnection);
+    };
     auto recorder = std::make_unique<LiveRecorder>();
     QString error;
     if (!recorder->Start(options, error)) throw std::runtime_error(error.toStdString());
@@ -127,6 +164,7 @@ void TForm1::FinishRecording() {
     if (!IsFinishingRecording()) return;
     // At once when the recorder has said it is done; closing waits here.
     const RecordingSummary summary = recorder_->Stop();
+    recordingSummary_ = summary;
     recorder_.reset();
     RecordVideo1->setText(kRecordCaption);
     RecordVideo1->setEnabled(true);
@@ -136,12 +174,11 @@ void TForm1::FinishRecording() {
         dialogs_->ShowError(this, recordingReport_);
         return;
     }
-    recordingReport_ = summary.Text();
-    // The summary stays in the corner for a while; it is painted on the screen only.
+    recordingReport_ = summary.Text() + QStringLiteral("\nSaved as ") +
+                       QDir::toNativeSeparators(QFileInfo(summary.Path).absoluteFilePath());
+    // The summary stays in the corner until the next click; it is painted on the screen only.
     PaintBox1->SetCornerMark(recordingReport_, Qt::white);
-    QTimer::singleShot(kSummaryMs, PaintBox1, [this, shown = recordingReport_] {
-        if (!IsRecording() && PaintBox1->CornerMark() == shown) PaintBox1->SetCornerMark(QString(), Qt::white);
-    });
+    new SummaryUntilClick(*this, recordingReport_);
 }
 
 void TForm1::TimerRecordTimer() {
@@ -151,6 +188,7 @@ void TForm1::TimerRecordTimer() {
         return;
     }
     // The picture as the display shows it: shared, not copied, unless lines lie over it.
+    // Refused while the encoder is behind: the run loop holds the world until it has room.
     const DisplayFrame f = drawer_.Frame();
     if (f.picture == nullptr) {
         recorder_->Capture(QImage());
@@ -161,7 +199,17 @@ void TForm1::TimerRecordTimer() {
     }
     QString mark = QStringLiteral("\u25CF REC ") + FormatRecordingTime(recorder_->Elapsed());
     if (recorder_->UsesFallback()) mark += QStringLiteral(" (MPEG-4)");
+    // Held within the last half second: a mark that flickered with every frame could not be read.
+    if (recorder_->HeldWithin(kHeldMarkSeconds)) mark += QStringLiteral(" \u00B7 waiting for the encoder");
     PaintBox1->SetCornerMark(mark, QColor(230, 0, 0));
+}
+
+bool TForm1::WaitForRecorder() {
+    // The window goes on handling events meanwhile; the recorder wakes it when the encoder has room.
+    while (!closing_ && !world_->Stopped && IsRecording() && recorder_->HoldsWorld()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return !closing_;
 }
 
 }  // namespace swarm

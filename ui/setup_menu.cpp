@@ -132,16 +132,31 @@ void TForm1::OpenSetup1Click() {
     }
 }
 
+QString SetupFileName(const std::string& name) {
+    QString out;
+    for (const QChar c : QString::fromStdString(name).trimmed()) {
+        // A name from a file or the clipboard never picks the folder: no separators, no control characters.
+        const bool plain = c.isPrint() && c != u'/' && c != u'\\';
+        out += plain ? c : QChar(u'-');
+    }
+    while (out.startsWith(u'.')) out.remove(0, 1);
+    return out.isEmpty() ? QString() : out + QStringLiteral(".swarm");
+}
+
 void TForm1::SaveSetup1Click() {
-    const std::optional<QString> path = dialogs_->SaveFileName(this, kSaveSetupDialog);
+    FileDialogOptions options = kSaveSetupDialog;
+    options.InitialName = SetupFileName(setupName_);
+    const std::optional<QString> path = dialogs_->SaveFileName(this, options);
     if (!path) return;
     std::unique_ptr<Setup> setup = CurrentSetup();
-    if (setup->Name.empty()) setup->Name = QFileInfo(*path).completeBaseName().toStdString();
+    const std::string fileName = FitSetupName(QFileInfo(*path).completeBaseName().toStdString());
+    if (setup->Name.empty() || setupNameFollowsFile_) setup->Name = fileName;
     const FileResult saved = SaveSetupFile(*setup, *path);
     if (!saved) Refuse(saved.Error);
     RememberFolder(kSaveSetupDialog, *path);
     setupName_ = setup->Name;
     setupDescription_ = setup->Description;
+    setupNameFollowsFile_ = setupName_ == fileName;
     ShowSetupName();
 }
 
@@ -150,7 +165,15 @@ void TForm1::CopySetup1Click() {
 }
 
 void TForm1::PasteSetup1Click() {
-    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    // Each UTF-16 unit is at least one byte of UTF-8: a longer text is no set-up, whatever it holds.
+    if (clipboard.size() > LargestWorldFile) {
+        Refuse(QStringLiteral("Cannot paste the set-up: the clipboard holds %1 characters, more than any set-up "
+                              "(%2 bytes at most)")
+                   .arg(clipboard.size())
+                   .arg(LargestWorldFile));
+    }
+    const std::string text = clipboard.toStdString();
     if (!LooksLikeSetup(text)) {
         Refuse(
             QStringLiteral("The clipboard holds no set-up. \"Copy Set-up\" puts one there, as does copying "
@@ -161,7 +184,9 @@ void TForm1::PasteSetup1Click() {
     if (!ReadSetup(text, *setup, error)) {
         Refuse(QStringLiteral("Cannot paste the set-up: %1").arg(QString::fromStdString(error.Message)));
     }
+    const bool named = !setup->Name.empty();
     ApplySetup(*setup);
+    setupNameFollowsFile_ = !named;
 }
 
 void TForm1::OpenWorldFile(const QString& path) {
@@ -169,8 +194,11 @@ void TForm1::OpenWorldFile(const QString& path) {
     const FileResult read = ReadWorldFile(path, TimeSpace.PopulationAgentsHeld(), file);
     if (!read) Refuse(read.Error);
     if (file.setup) {
-        if (file.setup->Name.empty()) file.setup->Name = QFileInfo(path).completeBaseName().toStdString();
+        const std::string fileName = FitSetupName(QFileInfo(path).completeBaseName().toStdString());
+        if (file.setup->Name.empty()) file.setup->Name = fileName;
         ApplySetup(*file.setup);
+        // A name other than its file's was given on purpose, and stays.
+        setupNameFollowsFile_ = setupName_ == fileName;
         return;
     }
     // A population file opens as the " Agents " group's Open does.
@@ -190,6 +218,8 @@ void TForm1::OpenExample(const QString& resource) {
     if (!read) Refuse(read.Error);
     if (!file.setup) Refuse(QStringLiteral("Cannot open %1: it is not a set-up").arg(resource));
     ApplySetup(*file.setup);
+    // A user's set-up begins from the example: saved, it takes its file's name.
+    setupNameFollowsFile_ = true;
 }
 
 std::unique_ptr<Setup> TForm1::CurrentSetup() const {
@@ -248,7 +278,9 @@ void TForm1::ApplySetup(const Setup& s) {
 
     setupName_ = s.Name;
     setupDescription_ = s.Description;
+    setupNameFollowsFile_ = s.Name.empty();
     ShowSetupName();
+    drawer_.WorldReplaced(*world_);
     Redraw();
 }
 

@@ -1,0 +1,21 @@
+# Regenerates the example set-ups into OUT and compares them byte for byte
+# with the SHIPPED ones; run by CTest.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${GENERATOR}" "${OUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make_examples failed: ${result}")
+endif()
+file(GLOB shipped RELATIVE "${SHIPPED}" "${SHIPPED}/*.swarm")
+file(GLOB made RELATIVE "${OUT}" "${OUT}/*.swarm")
+list(SORT shipped)
+list(SORT made)
+if(NOT shipped STREQUAL made)
+  message(FATAL_ERROR "the generator makes ${made}, the program ships ${shipped}")
+endif()
+foreach(name IN LISTS shipped)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SHIPPED}/${name}" "${OUT}/${name}"
+                  RESULT_VARIABLE different)
+  if(different)
+    message(SEND_ERROR "${name} differs from what the generator makes: run scripts/make-examples.sh")
+  endif()
+endforeach()
