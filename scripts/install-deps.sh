@@ -15,8 +15,8 @@ PACKAGES=(
   # video recording: FFmpeg's libraries (libx264 comes with Debian's libavcodec)
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
-  # experiments: a real one-node Slurm cluster for the tests; their plots (Qt Charts, SVG)
-  slurm-wlm munge qt6-charts-dev qt6-svg-dev
+  # experiments beyond one machine: a real one-node Slurm cluster for the tests
+  slurm-wlm munge
   # the package check: builds the .deb, validates its desktop files, asks for file types
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl
   # the package's manual page, written from --help; Debian's own check of the package
