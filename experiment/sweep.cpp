@@ -1,6 +1,7 @@
 #include "experiment/sweep.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,28 +123,33 @@ public:
         const std::string header = std::string(kJournalFormat) + " 1 " + hash + "\n";
         std::string text;
         std::size_t keep = 0;
-        if (QFileInfo::exists(path)) {
-            const FileResult read = ReadWholeFile(path, kLargestJournal, QStringLiteral("%1 is too large").arg(path),
-                                                  text);
-            if (!read) {
-                error = Str(read.Error);
-                return false;
-            }
-            const std::size_t eol = text.find('\n');
-            if (eol != std::string::npos) {
-                if (text.compare(0, eol + 1, header) != 0) {
-                    error = Str(path) +
-                            " is the journal of another design or version; remove it, or choose another --out";
-                    return false;
-                }
-                keep = ReadJournalRecords(text, runs);
-            }
-        }
+        const auto read = [&] {
+            const FileResult result = ReadWholeFile(path, kLargestJournal, QStringLiteral("%1 is too large").arg(path),
+                                                    text);
+            if (!result) error = Str(result.Error);
+            return result.Ok;
+        };
+        // Only a regular file is opened (a pipe would block), then read again once it is ours alone.
+        if (QFileInfo::exists(path) && !read()) return false;
         const QByteArray name = QFile::encodeName(path);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) {
             error = Str(path) + ": " + std::strerror(errno);
             return false;
+        }
+        // Two sweeps writing one journal would interleave their records.
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            error = Str(path) + " is in use by another sweep of the same results";
+            return false;
+        }
+        if (!read()) return false;
+        const std::size_t eol = text.find('\n');
+        if (eol != std::string::npos) {
+            if (text.compare(0, eol + 1, header) != 0) {
+                error = Str(path) + " is the journal of another design or version; remove it, or choose another --out";
+                return false;
+            }
+            keep = ReadJournalRecords(text, runs);
         }
         // A record cut short by a crash is dropped, and the runs after it redone.
         if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0 || ::lseek(fd_, 0, SEEK_END) < 0) {

@@ -15,7 +15,7 @@ PACKAGES=(
   # video recording: FFmpeg's libraries (libx264 comes with Debian's libavcodec)
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth
-  # experiments: a real one-node Slurm cluster for the tests
+  # experiments beyond one machine: a real one-node Slurm cluster for the tests
   slurm-wlm munge
   # the package check: builds the .deb, validates its desktop files, asks for file types
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl

@@ -1,8 +1,11 @@
 // Experiments: the design reader's checks, the runs' order and seeds, and the
 // sweep's promise that its results are the same bytes however it was run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -253,6 +256,18 @@ TEST_F(Sweep, AJournalOfAnotherDesignIsRefusedAndKept) {
     EXPECT_NE(lastError.find("another design"), std::string::npos) << lastError;
     EXPECT_EQ(ReadAll(JournalPath(Path("out.csv"))), other);
     EXPECT_FALSE(QFile::exists(Path("out.csv")));
+}
+
+TEST_F(Sweep, AJournalInUseByAnotherSweepIsLeftToIt) {
+    const QString journal = JournalPath(Path("busy.csv"));
+    WriteText(journal, "");
+    const int held = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(Run({designPath, "--out", Path("busy.csv")}), 1);
+    EXPECT_NE(lastError.find("in use by another sweep"), std::string::npos) << lastError;
+    ::close(held);
+    EXPECT_EQ(Run({designPath, "--out", Path("busy.csv")}), 0) << lastError;
 }
 
 TEST_F(Sweep, AKilledSweepCarriesOnToTheSameBytes) {
