@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include "core/measures.h"
+#include "persist/examples.h"
 #include "persist/safe_file.h"
 
 namespace swarm {
@@ -282,11 +283,33 @@ bool ReadVaried(const QJsonValue& list, std::vector<VariedSetting>& out, std::st
 }
 
 bool ReadBase(const QJsonValue& base, const QString& folder, ExperimentDesign& out, std::string& error) {
-    if (!base.isObject() || !base.toObject().contains(QLatin1String("setup"))) {
-        error = "\"base\" must be an object naming a set-up file: {\"setup\": \"FILE.swarm\"}";
+    const QJsonObject o = base.toObject();
+    const bool bySetup = o.contains(QLatin1String("setup")), byExample = o.contains(QLatin1String("example"));
+    if (!base.isObject() || bySetup == byExample || o.size() != 1) {
+        error =
+            "\"base\" must be an object naming a set-up file or a shipped example: {\"setup\": \"FILE.swarm\"} or "
+            "{\"example\": \"NAME\"}";
         return false;
     }
-    const QString file = base.toObject().value(QLatin1String("setup")).toString();
+    if (byExample) {
+        const QString name = o.value(QLatin1String("example")).toString();
+        const ExampleInfo* example = name.isEmpty() ? nullptr : FindExample(name);
+        if (!example) {
+            QStringList names;
+            for (const ExampleInfo& e : ShippedExamples()) names << QStringLiteral("\"%1\"").arg(e.Name);
+            error = "\"base\": no example is named \"" + Str(name) + "\"; the examples are " +
+                    Str(names.join(QStringLiteral(", ")));
+            return false;
+        }
+        const FileResult read = ReadExample(*example, out.Base);
+        if (!read) {
+            error = "\"base\": " + Str(read.Error);
+            return false;
+        }
+        out.BaseText = FormatSetup(*out.Base);
+        return true;
+    }
+    const QString file = o.value(QLatin1String("setup")).toString();
     if (file.isEmpty()) {
         error = "\"base\": \"setup\" must name a set-up file";
         return false;

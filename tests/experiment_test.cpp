@@ -122,12 +122,34 @@ TEST(ExperimentDesign, RefusesWhatCannotRunNamingTheSettingAndItsRange) {
         {"missing set-up",
          R"({"format": "swarmlab-experiment", "version": 1, "base": {"setup": "no-such.swarm"}, "steps": 1, "seed": 1})",
          "no-such.swarm"},
+        {"unknown example",
+         R"({"format": "swarmlab-experiment", "version": 1, "base": {"example": "No Such"}, "steps": 1, "seed": 1})",
+         "no example is named \"No Such\"; the examples are \"Murmuration\""},
+        {"a set-up and an example",
+         R"({"format": "swarmlab-experiment", "version": 1,
+             "base": {"example": "Murmuration", "setup": "01-murmuration.swarm"}, "steps": 1, "seed": 1})",
+         "naming a set-up file or a shipped example"},
     };
     for (const Refusal& c : cases) {
         ExperimentDesign d;
         std::string error;
         EXPECT_FALSE(ReadDesign(c.Text, QDir::tempPath(), d, error)) << c.Name;
         EXPECT_NE(error.find(c.Reason), std::string::npos) << c.Name << ": " << error;
+    }
+}
+
+// A shipped example by its name or file name is the same base as its file.
+TEST(ExperimentDesign, AnExampleByNameIsTheSameBaseAsItsFile) {
+    ExperimentDesign byFile;
+    std::string error;
+    ASSERT_TRUE(ReadDesign(DesignText(R"("steps": 10, "seed": 1)"), QDir::tempPath(), byFile, error)) << error;
+    for (const char* name : {"Murmuration", "01-murmuration", "murmuration"}) {
+        ExperimentDesign byName;
+        const std::string text = std::string(
+                                     R"({"format": "swarmlab-experiment", "version": 1, "base": {"example": ")") +
+                                 name + R"("}, "steps": 10, "seed": 1})";
+        ASSERT_TRUE(ReadDesign(text, QDir::tempPath(), byName, error)) << name << ": " << error;
+        EXPECT_EQ(byName.BaseText, byFile.BaseText) << name;
     }
 }
 
