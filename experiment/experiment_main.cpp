@@ -1,7 +1,5 @@
 #include "experiment/experiment_main.h"
 
-#include <signal.h>
-
 #include <ostream>
 #include <thread>
 
@@ -14,19 +12,12 @@
 #include "experiment/design.h"
 #include "experiment/sweep.h"
 #include "persist/safe_file.h"
+#include "record/command_values.h"
 #include "record/offline_render.h"
 
 namespace swarm {
 
 namespace {
-
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-void Interrupt(int) {
-    ExperimentInterrupted().store(true);
-}
 
 // A path in single quotes for the shell: nothing in it is expanded.
 std::string ShellQuoted(const QString& text) {
@@ -62,11 +53,6 @@ constexpr const char* kUsage =
     "when the same command is given again.\n";
 
 }  // namespace
-
-std::atomic<bool>& ExperimentInterrupted() {
-    static std::atomic<bool> interrupted{false};
-    return interrupted;
-}
 
 std::string SlurmScript(const QString& program, const QString& design, const QString& out, int shards, int jobs) {
     const std::string n = std::to_string(shards);
@@ -257,13 +243,7 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
         options.Part = {static_cast<int>(i), static_cast<int>(count)};
     }
     // Ctrl+C or SIGTERM: no further runs; what finished is kept for the next start.
-    ExperimentInterrupted().store(false);
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    options.Stop = &ExperimentInterrupted();
+    options.Stop = CatchInterrupts();
     err << "swarmlab experiment: " << design.Runs() << " runs of " << design.Steps << " steps, " << jobCount
         << (jobCount == 1 ? " job" : " jobs") << "\n";
     return RunSweep(design, options, err);

@@ -7,7 +7,6 @@
 //   swarmlab experiment DESIGN --merge RESULTS.csv PART...
 //   swarmlab experiment DESIGN --out RESULTS.csv --slurm-script N
 
-#include <atomic>
 #include <iosfwd>
 
 #include <QString>
@@ -23,8 +22,5 @@ int ExperimentMain(const QStringList& arguments, std::ostream& out, std::ostream
 /// The sbatch script of a design split into `shards` array tasks, then the
 /// merge as a job that waits for all of them. Every path is quoted for the shell.
 std::string SlurmScript(const QString& program, const QString& design, const QString& out, int shards, int jobs);
-
-/// Set by SIGINT and SIGTERM while a sweep runs.
-std::atomic<bool>& ExperimentInterrupted();
 
 }  // namespace swarm

@@ -1,7 +1,5 @@
 #include "record/offline_measure.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -13,23 +11,11 @@
 #include "core/step.h"
 #include "persist/measures_csv.h"
 #include "persist/safe_file.h"
+#include "record/command_values.h"
 
 namespace swarm {
 
 namespace {
-
-constexpr int kLargestSide = 16384;
-
-std::optional<long long> WholeNumber(const QString& text, long long min, long long max) {
-    bool ok = false;
-    const long long n = text.toLongLong(&ok);
-    if (!ok || n < min || n > max) return std::nullopt;
-    return n;
-}
-
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
 
 struct MeasureOptionNames {
     QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")},
@@ -122,22 +108,14 @@ MeasureArguments ParseMeasureArguments(const QStringList& arguments) {
     }
     if (parser.isSet(names.Size)) {
         const QString value = parser.value(names.Size);
-        const QStringList sides = value.toLower().split(u'x');
-        const auto w = sides.size() == 2 ? WholeNumber(sides[0], 1, kLargestSide) : std::nullopt;
-        const auto h = sides.size() == 2 ? WholeNumber(sides[1], 1, kLargestSide) : std::nullopt;
-        if (!w || !h)
-            return fail(
-                QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2").arg(value).arg(kLargestSide));
-        o.Scene.Width = static_cast<int>(*w);
-        o.Scene.Height = static_cast<int>(*h);
+        QString error;
+        if (!ReadWorldSize(value, o.Scene.Width, o.Scene.Height, error)) return fail(error);
         o.Scene.SizeGiven = true;
     }
     if (parser.isSet(names.Seed)) {
         const QString value = parser.value(names.Seed);
-        bool ok = false;
-        const qulonglong seed = value.toULongLong(&ok);
-        if (!ok) return fail(QStringLiteral("--seed: \"%1\" is not a whole number").arg(value));
-        o.Scene.Seed = seed;
+        QString error;
+        if (!ReadSeed(value, o.Scene.Seed, error)) return fail(error);
         o.Scene.SeedGiven = true;
     }
     result.Options = std::move(o);
@@ -200,17 +178,6 @@ int RunOfflineMeasure(const OfflineMeasureOptions& options, std::ostream& err) {
     return 0;
 }
 
-namespace {
-
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void InterruptMeasure(int) {
-    interrupted.store(true);
-}
-
-}  // namespace
-
 int OfflineMeasureMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     MeasureArguments parsed = ParseMeasureArguments(arguments.mid(1));
     if (parsed.Help) {
@@ -222,12 +189,7 @@ int OfflineMeasureMain(const QStringList& arguments, std::ostream& out, std::ost
         return 2;
     }
     // Ctrl+C or a SIGTERM ends the run cleanly: nothing is written.
-    struct sigaction action {};
-    action.sa_handler = InterruptMeasure;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    parsed.Options->Interrupted = &interrupted;
+    parsed.Options->Interrupted = CatchInterrupts();
     const int status = RunOfflineMeasure(*parsed.Options, err);
     if (status == 2) err << Local(MeasureUsage()) << std::flush;
     return status;

@@ -1,6 +1,5 @@
 #include "record/offline_render.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,28 +24,12 @@
 #include "persist/safe_file.h"
 #include "persist/setup.h"
 #include "persist/world_file.h"
+#include "record/command_values.h"
 #include "record/live_recorder.h"
 #include "record/sound_track.h"
 #include "record/video_writer.h"
 
 namespace swarm {
-
-namespace {
-
-constexpr int kLargestSide = 16384;
-
-std::optional<long long> WholeNumber(const QString& text, long long min, long long max) {
-    bool ok = false;
-    const long long n = text.toLongLong(&ok);
-    if (!ok || n < min || n > max) return std::nullopt;
-    return n;
-}
-
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-}  // namespace
 
 namespace {
 
@@ -167,22 +150,14 @@ RenderArguments ParseRenderArguments(const QStringList& arguments) {
     }
     if (parser.isSet(names.Size)) {
         const QString value = parser.value(names.Size);
-        const QStringList sides = value.toLower().split(u'x');
-        const auto w = sides.size() == 2 ? WholeNumber(sides[0], 1, kLargestSide) : std::nullopt;
-        const auto h = sides.size() == 2 ? WholeNumber(sides[1], 1, kLargestSide) : std::nullopt;
-        if (!w || !h)
-            return fail(
-                QStringLiteral("--size: \"%1\" is not WIDTHxHEIGHT, each from 1 to %2").arg(value).arg(kLargestSide));
-        o.Width = static_cast<int>(*w);
-        o.Height = static_cast<int>(*h);
+        QString error;
+        if (!ReadWorldSize(value, o.Width, o.Height, error)) return fail(error);
         o.SizeGiven = true;
     }
     if (parser.isSet(names.Seed)) {
         const QString value = parser.value(names.Seed);
-        bool ok = false;
-        const qulonglong seed = value.toULongLong(&ok);
-        if (!ok) return fail(QStringLiteral("--seed: \"%1\" is not a whole number").arg(value));
-        o.Seed = seed;
+        QString error;
+        if (!ReadSeed(value, o.Seed, error)) return fail(error);
         o.SeedGiven = true;
     }
     if (parser.isSet(names.NotesPerSecond)) {
@@ -445,17 +420,6 @@ int RunOfflineRender(const OfflineRenderOptions& options, std::ostream& err) {
     return 0;
 }
 
-namespace {
-
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void Interrupt(int) {
-    interrupted.store(true);
-}
-
-}  // namespace
-
 int OfflineRenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     RenderArguments parsed = ParseRenderArguments(arguments.mid(1));
     if (parsed.Help) {
@@ -467,12 +431,7 @@ int OfflineRenderMain(const QStringList& arguments, std::ostream& out, std::ostr
         return 2;
     }
     // Ctrl+C or a SIGTERM ends the render cleanly: the temporary file is removed.
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    parsed.Options->Interrupted = &interrupted;
+    parsed.Options->Interrupted = CatchInterrupts();
     const int status = RunOfflineRender(*parsed.Options, err);
     // Refused before it ran: the usage follows the reason.
     if (status == 2) err << Local(RenderUsage()) << std::flush;
