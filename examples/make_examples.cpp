@@ -1,8 +1,9 @@
-// Makes the shipped example set-ups: each recipe sets the panel of a real
-// window as a user would, runs the world a while and saves it as "Save
-// Set-up" does; the set-up is then opened and saved once more, so the file is
-// exactly what saving it after opening writes. Also writes a picture of each
-// after 1,000 further steps.
+// Makes the shipped examples. Each is a recipe: its settings come from the
+// panel of a real window, set as a user would (so every preset a control
+// moves comes along), with a seed and what is done to the fresh world before
+// it runs; the world itself is made when the example opens, at the display's
+// size. Also writes a picture of each, made at 1920 x 1080 and at 1366 x 768,
+// after 1,000 steps.
 //   make_examples OUT_DIR [PICTURE_DIR [README_PICTURE_DIR]]
 
 #include <cstdio>
@@ -20,9 +21,9 @@
 #include <QTemporaryDir>
 
 #include "core/drawer.h"
-#include "core/random.h"
 #include "core/step.h"
 #include "music/midi_output.h"
+#include "persist/example_recipe.h"
 #include "persist/setup.h"
 #include "ui/Unit1.h"
 #include "ui/controls.h"
@@ -32,7 +33,8 @@ using namespace swarm;
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = 1920;
+const QSize kPictureSizes[] = {{1920, 1080}, {1366, 768}};
 
 struct Recipe {
     const char* file;
@@ -41,8 +43,37 @@ struct Recipe {
     int rule;
     int population;
     int warmUpSteps;
-    std::function<void(TForm1&)> set;
+    std::function<void(TForm1&)> set;  ///< the panel's controls, nothing else
+    std::vector<ExampleStep> start{};
 };
+
+ExampleStep Fix(ExampleStep::Kind what, double x, double y) {
+    ExampleStep s;
+    s.What = what;
+    s.X = x;
+    s.Y = y;
+    return s;
+}
+
+ExampleStep Do(ExampleStep::Kind what) {
+    ExampleStep s;
+    s.What = what;
+    return s;
+}
+
+ExampleStep ColorAll(std::vector<TColor> colors) {
+    ExampleStep s;
+    s.What = ExampleStep::Kind::ColorAll;
+    s.Colors = std::move(colors);
+    return s;
+}
+
+ExampleStep LaunchFrom(Launch from) {
+    ExampleStep s;
+    s.What = ExampleStep::Kind::Launch;
+    s.From = from;
+    return s;
+}
 
 // The panel's controls by their object names, as the table of settings names them.
 template <class T>
@@ -50,20 +81,6 @@ T* Control(TForm1& f, const char* name) {
     T* control = f.findChild<T*>(QLatin1String(name));
     if (control == nullptr) throw std::logic_error(std::string("no control named ") + name);
     return control;
-}
-
-void Click(TForm1& f, TShiftState held, int x, int y) {
-    f.PaintBox1MouseDown(Qt::LeftButton, held, x, y);
-}
-
-void ThreeObstacles(TForm1& f, std::initializer_list<QPoint> corners) {
-    Control<TRadioGroup>(f, "RadioGroupObstacles")->SetItemIndex(1);
-    for (const QPoint& p : corners) Click(f, ssCtrl | ssLeft, p.x() + 15, p.y() + 15);
-}
-
-void Musicians(TForm1& f, QPoint first, QPoint second) {
-    Click(f, ssShift | ssLeft, second.x(), second.y());
-    Click(f, ssShift | ssLeft, first.x(), first.y());
 }
 
 const std::vector<Recipe>& Recipes() {
@@ -87,24 +104,31 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
-        {"03-colour-contagion", "Colour Contagion",
-         "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.", 5, 500, 30,
-         [](TForm1& f) {
-             Control<TButton>(f, "ButtonSetAllToCMYG")->Click();
-             Control<TRadioGroup>(f, "RadioGroupRules")->SetItemIndex(5);
-             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
-         }},
-        {"04-starburst", "Starburst",
-         "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.", 3, 200,
+        {"03-colour-contagion",
+         "Colour Contagion",
+         "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.",
+         5,
+         500,
          30,
          [](TForm1& f) {
-             Click(f, ssLeft, kWidth / 2, kHeight / 2);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(0);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
+         },
+         {ColorAll({0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080})}},
+        {"04-starburst",
+         "Starburst",
+         "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.",
+         3,
+         200,
+         30,
+         [](TForm1& f) {
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(150);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
              Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(2000);
-         }},
+         },
+         {Fix(ExampleStep::Kind::FixCursor, 0.5, 0.5)}},
         {"05-personal-space", "Personal Space",
          "Rule 12: agents seek those farther than the sight radius and flee the nearer ones, and settle into "
          "an even lattice.",
@@ -115,25 +139,29 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(7);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(7);
          }},
-        {"06-follow-the-leader", "Follow the Leader",
+        {"06-follow-the-leader",
+         "Follow the Leader",
          "Rule 6 with the 1:3:9 hierarchy: each agent seeks its leader's leader, the tree unfolds across the "
          "world.",
-         6, 121, 100,
+         6,
+         121,
+         100,
          [](TForm1& f) {
-             Control<TButton>(f, "ButtonFollow139Hierarchy")->Click();
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
-         }},
-        {"07-traffic-waves", "Traffic Waves",
+         },
+         {Do(ExampleStep::Kind::Follow139Hierarchy)}},
+        {"07-traffic-waves",
+         "Traffic Waves",
          "Rule 10: one lane of cars, each keeping its headway to the car ahead; jams travel backwards as "
          "density waves.",
-         10, 120, 200,
-         [](TForm1& f) {
-             Control<TButton>(f, "ButtonFormRightLane")->Click();
-             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
-         }},
+         10,
+         120,
+         200,
+         [](TForm1& f) { Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1); },
+         {Do(ExampleStep::Kind::FormRightLane)}},
         {"08-lissajous", "Lissajous",
          "Rule 13: each agent places the next on a Lissajous curve and heads for it; the chain draws the figure "
          "in the colours of the agents' tags.",
@@ -142,39 +170,53 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(12);
          }},
-        {"09-one-sun", "One Sun",
-         "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.", 18, 300, 20,
+        {"09-one-sun",
+         "One Sun",
+         "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.",
+         18,
+         300,
+         20,
          [](TForm1& f) {
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1500);
-             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
-         }},
-        {"10-two-suns", "Two Suns",
-         "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.", 19, 300, 20,
+         },
+         {LaunchFrom(Launch::Radius)}},
+        {"10-two-suns",
+         "Two Suns",
+         "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.",
+         19,
+         300,
+         20,
          [](TForm1& f) {
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1200);
-             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
-         }},
-        {"11-sun-mars-jupiter", "Sun, Mars and Jupiter",
+         },
+         {LaunchFrom(Launch::Radius)}},
+        {"11-sun-mars-jupiter",
+         "Sun, Mars and Jupiter",
          "Rule 21: Mars and Jupiter circle the sun while asteroids launched from Mars are tugged by both "
          "planets.",
-         21, 400, 30,
+         21,
+         400,
+         30,
          [](TForm1& f) {
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1000);
-             Control<TButton>(f, "ButtonLaunchAsteroidsFromMars")->Click();
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
-         }},
-        {"12-fall-to-earth", "Fall to Earth",
-         "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.", 22,
-         200, 5,
+         },
+         {LaunchFrom(Launch::Mars)}},
+        {"12-fall-to-earth",
+         "Fall to Earth",
+         "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.",
+         22,
+         200,
+         5,
          [](TForm1& f) {
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(2500);
-             Control<TButton>(f, "ButtonLaunchAsteroidsFromRadius")->Click();
-         }},
+         },
+         {LaunchFrom(Launch::Radius)}},
         {"13-anaglyph-flock", "Anaglyph Flock",
          "Rule 2 in depth: red and cyan eyes draw each agent at its depth; watch it with red-cyan glasses.", 2, 250,
          300,
@@ -185,15 +227,20 @@ const std::vector<Recipe>& Recipes() {
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(14);
              Control<TTrackBar>(f, "TrackBarDepth")->SetPosition(60);
          }},
-        {"14-obstacle-course", "Obstacle Course",
-         "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.", 3, 400, 150,
+        {"14-obstacle-course",
+         "Obstacle Course",
+         "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.",
+         3,
+         400,
+         150,
          [](TForm1& f) {
-             Click(f, ssLeft, kWidth - 260, kHeight / 2);
-             ThreeObstacles(f, {QPoint(1150, 250), QPoint(1350, 560), QPoint(1000, 800)});
+             Control<TRadioGroup>(f, "RadioGroupObstacles")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(300);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
-         }},
+         },
+         {Fix(ExampleStep::Kind::FixCursor, 0.865, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.599, 0.231),
+          Fix(ExampleStep::Kind::Obstacle, 0.703, 0.519), Fix(ExampleStep::Kind::Obstacle, 0.521, 0.741)}},
         {"15-duet", "Duet",
          "Two musicians, shown white, play glockenspiel and electric piano as their headings turn in a small "
          "flock.",
@@ -207,10 +254,8 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupInstrument1")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupInstrument2")->SetItemIndex(2);
              Control<TRadioGroup>(f, "RadioGroupBeatsPerSecond")->SetItemIndex(2);
-             const Agent& a = f.world().Agents[0];
-             const Agent& b = f.world().Agents[1];
-             Musicians(f, QPoint(static_cast<int>(a.X), static_cast<int>(a.Y)),
-                       QPoint(static_cast<int>(b.X), static_cast<int>(b.Y)));
+             f.world().Musician1 = 0;
+             f.world().Musician2 = 1;
              Control<TRadioGroup>(f, "RadioGroupSound")->SetItemIndex(1);
          }},
     };
@@ -223,35 +268,38 @@ bool WriteText(const QString& path, const std::string& text) {
     return f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-// A fresh world of the examples' size, seeded, with the recipe's rule and size.
-void Prepare(TForm1& f, const Recipe& r, std::uint64_t seed) {
-    auto base = f.CurrentSetup();
-    Randomize(base->world, seed);
-    PlaceWorldGeometry(base->world, kWidth, kHeight);
-    f.ApplySetup(*base);
+// The panel of a fresh window with the recipe's population and rule, so that
+// each control's presets come along.
+void Prepare(TForm1& f, const Recipe& r) {
     Control<TTrackBar>(f, "TrackBarPopulation")->SetPosition(r.population);
-    // No records beyond the population: they would only make the file longer.
-    for (int i = r.population; i < MaxAgents; ++i) f.world().Agents[static_cast<std::size_t>(i)] = Agent{};
-    Control<TButton>(f, "ButtonReset")->Click();
-    // After the seeding: the orbit rules place their planets among the agents.
     Control<TRadioGroup>(f, "RadioGroupRules")->SetItemIndex(r.rule);
 }
 
-std::string SaveOpenSave(TForm1& f, std::string text) {
-    for (int round = 0; round < 4; ++round) {
-        auto s = NewSetup();
-        SetupError error;
-        if (!ReadSetup(text, *s, error)) {
-            std::fprintf(stderr, "cannot read back: %s\n", error.Message.c_str());
-            return {};
-        }
-        f.ApplySetup(*s);
-        const std::string again = FormatSetup(*f.CurrentSetup());
-        if (again == text) return text;
-        text = again;
+// The recipe as written, read back and written again: the text must settle.
+std::string Settled(const ExampleRecipe& r, ExampleRecipe& read) {
+    const std::string text = FormatExampleRecipe(r);
+    SetupError error;
+    if (!ReadExampleRecipe(text, read, error)) {
+        std::fprintf(stderr, "cannot read back: %s\n", error.Message.c_str());
+        return {};
     }
-    std::fprintf(stderr, "saving after opening does not settle\n");
-    return {};
+    if (FormatExampleRecipe(read) != text) {
+        std::fprintf(stderr, "the recipe does not read back as written\n");
+        return {};
+    }
+    return text;
+}
+
+// The example as a window of that size shows it after 1,000 steps, the panel hidden.
+QImage Picture(const ExampleRecipe& r, QSize size) {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    form->ApplySetup(*MakeExampleSetup(r, size.width(), size.height()));
+    for (int k = 0; k < 1000; ++k) StepWorld(form->world(), form->drawer());
+    // The obstacles are widgets of their own, so the window is grabbed, not the picture.
+    form->GroupBoxControls->hide();
+    form->setGeometry(0, 0, size.width(), size.height());
+    return form->grab(QRect(QPoint(0, 0), size)).toImage();
 }
 
 }  // namespace
@@ -283,15 +331,20 @@ int main(int argc, char** argv) {
     int failures = 0;
     std::uint64_t seed = 1000;
     for (const Recipe& r : Recipes()) {
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        Prepare(*form, r, ++seed);
-        r.set(*form);
-        for (int k = 0; k < r.warmUpSteps; ++k) StepWorld(form->world(), form->drawer());
-        auto s = form->CurrentSetup();
-        s->Name = r.name;
-        s->Description = r.description;
-        const std::string text = SaveOpenSave(*form, FormatSetup(*s));
+        ExampleRecipe recipe;
+        {
+            auto form = std::make_unique<TForm1>();
+            Prepare(*form, r);
+            r.set(*form);
+            recipe.Settings = form->CurrentSetup();
+        }
+        recipe.Settings->Name = r.name;
+        recipe.Settings->Description = r.description;
+        recipe.Seed = ++seed;
+        recipe.Start = r.start;
+        recipe.WarmUp = r.warmUpSteps;
+        ExampleRecipe read;
+        const std::string text = Settled(recipe, read);
         const QString file = QDir(out).filePath(QString::fromLatin1(r.file) + QStringLiteral(".swarm"));
         if (text.empty() || !WriteText(file, text)) {
             std::fprintf(stderr, "%s: failed\n", r.file);
@@ -300,15 +353,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%s: %zu bytes\n", qPrintable(file), text.size());
         if (pictures.isEmpty()) continue;
-        for (int k = 0; k < 1000; ++k) StepWorld(form->world(), form->drawer());
-        // The window as a user sees it with the panel hidden: the obstacles are widgets of their own.
-        form->GroupBoxControls->hide();
-        form->setGeometry(0, 0, kWidth, kHeight);
-        const QImage picture = form->grab(QRect(0, 0, kWidth, kHeight)).toImage();
-        picture.save(QDir(pictures).filePath(QString::fromLatin1(r.file) + QStringLiteral(".png")));
-        if (!small.isEmpty()) {
-            picture.scaledToWidth(480, Qt::SmoothTransformation)
-                .save(QDir(small).filePath(QString::fromLatin1(r.file) + QStringLiteral(".png")));
+        for (const QSize size : kPictureSizes) {
+            const QImage picture = Picture(read, size);
+            const QString sized =
+                QStringLiteral("%1-%2x%3.png").arg(QLatin1String(r.file)).arg(size.width()).arg(size.height());
+            picture.save(QDir(pictures).filePath(sized));
+            if (!small.isEmpty() && size.width() == kWidth) {
+                picture.scaledToWidth(480, Qt::SmoothTransformation)
+                    .save(QDir(small).filePath(QString::fromLatin1(r.file) + QStringLiteral(".png")));
+            }
         }
     }
     SetMidiDevices(nullptr);

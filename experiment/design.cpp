@@ -324,7 +324,15 @@ bool ReadBase(const QJsonValue& base, const QString& folder, ExperimentDesign& o
     }
     out.Base = NewSetup();
     SetupError why;
-    if (!ReadSetup(bytes, *out.Base, why)) {
+    // An example's recipe is made at the size the shipped examples use.
+    if (LooksLikeExampleRecipe(bytes)) {
+        ExampleRecipe recipe;
+        if (!ReadExampleRecipe(bytes, recipe, why)) {
+            error = "\"base\": " + Str(path) + ": " + why.Message;
+            return false;
+        }
+        out.Base = MakeExampleSetup(recipe, ExampleWidth, ExampleHeight);
+    } else if (!ReadSetup(bytes, *out.Base, why)) {
         error = "\"base\": " + Str(path) + ": " + why.Message;
         return false;
     }

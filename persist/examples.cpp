@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "persist/world_file.h"
-
 namespace swarm {
 
 const std::vector<ExampleInfo>& ShippedExamples() {
@@ -38,17 +36,24 @@ const ExampleInfo* FindExample(QStringView nameOrStem) {
     return nullptr;
 }
 
-FileResult ReadExample(const ExampleInfo& example, std::unique_ptr<Setup>& out) {
-    out.reset();
+FileResult ReadExample(const ExampleInfo& example, ExampleRecipe& out) {
     QFile f(example.Resource);
     if (!f.open(QIODevice::ReadOnly)) return {false, QStringLiteral("Cannot open the example %1").arg(example.Name)};
     const QByteArray bytes = f.readAll();
-    WorldFile file;
-    const FileResult read = ReadWorldText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                          example.Resource, {}, file);
+    SetupError error;
+    if (!ReadExampleRecipe(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), out, error)) {
+        return {false,
+                QStringLiteral("Cannot open %1: %2").arg(example.Resource, QString::fromStdString(error.Message))};
+    }
+    return {true, {}};
+}
+
+FileResult ReadExample(const ExampleInfo& example, std::unique_ptr<Setup>& out, int width, int height) {
+    out.reset();
+    ExampleRecipe recipe;
+    const FileResult read = ReadExample(example, recipe);
     if (!read) return read;
-    if (!file.setup) return {false, QStringLiteral("Cannot open %1: it is not a set-up").arg(example.Resource)};
-    out = std::move(file.setup);
+    out = MakeExampleSetup(recipe, width, height);
     return {true, {}};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The example set-ups shipped inside the program (Qt resources under
-// :/examples), for the window's menu and for anything else without widgets.
+// The examples shipped inside the program (Qt resources under :/examples),
+// each a recipe, for the window's menu and for anything else without widgets.
 
 #include <memory>
 #include <vector>
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "persist/example_recipe.h"
 #include "persist/safe_file.h"
 #include "persist/setup.h"
 
@@ -29,8 +30,14 @@ const std::vector<ExampleInfo>& ShippedExamples();
 /// ("10-two-suns"), letter case aside; nullptr when there is none.
 const ExampleInfo* FindExample(QStringView nameOrStem);
 
-/// The example's set-up, read and checked as a file is: its world, settings,
-/// name and description. On failure `out` is empty and the result says why.
-FileResult ReadExample(const ExampleInfo& example, std::unique_ptr<Setup>& out);
+/// The example's recipe, read and checked as a file is.
+FileResult ReadExample(const ExampleInfo& example, ExampleRecipe& out);
+
+/// The example made into a set-up at width × height (the size its pictures
+/// and sweeps use unless told otherwise). On failure `out` is empty and the
+/// result says why.
+inline constexpr int ExampleWidth = 1920, ExampleHeight = 1080;
+FileResult ReadExample(const ExampleInfo& example, std::unique_ptr<Setup>& out, int width = ExampleWidth,
+                       int height = ExampleHeight);
 
 }  // namespace swarm

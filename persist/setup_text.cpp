@@ -22,6 +22,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "persist/example_recipe.h"
 #include "persist/setup.h"
 
 namespace swarm {
@@ -895,16 +896,13 @@ bool LooksLikeSetup(std::string_view text) {
     return first != std::string_view::npos && text[first] == '{';
 }
 
-std::string FormatSetup(const Setup& s) {
-    const World& w = s.world;
-    std::string out;
-    const int agents = AgentsWritten(w);
-    out.reserve(4096 + static_cast<std::size_t>(agents) * 640);
+namespace {
 
-    Writer top;
+// The format, the version, the name, the description and every setting.
+void WriteHead(Writer& top, const char* format, int version, const Setup& s) {
     top.out = "{";
-    top.Text("format", SetupFormatName);
-    top.Whole("version", SetupVersion);
+    top.Text("format", format);
+    top.Whole("version", version);
     top.Text("name", s.Name);
     top.Text("description", s.Description);
     for (const SetupSetting& setting : SetupSettings()) {
@@ -915,6 +913,18 @@ std::string FormatSetup(const Setup& s) {
             case SettingKind::Color: top.Text(setting.Name, ColorText(static_cast<TColor>(value))); break;
         }
     }
+}
+
+}  // namespace
+
+std::string FormatSetup(const Setup& s) {
+    const World& w = s.world;
+    std::string out;
+    const int agents = AgentsWritten(w);
+    out.reserve(4096 + static_cast<std::size_t>(agents) * 640);
+
+    Writer top;
+    WriteHead(top, SetupFormatName, SetupVersion, s);
 
     top.Key("world");
     std::string& o = top.out;
@@ -970,8 +980,13 @@ std::string FormatSetup(const Setup& s) {
     return std::move(top.out);
 }
 
-bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
-    Reader read(error);
+namespace {
+
+// What every text of ours passes before its fields are read: its size, its
+// encoding, the light pass over its structure, the parse, the format and a
+// version this program knows.
+bool ReadTop(std::string_view text, const char* format, int newest, const char* kind, Reader& read, SetupError& error,
+             QJsonObject& root) {
     if (text.size() > static_cast<std::size_t>(LargestWorldFile)) {
         error.Message = "the text is " + std::to_string(text.size()) + " bytes long, more than any set-up (" +
                         std::to_string(LargestWorldFile) + " bytes at most)";
@@ -992,27 +1007,28 @@ bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
         return false;
     }
     if (!document.isObject()) return read.Fail("format", "the text holds no set-up (no JSON object)");
-    const QJsonObject root = document.object();
+    root = document.object();
 
     QJsonValue v;
     if (!read.Field(root, {}, "format", v)) return false;
-    if (v.toString() != QLatin1String(SetupFormatName)) {
-        return read.Fail("format", Shown(v) + " is not \"" + SetupFormatName + "\"");
-    }
+    if (v.toString() != QLatin1String(format)) return read.Fail("format", Shown(v) + " is not \"" + format + "\"");
     long long version = 0;
     if (!read.Field(root, {}, "version", v) || !read.Whole(v, "version", 1, kInt32Max, version)) return false;
-    if (version > SetupVersion) {
-        return read.Fail("version", std::to_string(version) +
-                                        ": made by a newer Swarmlab; this one reads set-ups up to version " +
-                                        std::to_string(SetupVersion));
+    if (version > newest) {
+        return read.Fail("version", std::to_string(version) + ": made by a newer Swarmlab; this one reads " + kind +
+                                        " up to version " + std::to_string(newest));
     }
+    return true;
+}
 
+// The name, the description and every setting, onto a new world.
+bool ReadHead(Reader& read, const QJsonObject& root, Setup& out) {
     out.world = World{};
     out.Panel = {};
     out.Name.clear();
     out.Description.clear();
     for (const char* name : {"name", "description"}) {
-        v = root.value(QLatin1String(name));
+        const QJsonValue v = root.value(QLatin1String(name));
         if (v.isUndefined()) continue;
         if (!v.isString()) return read.Fail(name, Shown(v) + " is not a text");
         std::string& field = name[0] == 'n' ? out.Name : out.Description;
@@ -1027,7 +1043,186 @@ bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
     for (const SetupSetting& s : SetupSettings()) {
         if (!ReadSetting(read, root, s, out)) return false;
     }
+    return true;
+}
+
+struct StepName {
+    ExampleStep::Kind Kind;
+    const char* Name;
+};
+constexpr std::array<StepName, 8> kStepNames{{
+    {ExampleStep::Kind::FixCursor, "fixCursor"},
+    {ExampleStep::Kind::Obstacle, "obstacle"},
+    {ExampleStep::Kind::Launch, "launch"},
+    {ExampleStep::Kind::FormRightLane, "formRightLane"},
+    {ExampleStep::Kind::SetDirection, "setDirection"},
+    {ExampleStep::Kind::SetVelocity, "setVelocity"},
+    {ExampleStep::Kind::ColorAll, "colorAll"},
+    {ExampleStep::Kind::Follow139Hierarchy, "follow139Hierarchy"},
+}};
+constexpr std::array<std::pair<Launch, const char*>, 5> kLaunchNames{{
+    {Launch::Mars, "mars"},
+    {Launch::Jupiter, "jupiter"},
+    {Launch::Radius, "radius"},
+    {Launch::Top, "top"},
+    {Launch::Cursor, "cursor"},
+}};
+// The reset bars' ranges on the panel.
+constexpr int kDirectionLimit = 31400, kSlowestReset = 700, kFastestReset = 7000;
+constexpr int kLongestWarmUp = 100000, kMostColors = 16;
+
+const char* StepNameOf(ExampleStep::Kind k) {
+    for (const StepName& n : kStepNames) {
+        if (n.Kind == k) return n.Name;
+    }
+    return "";
+}
+
+bool ReadFraction(Reader& read, const QJsonObject& o, const std::string& path, const char* name, double& out) {
+    QJsonValue v;
+    if (!read.Field(o, path, name, v)) return false;
+    if (!v.isDouble() || !(v.toDouble() >= 0.0 && v.toDouble() <= 1.0)) {
+        return read.Fail(path + "." + name, Shown(v) + " is not a fraction of the world from 0 to 1");
+    }
+    out = v.toDouble();
+    return true;
+}
+
+bool ReadStep(Reader& read, const QJsonValue& value, const std::string& path, ExampleStep& out) {
+    QJsonObject o;
+    QJsonValue v;
+    if (!read.Object(value, path, o) || !read.Field(o, path, "do", v)) return false;
+    const auto named = std::find_if(kStepNames.begin(), kStepNames.end(),
+                                    [&](const StepName& n) { return v.toString() == QLatin1String(n.Name); });
+    if (!v.isString() || named == kStepNames.end()) {
+        std::string list;
+        for (const StepName& n : kStepNames) list += (list.empty() ? "" : ", ") + std::string(n.Name);
+        return read.Fail(path + ".do", Shown(v) + " is not one of " + list);
+    }
+    out = {};
+    out.What = named->Kind;
+    switch (out.What) {
+        case ExampleStep::Kind::FixCursor:
+        case ExampleStep::Kind::Obstacle:
+            return ReadFraction(read, o, path, "x", out.X) && ReadFraction(read, o, path, "y", out.Y);
+        case ExampleStep::Kind::Launch: {
+            if (!read.Field(o, path, "from", v)) return false;
+            const auto from = std::find_if(kLaunchNames.begin(), kLaunchNames.end(),
+                                           [&](const auto& n) { return v.toString() == QLatin1String(n.second); });
+            if (!v.isString() || from == kLaunchNames.end()) {
+                return read.Fail(path + ".from", Shown(v) + " is not one of mars, jupiter, radius, top, cursor");
+            }
+            out.From = from->first;
+            return true;
+        }
+        case ExampleStep::Kind::SetDirection:
+        case ExampleStep::Kind::SetVelocity: {
+            const bool direction = out.What == ExampleStep::Kind::SetDirection;
+            return read.Field(o, path, "value", v) &&
+                   read.Int(v, path + ".value", direction ? -kDirectionLimit : kSlowestReset,
+                            direction ? kDirectionLimit : kFastestReset, out.Value);
+        }
+        case ExampleStep::Kind::ColorAll: {
+            QJsonArray list;
+            if (!read.Field(o, path, "colors", v) || !read.Array(v, path + ".colors", list)) return false;
+            if (list.isEmpty() || list.size() > kMostColors) {
+                return read.Fail(path + ".colors",
+                                 std::to_string(list.size()) + " colours, not 1 to " + std::to_string(kMostColors));
+            }
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                TColor c = 0;
+                if (!read.Color(list.at(k), path + ".colors[" + std::to_string(k) + "]", c)) return false;
+                out.Colors.push_back(c);
+            }
+            return true;
+        }
+        case ExampleStep::Kind::FormRightLane:
+        case ExampleStep::Kind::Follow139Hierarchy: return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadSetup(std::string_view text, Setup& out, SetupError& error) {
+    Reader read(error);
+    QJsonObject root;
+    if (!ReadTop(text, SetupFormatName, SetupVersion, "set-ups", read, error, root)) return false;
+    if (!ReadHead(read, root, out)) return false;
     return ReadWorldState(read, root, out) && ReadObstacles(read, root, out) && ReadAgents(read, root, out);
+}
+
+bool LooksLikeExampleRecipe(std::string_view text) {
+    if (!LooksLikeSetup(text)) return false;
+    // The format comes first in every file written here; a set-up never names this one.
+    const std::size_t at = text.find("\"format\"");
+    if (at == std::string_view::npos) return false;
+    const std::size_t value = text.find_first_not_of(" \t\r\n:", at + 8);
+    return value != std::string_view::npos &&
+           text.substr(value, std::strlen(ExampleFormatName) + 2) == "\"" + std::string(ExampleFormatName) + "\"";
+}
+
+bool ReadExampleRecipe(std::string_view text, ExampleRecipe& out, SetupError& error) {
+    Reader read(error);
+    QJsonObject root;
+    if (!ReadTop(text, ExampleFormatName, ExampleVersion, "examples", read, error, root)) return false;
+    if (!ReadHead(read, root, *out.Settings)) return false;
+    QJsonValue v;
+    long long seed = 0;
+    // Seeds are whole numbers a JSON reader keeps exactly.
+    if (!read.Field(root, {}, "seed", v) || !read.Whole(v, "seed", 0, 9007199254740991LL, seed)) return false;
+    out.Seed = static_cast<std::uint64_t>(seed);
+    QJsonArray list;
+    out.Start.clear();
+    if (!read.Field(root, {}, "start", v) || !read.Array(v, "start", list)) return false;
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        ExampleStep step;
+        if (!ReadStep(read, list.at(k), "start[" + std::to_string(k) + "]", step)) return false;
+        out.Start.push_back(std::move(step));
+    }
+    return read.Field(root, {}, "warmUp", v) && read.Int(v, "warmUp", 0, kLongestWarmUp, out.WarmUp);
+}
+
+std::string FormatExampleRecipe(const ExampleRecipe& r) {
+    Writer top;
+    WriteHead(top, ExampleFormatName, ExampleVersion, *r.Settings);
+    top.Whole("seed", static_cast<long long>(r.Seed));
+    top.Key("start");
+    std::string& o = top.out;
+    o += "[";
+    for (std::size_t k = 0; k < r.Start.size(); ++k) {
+        const ExampleStep& step = r.Start[k];
+        o += k == 0 ? "\n    {\"do\": " : ",\n    {\"do\": ";
+        AppendJsonString(o, StepNameOf(step.What));
+        switch (step.What) {
+            case ExampleStep::Kind::FixCursor:
+            case ExampleStep::Kind::Obstacle:
+                o += ", \"x\": " + FormatExactReal(step.X) + ", \"y\": " + FormatExactReal(step.Y);
+                break;
+            case ExampleStep::Kind::Launch:
+                for (const auto& [from, name] : kLaunchNames) {
+                    if (from == step.From) (o += ", \"from\": ") += std::string("\"") + name + "\"";
+                }
+                break;
+            case ExampleStep::Kind::SetDirection:
+            case ExampleStep::Kind::SetVelocity: o += ", \"value\": " + std::to_string(step.Value); break;
+            case ExampleStep::Kind::ColorAll:
+                o += ", \"colors\": [";
+                for (std::size_t c = 0; c < step.Colors.size(); ++c) {
+                    if (c > 0) o += ", ";
+                    AppendJsonString(o, ColorText(step.Colors[c]));
+                }
+                o += "]";
+                break;
+            case ExampleStep::Kind::FormRightLane:
+            case ExampleStep::Kind::Follow139Hierarchy: break;
+        }
+        o += "}";
+    }
+    o += r.Start.empty() ? "]" : "\n  ]";
+    top.Whole("warmUp", r.WarmUp);
+    o += "\n}\n";
+    return std::move(top.out);
 }
 
 }  // namespace swarm

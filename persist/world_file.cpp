@@ -8,6 +8,15 @@ FileResult SaveSetupFile(const Setup& s, const QString& path) {
 
 FileResult ReadWorldText(std::string_view text, const QString& source, const AgentsHeldBy& agentsHeld, WorldFile& out) {
     out = {};
+    if (LooksLikeExampleRecipe(text)) {
+        auto recipe = std::make_unique<ExampleRecipe>();
+        SetupError error;
+        if (!ReadExampleRecipe(text, *recipe, error)) {
+            return {false, QStringLiteral("Cannot open %1: %2").arg(source, QString::fromStdString(error.Message))};
+        }
+        out.recipe = std::move(recipe);
+        return {true, {}};
+    }
     if (LooksLikeSetup(text)) {
         auto setup = NewSetup();
         SetupError error;
@@ -38,6 +47,7 @@ FileResult LoadWorldFile(const QString& path, World& w) {
     WorldFile file;
     const FileResult read = ReadWorldFile(path, {}, file);
     if (!read) return read;
+    if (file.recipe) file.setup = MakeExampleSetup(*file.recipe, w.WorldWidth, w.WorldHeight);
     if (file.setup) {
         StoreSetupWorld(w, *file.setup);
     } else {

@@ -191,7 +191,9 @@ RenderRefusal CheckOfflineScene(const OfflineRenderOptions& options) {
     // A set-up keeps its own size and random state: a size or seed given with one would be ignored.
     if (!options.Input.isEmpty() && (options.SizeGiven || options.SeedGiven)) {
         std::string text;
-        if (ReadWholeFile(options.Input, LargestWorldFile, QStringLiteral("too large"), text) && LooksLikeSetup(text)) {
+        // An example's recipe is made at the size and with the seed given.
+        if (ReadWholeFile(options.Input, LargestWorldFile, QStringLiteral("too large"), text) && LooksLikeSetup(text) &&
+            !LooksLikeExampleRecipe(text)) {
             return {2, QStringLiteral("%1 is a set-up, which keeps its own size and random state: "
                                       "--size and --seed go with a population file or none")
                            .arg(options.Input)};
@@ -277,6 +279,11 @@ bool LoadOfflineScene(const OfflineRenderOptions& options, OfflineScene& scene, 
         return false;
     }
 
+    // A recipe is made at the size asked for, with the seed given or its own.
+    if (file.recipe) {
+        if (options.SeedGiven) file.recipe->Seed = options.Seed;
+        file.setup = MakeExampleSetup(*file.recipe, options.Width, options.Height);
+    }
     // A set-up replaces the whole world, its size and settings included, as
     // Open Set-up does; its music plays unless the command line adds to it.
     if (file.setup) {

@@ -78,7 +78,7 @@ struct RenderRefusal {
     QString Why;  ///< one line
 };
 /// A set-up keeps its own size and random state: a size or seed given with
-/// one is refused (2). Reads the input, and leaves it as it was.
+/// one is refused (2). An example's recipe takes both. Reads the input, and leaves it as it was.
 RenderRefusal CheckOfflineScene(const OfflineRenderOptions& options);
 
 /// True when the two names lead to one file that exists (a link, another path, a hard link).

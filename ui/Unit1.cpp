@@ -83,7 +83,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     // Construction proper.
     Randomize(*world_, static_cast<std::uint64_t>(std::time(nullptr)));
     const QScreen* monitor = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    const QRect area = monitor != nullptr ? monitor->geometry() : QRect(0, 0, 900, 900);
+    const QRect area = monitor != nullptr ? monitor->geometry() : QRect(QPoint(0, 0), DisplaySize());
     PlaceWorldGeometry(*world_, area.width(), area.height());
     setGeometry(area);
     PaintBox1->setGeometry(0, 0, world_->WorldWidth, world_->WorldHeight);

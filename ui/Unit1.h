@@ -118,11 +118,15 @@ public:
     void PasteSetup1Click();
     /// Lists the shipped examples in "Examples", once.
     void FillExamplesMenu();
-    /// Opens a set-up or a population file, told apart by content; a refusal
-    /// throws with the file's name and the fault, and nothing changes.
+    /// Opens a set-up, an example's recipe or a population file, told apart
+    /// by content; a refusal throws with the file's name and the fault, and
+    /// nothing changes. A recipe's world is made at the display's size.
     void OpenWorldFile(const QString& path);
-    /// Opens the example set-up at the resource path.
+    /// Opens the example at the resource path, made at the display's size,
+    /// and runs it once the menu that picked it has closed.
     void OpenExample(const QString& resource);
+    /// The size of the screen the window shows the world on.
+    QSize DisplaySize() const;
     /// The set-up of the world and the panel as they stand now.
     std::unique_ptr<Setup> CurrentSetup() const;
     /// Puts a checked set-up in place: the panel's controls through the table

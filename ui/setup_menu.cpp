@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -193,6 +194,10 @@ void TForm1::OpenWorldFile(const QString& path) {
     WorldFile file;
     const FileResult read = ReadWorldFile(path, TimeSpace.PopulationAgentsHeld(), file);
     if (!read) Refuse(read.Error);
+    if (file.recipe) {
+        const QSize size = DisplaySize();
+        file.setup = MakeExampleSetup(*file.recipe, size.width(), size.height());
+    }
     if (file.setup) {
         const std::string fileName = FitSetupName(QFileInfo(path).completeBaseName().toStdString());
         if (file.setup->Name.empty()) file.setup->Name = fileName;
@@ -212,14 +217,26 @@ void TForm1::OpenExample(const QString& resource) {
     for (const ExampleInfo& e : ShippedExamples()) {
         if (e.Resource != resource) continue;
         std::unique_ptr<Setup> setup;
-        const FileResult read = ReadExample(e, setup);
+        const QSize size = DisplaySize();
+        const FileResult read = ReadExample(e, setup, size.width(), size.height());
         if (!read) Refuse(read.Error);
         ApplySetup(*setup);
         // A user's set-up begins from the example: saved, it takes its file's name.
         setupNameFollowsFile_ = true;
+        // The run is a loop of its own: it starts after the menu's event has returned.
+        QTimer::singleShot(0, this, [this] {
+            RunHandler([this] {
+                if (!closing_ && world_->Stopped) TimeSpace.ButtonRunClick();
+            });
+        });
         return;
     }
     Refuse(QStringLiteral("Cannot open the example %1").arg(resource));
+}
+
+QSize TForm1::DisplaySize() const {
+    const QScreen* monitor = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    return monitor != nullptr ? monitor->geometry().size() : QSize(900, 900);
 }
 
 std::unique_ptr<Setup> TForm1::CurrentSetup() const {
