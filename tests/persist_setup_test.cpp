@@ -23,6 +23,7 @@
 
 #include "core/drawer.h"
 #include "core/step.h"
+#include "persist/example_recipe.h"
 #include "persist/examples.h"
 #include "persist/setup.h"
 #include "persist/world_file.h"
@@ -461,7 +462,8 @@ TEST(SetupText, AMissingSettingTakesItsDefault) {
 }
 
 // What a later program would find in the shipped examples were it to add a
-// setting: each opens with any one setting taken away, at that setting's default.
+// setting: each recipe, and each set-up saved from one, opens with any one
+// setting taken away, at that setting's default.
 TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
     const QDir dir(QStringLiteral(SWARM_EXAMPLES));
     const QStringList files = dir.entryList({QStringLiteral("*.swarm")}, QDir::Files, QDir::Name);
@@ -469,32 +471,156 @@ TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
     for (const QString& file : files) {
         QFile f(dir.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        auto whole = NewSetup();
+        const std::string recipeText = f.readAll().toStdString();
+        ExampleRecipe recipe;
         SetupError error;
-        ASSERT_TRUE(ReadSetup(bytes.toStdString(), *whole, error)) << error.Message;
+        ASSERT_TRUE(ReadExampleRecipe(recipeText, recipe, error)) << error.Message;
+        const auto whole = MakeExampleSetup(recipe, 1920, 1080);
         // The settings are read apart from the agents: one agent's record keeps the test quick.
-        const std::string full = bytes.toStdString();
+        const std::string full = FormatSetup(*whole);
         const std::size_t second = full.find(",\n    {\"x\"", full.find("\"agents\""));
         std::string small = full.substr(0, second) + "\n  ]\n}\n";
         const std::string population = "\"population\": " + std::to_string(whole->world.PopulationSize) + ",";
         small.replace(small.find(population), population.size(), "\"population\": 1,");
         for (const SetupSetting& s : SetupSettings()) {
             const bool isPopulation = s.Name == std::string_view("population");
-            const std::string& text = isPopulation ? full : small;
             // Taken out of the text as written, the rest untouched.
-            const std::string key = "\n  \"" + std::string(s.Name) + "\": ";
-            const std::size_t at = text.find(key);
-            ASSERT_NE(at, std::string::npos) << s.Name;
-            const std::size_t end = text.find('\n', at + 1);
-            const std::string without = text.substr(0, at) + text.substr(end);
+            const auto without = [&](const std::string& text) {
+                const std::string key = "\n  \"" + std::string(s.Name) + "\": ";
+                const std::size_t at = text.find(key);
+                EXPECT_NE(at, std::string::npos) << s.Name;
+                if (at == std::string::npos) return text;
+                return text.substr(0, at) + text.substr(text.find('\n', at + 1));
+            };
             auto read = NewSetup();
-            ASSERT_TRUE(ReadSetup(without, *read, error))
+            ASSERT_TRUE(ReadSetup(without(isPopulation ? full : small), *read, error))
                 << file.toStdString() << " without " << s.Name << ": " << error.Message;
             const int expected = isPopulation ? std::min(s.Default, whole->world.PopulationSize) : s.Default;
-            EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " without " << s.Name;
+            EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " saved, without " << s.Name;
+            ExampleRecipe shorter;
+            ASSERT_TRUE(ReadExampleRecipe(without(recipeText), shorter, error))
+                << file.toStdString() << " without " << s.Name << ": " << error.Message;
+            EXPECT_EQ(s.Get(*shorter.Settings), s.Default) << file.toStdString() << " without " << s.Name;
         }
     }
+}
+
+// A recipe with every kind of start step: written, read back and written again
+// alike; made twice at one size, the same world bit for bit; made at another
+// size, the start's places follow the size.
+TEST(ExampleRecipes, ReadBackAsWrittenAndMadeAtAnySize) {
+    ExampleRecipe r;
+    r.Settings->Name = "Everything";
+    r.Settings->Description = "Every step once";
+    r.Settings->world.PopulationSize = 40;
+    r.Settings->world.Rule = 21;
+    r.Settings->world.Independence = 250;
+    r.Seed = 9007199254740991ULL;
+    r.WarmUp = 3;
+    const auto step = [](ExampleStep::Kind k) {
+        ExampleStep s;
+        s.What = k;
+        return s;
+    };
+    ExampleStep cursor = step(ExampleStep::Kind::FixCursor), wall = step(ExampleStep::Kind::Obstacle);
+    cursor.X = 0.25;
+    cursor.Y = 1;
+    wall.X = 0.1;
+    wall.Y = 0.3;
+    ExampleStep launch = step(ExampleStep::Kind::Launch), direction = step(ExampleStep::Kind::SetDirection);
+    launch.From = Launch::Mars;
+    direction.Value = -31400;
+    ExampleStep velocity = step(ExampleStep::Kind::SetVelocity), colors = step(ExampleStep::Kind::ColorAll);
+    velocity.Value = 7000;
+    colors.Colors = {0x0000FF, 0x808080};
+    r.Start = {cursor,    wall,     launch, step(ExampleStep::Kind::FormRightLane),
+               direction, velocity, colors, step(ExampleStep::Kind::Follow139Hierarchy)};
+
+    const std::string text = FormatExampleRecipe(r);
+    EXPECT_TRUE(LooksLikeExampleRecipe(text));
+    ExampleRecipe read;
+    SetupError error;
+    ASSERT_TRUE(ReadExampleRecipe(text, read, error)) << error.Message;
+    EXPECT_EQ(FormatExampleRecipe(read), text);
+    EXPECT_EQ(read.Start, r.Start);
+    EXPECT_EQ(read.Seed, r.Seed);
+
+    const auto made = MakeExampleSetup(read, 1366, 768);
+    EXPECT_EQ(FormatSetup(*made), FormatSetup(*MakeExampleSetup(read, 1366, 768)));
+    const World& w = made->world;
+    EXPECT_EQ(w.WorldWidth, 1366);
+    EXPECT_EQ(w.WorldHeight, 768);
+    EXPECT_TRUE(w.CursorFixed);
+    EXPECT_EQ(w.CursorX, 342);  // 0.25 × 1366 = 341.5, rounded
+    EXPECT_EQ(w.CursorY, 768);
+    EXPECT_TRUE(w.Obstacles[0].Visible);
+    EXPECT_EQ(w.Obstacles[0].Left, 137);
+    EXPECT_EQ(w.Obstacles[0].Top, 230);
+    EXPECT_EQ(w.Gravitation, 250) << "the independence bar sets the gravitation too";
+    EXPECT_EQ(w.Agents[3].Color, 0x808080u);
+    EXPECT_EQ(w.Agents[4].Color, 0x0000FFu);
+    EXPECT_EQ(w.Agents[9].SeekTarget, 2) << "the 1:3:9 hierarchy";
+    EXPECT_EQ(w.IterationCount, 3) << "warmed up";
+    EXPECT_EQ(MakeExampleSetup(read, 1920, 1080)->world.WorldWidth, 1920);
+
+    // Through the file reader, a recipe is told from a set-up by its format.
+    WorldFile file;
+    ASSERT_TRUE(ReadWorldText(text, QStringLiteral("pasted"), {}, file));
+    EXPECT_TRUE(file.recipe && !file.setup && !file.population);
+}
+
+TEST(ExampleRecipes, RefusedNamingTheFieldAtFault) {
+    ExampleRecipe r;
+    ExampleStep cursor;
+    r.Start = {cursor};
+    const std::string good = FormatExampleRecipe(r);
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        const std::size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::string text, message;
+    } cases[] = {
+        {"an unknown step", with("\"fixCursor\"", "\"dance\""), "start[0].do: \"dance\" is not one of fixCursor"},
+        {"a place off the world", with("\"x\": 0.5", "\"x\": 1.5"),
+         "start[0].x: 1.5 is not a fraction of the world from 0 to 1"},
+        {"a place as text", with("\"y\": 0.5", "\"y\": \"0.5\""), "start[0].y: \"0.5\" is not a fraction"},
+        {"a place missing", with(", \"y\": 0.5", ""), "start[0].y: missing"},
+        {"a launch from nowhere",
+         with("{\"do\": \"fixCursor\", \"x\": 0.5, \"y\": 0.5}", "{\"do\": \"launch\", \"from\": \"moon\"}"),
+         "start[0].from: \"moon\" is not one of mars"},
+        {"no colours",
+         with("{\"do\": \"fixCursor\", \"x\": 0.5, \"y\": 0.5}", "{\"do\": \"colorAll\", \"colors\": []}"),
+         "start[0].colors: 0 colours, not 1 to 16"},
+        {"a colour by name",
+         with("{\"do\": \"fixCursor\", \"x\": 0.5, \"y\": 0.5}", "{\"do\": \"colorAll\", \"colors\": [\"red\"]}"),
+         "start[0].colors[0]: \"red\" is not a colour"},
+        {"a direction past the bar",
+         with("{\"do\": \"fixCursor\", \"x\": 0.5, \"y\": 0.5}", "{\"do\": \"setDirection\", \"value\": 40000}"),
+         "start[0].value: 40000 is outside -31400..31400"},
+        {"a negative seed", with("\"seed\": 1", "\"seed\": -1"), "seed: -1 is outside"},
+        {"no seed", with("\"seed\": 1,", ""), "seed: missing"},
+        {"a warm-up too long", with("\"warmUp\": 0", "\"warmUp\": 100001"), "warmUp: 100001 is outside 0..100000"},
+        {"a newer version", with("\"version\": 1", "\"version\": 2"), "version: 2: made by a newer Swarmlab"},
+        {"a step given twice", with("\"x\": 0.5", "\"x\": 0.5, \"x\": 0.25"), "given twice"},
+    };
+    for (const Case& c : cases) {
+        ExampleRecipe read;
+        SetupError error;
+        EXPECT_FALSE(ReadExampleRecipe(c.text, read, error)) << c.name;
+        EXPECT_NE(error.Message.find(c.message), std::string::npos) << c.name << ": " << error.Message;
+    }
+    // Neither reader takes the other's text.
+    auto setup = NewSetup();
+    SetupError error;
+    EXPECT_FALSE(ReadSetup(good, *setup, error));
+    EXPECT_NE(error.Message.find("is not \"swarmlab-setup\""), std::string::npos) << error.Message;
+    ExampleRecipe read;
+    EXPECT_FALSE(ReadExampleRecipe(FormatSetup(*NewSetup()), read, error));
+    EXPECT_NE(error.Message.find("is not \"swarmlab-example\""), std::string::npos) << error.Message;
 }
 
 // The shipped examples without a window: found by name or file name, each read whole.

@@ -24,9 +24,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/step.h"
+#include "example_setups.h"
 #include "file_rules.h"
 #include "music/musicians.h"
 #include "persist/safe_file.h"
@@ -238,7 +240,8 @@ TEST(OfflineRender, WithoutMusicTheSoundTrackIsSilent) {
 TEST(OfflineRender, ASetUpGivesItsWorldSizeAndMusic) {
     QTemporaryDir dir;
     OfflineRenderOptions o = SmallRender(dir.filePath("duet.mp4"), 30);
-    o.Input = QStringLiteral(SWARM_EXAMPLES "/15-duet.swarm");
+    o.Input = dir.filePath("duet.swarm");
+    ASSERT_TRUE(swarm::testing::WriteExampleSetup(QStringLiteral(SWARM_EXAMPLES "/15-duet.swarm"), o.Input));
 
     auto saved = std::make_unique<World>();
     ASSERT_TRUE(LoadWorldFile(o.Input, *saved)) << "the example opens";
@@ -424,6 +427,40 @@ TEST(VideoWriterFiles, FollowTheRulesOfEverySave) {
     });
 }
 
+// An example's recipe is made at the size asked for, with its own seed or the one given.
+TEST(OfflineRender, ARecipeIsMadeAtTheSizeAndSeedGiven) {
+    QTemporaryDir dir;
+    OfflineRenderOptions o = SmallRender(dir.filePath("stars.mp4"), 5);
+    o.Input = QStringLiteral(SWARM_EXAMPLES "/04-starburst.swarm");
+    o.SizeGiven = true;
+    EXPECT_EQ(CheckOfflineScene(o).ExitCode, 0) << CheckOfflineScene(o).Why.toStdString();
+    const auto load = [&](const OfflineRenderOptions& options) {
+        OfflineScene scene;
+        BufferedDrawer drawer;
+        QString error;
+        EXPECT_TRUE(LoadOfflineScene(options, scene, drawer, error)) << error.toStdString();
+        return std::move(scene.world);
+    };
+    const auto first = load(o);
+    EXPECT_EQ(first->WorldWidth, 320);
+    EXPECT_EQ(first->WorldHeight, 240);
+    // The recipe fixes the cursor point at the middle, wherever that is.
+    EXPECT_TRUE(first->CursorFixed);
+    EXPECT_EQ(first->CursorX, 160);
+    EXPECT_EQ(first->CursorY, 120);
+    const auto again = load(o);
+    o.Seed = 7;
+    o.SeedGiven = true;
+    const auto reseeded = load(o);
+    int same = 0, moved = 0;
+    for (int i = 0; i < first->PopulationSize; ++i) {
+        same += std::memcmp(&first->Agents[i].X, &again->Agents[i].X, 10) == 0;
+        moved += std::memcmp(&first->Agents[i].X, &reseeded->Agents[i].X, 10) != 0;
+    }
+    EXPECT_EQ(same, first->PopulationSize) << "the same recipe, size and seed make the same world";
+    EXPECT_GT(moved, first->PopulationSize / 2) << "another seed makes another world";
+}
+
 // What --render refuses, before anything runs: the old file stays as it was
 // and nothing else appears beside it.
 TEST(OfflineRender, RefusesBeforeAnythingRuns) {
@@ -431,7 +468,7 @@ TEST(OfflineRender, RefusesBeforeAnythingRuns) {
     const QString population = dir.filePath("pop.mp4");  // a population file, whatever its name
     ASSERT_TRUE(QFile::copy(DataFile("population_rule2.txt"), population));
     const QString setup = dir.filePath("world.swarm");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
+    ASSERT_TRUE(swarm::testing::WriteExampleSetup(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
     const QString old = dir.filePath("old.mp4");
     {
         QFile f(old);
@@ -520,14 +557,17 @@ TEST(OfflineRender, RefusesBeforeAnythingRuns) {
 // 100 steps of 50 ms.
 TEST(OfflineRender, NeverSleepsTheSetUpsStepDelay) {
     QTemporaryDir dir;
-    QByteArray text = Contents(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"));
-    ASSERT_TRUE(text.contains("\"stepDelay\": 0,"));
-    text.replace("\"stepDelay\": 0,", "\"stepDelay\": 50,");
+    ASSERT_TRUE(swarm::testing::WriteExampleSetup(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"),
+                                                  dir.filePath("fast.swarm")));
+    QString text = QString::fromUtf8(Contents(dir.filePath("fast.swarm")));
+    const QRegularExpression delay(QStringLiteral("\"stepDelay\": \\d+,"));
+    ASSERT_TRUE(text.contains(delay));
+    text.replace(delay, QStringLiteral("\"stepDelay\": 50,"));
     const QString setup = dir.filePath("slow.swarm");
     {
         QFile f(setup);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        f.write(text.toUtf8());
     }
     auto saved = std::make_unique<World>();
     ASSERT_TRUE(LoadWorldFile(setup, *saved));
@@ -624,7 +664,7 @@ TEST(RenderCommand, HelpAndRefusalsWithTheUsage) {
 
     // The input forgotten: the set-up named as the output is left alone.
     const QString setup = dir.filePath("my.swarm");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
+    ASSERT_TRUE(swarm::testing::WriteExampleSetup(QStringLiteral(SWARM_EXAMPLES "/01-murmuration.swarm"), setup));
     const QByteArray setupBytes = Contents(setup);
     program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", setup, "--steps", "5"});
     ASSERT_TRUE(program.waitForFinished(60000));

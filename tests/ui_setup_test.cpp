@@ -21,8 +21,10 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/drawer.h"
@@ -168,7 +170,8 @@ TEST_F(SetupWindow, PanelShowsEverySettingOfTheOpenedSetup) {
 }
 
 // A file written before a setting existed opens with that setting's default,
-// on the panel as in the world: each setting taken out of a shipped example in turn.
+// on the panel as in the world: each setting taken out of a shipped example's
+// recipe in turn, opened from a file.
 TEST_F(SetupWindow, ExampleMissingASettingShowsItsDefault) {
     const QStringList files = QDir(QStringLiteral(":/examples")).entryList({QStringLiteral("*.swarm")});
     ASSERT_GE(files.size(), 12);
@@ -180,15 +183,12 @@ TEST_F(SetupWindow, ExampleMissingASettingShowsItsDefault) {
         const std::size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << setting.Name;
         const std::string without = text.substr(0, at) + text.substr(text.find('\n', at + 1));
-        auto whole = NewSetup();
-        SetupError error;
-        ASSERT_TRUE(ReadSetup(text, *whole, error));
 
         dialogs.errors.clear();
         OpenSetup(Write(QStringLiteral("older.swarm"), without));
         ASSERT_TRUE(dialogs.errors.empty()) << setting.Name << ": " << dialogs.errors.front().toStdString();
-        const bool isPopulation = setting.Name == std::string_view("population");
-        const int expected = isPopulation ? std::min(setting.Default, whole->world.PopulationSize) : setting.Default;
+        // A recipe holds no agents: a missing population is the default's too.
+        const int expected = setting.Default;
         EXPECT_EQ(setting.Get(*form->CurrentSetup()), expected) << file.toStdString() << " without " << setting.Name;
         if (setting.Control == nullptr) continue;
         QWidget* control = form->findChild<QWidget*>(QLatin1String(setting.Control));
@@ -492,38 +492,68 @@ long long LitPixels(const QImage& picture) {
     return lit;
 }
 
-// Every example opens from its menu item without an error, is what "Save
-// Set-up" writes for it, and after 1,000 steps has no agent gone infinite and
-// shows a picture.
-TEST_F(SetupWindow, EveryExampleOpensSavesAsShippedAndRuns) {
+// Every example opens from its menu item without an error, made at the
+// display's size; it starts running once the menu's event has returned; saved,
+// it is an ordinary set-up that opens to the same world; after 1,000 steps no
+// agent has gone infinite and the picture is not blank.
+TEST_F(SetupWindow, EveryExampleOpensAtTheDisplaysSizeRunsAndSaves) {
     form->FillExamplesMenu();
-    const QList<QAction*> items = form->Examples1->actions();
-    ASSERT_GE(items.size(), 12);
-    for (QAction* item : items) {
+    const qsizetype examples = form->Examples1->actions().size();
+    ASSERT_GE(examples, 12);
+    const QSize display = form->DisplaySize();
+    for (qsizetype k = 0; k < examples; ++k) {
+        form->FillExamplesMenu();
+        QAction* item = form->Examples1->actions().at(k);
         const std::string name = item->text().toStdString();
         EXPECT_FALSE(item->text().isEmpty());
         EXPECT_FALSE(item->statusTip().isEmpty()) << name;
-        const QString resource = QStringLiteral(":/examples/") +
-                                 item->objectName().mid(int(QStringLiteral("Example_").size())) +
-                                 QStringLiteral(".swarm");
-        QFile shipped(resource);
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << resource.toStdString();
-        const QByteArray bytes = shipped.readAll();
 
         dialogs.errors.clear();
         item->trigger();
         ASSERT_TRUE(dialogs.errors.empty()) << name << ": " << dialogs.errors.front().toStdString();
         EXPECT_EQ(form->windowTitle(), item->text() + QStringLiteral(" — Swarmlab"));
-        // Saved under the name offered, the example keeps its name: the shipped text again.
+        EXPECT_EQ(QSize(w().WorldWidth, w().WorldHeight), display) << name;
+        EXPECT_TRUE(w().Stopped) << name << ": the run waits for the menu to close";
+        const int opened = w().IterationCount;
+        // Once the menu's event has returned, the example runs until stopped.
+        bool ran = false;
+        QTimer::singleShot(300, form.get(), [&] {
+            ran = !w().Stopped && w().IterationCount > opened;
+            Click(form->TimeSpace.ButtonStop);
+        });
+        QTest::qWait(600);
+        EXPECT_TRUE(ran) << name << ": did not start running";
+        EXPECT_TRUE(w().Stopped) << name;
+
+        // Saved under the name offered, it keeps its name and opens to the same world in a fresh window.
         const QString saved = Path(SetupFileName(name));
         SaveSetup(saved);
         EXPECT_EQ(dialogs.saveAsked.back().InitialName, SetupFileName(name));
-        EXPECT_TRUE(Contents(saved) == bytes.toStdString()) << name << ": not what Save Set-up writes for it";
+        const auto before = form->CurrentSetup();
+        OpenForm();
+        OpenSetup(saved);
+        // Opening draws every agent afresh: one moved by another after it was drawn gets its figure anew.
+        const QString difference = QString::fromStdString(WorldDifference(w(), before->world))
+                                       .remove(QRegularExpression(
+                                           QStringLiteral("agent \\d+: ((Triangle|CyanTriangle|Square) )+; ")));
+        EXPECT_EQ(difference.toStdString(), "") << name;
+        EXPECT_EQ(form->SetupName(), name);
 
         StepForm(1000);
         EXPECT_TRUE(AllFinite(w())) << name;
         EXPECT_GT(LitPixels(form->drawer().Picture()), 500) << name << ": the picture is blank";
     }
+}
+
+// An example's recipe opened from a file is made at the display's size too,
+// but does not start by itself.
+TEST_F(SetupWindow, ARecipeOpenedFromAFileIsMadeAtTheDisplaysSizeAndWaits) {
+    OpenSetup(QStringLiteral(SWARM_EXAMPLES "/09-one-sun.swarm"));
+    ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(QSize(w().WorldWidth, w().WorldHeight), form->DisplaySize());
+    EXPECT_EQ(form->SetupName(), "One Sun");
+    QTest::qWait(100);
+    EXPECT_TRUE(w().Stopped);
 }
 
 }  // namespace
