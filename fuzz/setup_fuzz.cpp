@@ -1,6 +1,6 @@
-// libFuzzer target for the set-up reader. Any input must either be refused
-// with a message, or give a set-up within its ranges whose text, read again,
-// gives the same set-up and the same text. A crash, a hang, a sanitizer report
+// libFuzzer target for the set-up reader and the examples' recipe reader. Any
+// input must either be refused with a message, or give a set-up (or recipe)
+// within its ranges whose text, read again, gives the same text. A crash, a hang, a sanitizer report
 // or a broken promise below is a defect.
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/world.h"
+#include "persist/example_recipe.h"
 #include "persist/setup.h"
 
 namespace {
@@ -25,9 +26,24 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    SetupError error;
+    if (LooksLikeExampleRecipe(text)) {
+        ExampleRecipe recipe, again;
+        if (!ReadExampleRecipe(text, recipe, error)) {
+            Require(!error.Message.empty());
+            return 0;
+        }
+        for (const ExampleStep& step : recipe.Start) {
+            Require(step.X >= 0 && step.X <= 1 && step.Y >= 0 && step.Y <= 1);
+            Require(step.What != ExampleStep::Kind::ColorAll || !step.Colors.empty());
+        }
+        const std::string written = FormatExampleRecipe(recipe);
+        Require(ReadExampleRecipe(written, again, error));
+        Require(FormatExampleRecipe(again) == written);
+        return 0;
+    }
     static auto setup = NewSetup();
     static auto again = NewSetup();
-    SetupError error;
     if (!ReadSetup(text, *setup, error)) {
         Require(!error.Message.empty());
         return 0;

@@ -514,12 +514,13 @@ TEST_F(SetupWindow, EveryExampleOpensAtTheDisplaysSizeRunsAndSaves) {
         EXPECT_EQ(form->windowTitle(), item->text() + QStringLiteral(" — Swarmlab"));
         EXPECT_EQ(QSize(w().WorldWidth, w().WorldHeight), display) << name;
         EXPECT_TRUE(w().Stopped) << name << ": the run waits for the menu to close";
+        EXPECT_FALSE(form->GroupBoxControls->isVisible()) << name << ": the panel hides the example";
         const int opened = w().IterationCount;
         // Once the menu's event has returned, the example runs until stopped.
         bool ran = false;
         QTimer::singleShot(300, form.get(), [&] {
             ran = !w().Stopped && w().IterationCount > opened;
-            Click(form->TimeSpace.ButtonStop);
+            form->TimeSpace.ButtonStopClick();
         });
         QTest::qWait(600);
         EXPECT_TRUE(ran) << name << ": did not start running";
@@ -554,6 +555,7 @@ TEST_F(SetupWindow, ARecipeOpenedFromAFileIsMadeAtTheDisplaysSizeAndWaits) {
     EXPECT_EQ(form->SetupName(), "One Sun");
     QTest::qWait(100);
     EXPECT_TRUE(w().Stopped);
+    EXPECT_TRUE(form->GroupBoxControls->isVisible());
 }
 
 }  // namespace

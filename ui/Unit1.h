@@ -123,7 +123,7 @@ public:
     /// nothing changes. A recipe's world is made at the display's size.
     void OpenWorldFile(const QString& path);
     /// Opens the example at the resource path, made at the display's size,
-    /// and runs it once the menu that picked it has closed.
+    /// hides the panel, and runs it once the menu that picked it has closed.
     void OpenExample(const QString& resource);
     /// The size of the screen the window shows the world on.
     QSize DisplaySize() const;

@@ -223,6 +223,9 @@ void TForm1::OpenExample(const QString& resource) {
         ApplySetup(*setup);
         // A user's set-up begins from the example: saved, it takes its file's name.
         setupNameFollowsFile_ = true;
+        // The example is to be watched: on a laptop's screen the panel would cover
+        // most of it. A wheel-click brings the panel back, as its caption says.
+        GroupBoxControls->hide();
         // The run is a loop of its own: it starts after the menu's event has returned.
         QTimer::singleShot(0, this, [this] {
             RunHandler([this] {
