@@ -211,6 +211,7 @@ TEST(OfflineRender, SameInputsGiveTheSameFrames) {
 struct RepeatCase {
     const char* name;
     const char* preset;
+    bool fallback;
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os) {
@@ -220,7 +221,8 @@ void PrintTo(const RepeatCase& c, std::ostream* os) {
 class WriterRepeats : public ::testing::TestWithParam<RepeatCase> {};
 
 // The writer gives the same file for the same pictures and sound, whatever
-// the heap held before (the off-line renderer's and the live recorder's presets).
+// the heap held before (the off-line renderer's and the live recorder's
+// presets, and the MPEG-4 fallback).
 TEST_P(WriterRepeats, SamePicturesGiveTheSameFileWhateverTheHeapHeld) {
     QTemporaryDir dir;
     const std::vector<QImage> pictures = ExportedPictures(SmallRender(dir.filePath("unused.mp4"), 20));
@@ -231,7 +233,11 @@ TEST_P(WriterRepeats, SamePicturesGiveTheSameFileWhateverTheHeapHeld) {
     }();
     const auto write = [&](const QString& path) {
         VideoWriter writer;
-        EXPECT_TRUE(writer.Open({.Path = path, .Width = 320, .Height = 240, .Preset = GetParam().preset}))
+        EXPECT_TRUE(writer.Open({.Path = path,
+                                 .Width = 320,
+                                 .Height = 240,
+                                 .ForceFallback = GetParam().fallback,
+                                 .Preset = GetParam().preset}))
             << writer.Error().toStdString();
         for (const QImage& picture : pictures) {
             EXPECT_TRUE(writer.WriteSound(tone.data(), tone.data(), static_cast<int>(tone.size())));
@@ -249,8 +255,9 @@ TEST_P(WriterRepeats, SamePicturesGiveTheSameFileWhateverTheHeapHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, WriterRepeats,
-                         ::testing::Values(RepeatCase{"OfflineRender", OfflineRenderOptions{}.Preset},
-                                           RepeatCase{"LiveRecording", LiveRecordingOptions{}.Preset}),
+                         ::testing::Values(RepeatCase{"OfflineRender", OfflineRenderOptions{}.Preset, false},
+                                           RepeatCase{"LiveRecording", LiveRecordingOptions{}.Preset, false},
+                                           RepeatCase{"Mpeg4Fallback", OfflineRenderOptions{}.Preset, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OfflineRender, ProgressAndSummaryGoToTheErrorStream) {
