@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,8 +55,9 @@ constexpr double kStopSeconds = 10;
 
 const char* const kEncoders[] = {"x264 ultrafast", "x264 veryfast", "mpeg4"};
 
-std::map<int, double> encodeRates;     // encoder -> frames a second
-std::map<int, double> encodeCpuRates;  // encoder -> frames a CPU second (all threads)
+std::map<int, double> encodeRates;      // encoder -> frames a second
+std::map<int, double> encodeCpuRates;   // encoder -> frames a CPU second (all threads)
+std::map<int, double> encodeKilobytes;  // encoder -> size of the file written
 const char* const kWindowModes[] = {"not recording", "world first", "video first"};
 std::map<int, double> windowRates;  // mode -> steps a second
 std::map<int, RecordingSummary> windowRecordings;
@@ -125,6 +127,7 @@ void BM_Encode(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu += ProcessCpuSeconds() - cpu0;
         frames += writer.FramesWritten();
+        encodeKilobytes[encoder] = static_cast<double>(QFileInfo(o.Path).size()) / 1000;
     }
     state.counters["frames_per_second"] = frames / seconds;
     state.counters["frames_per_cpu_second"] = frames / cpu;
@@ -240,9 +243,9 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nEncoding at %dx%d, %d pictures of a running world (700 agents, rule 2)\n", kWidth, kHeight,
                     kPictures);
-        std::printf("%-16s %14s %18s\n", "encoder", "frames/s", "frames/CPU s");
+        std::printf("%-16s %14s %18s %10s\n", "encoder", "frames/s", "frames/CPU s", "file kB");
         for (const auto& [e, rate] : encodeRates) {
-            std::printf("%-16s %14.1f %18.1f\n", kEncoders[e], rate, encodeCpuRates[e]);
+            std::printf("%-16s %14.1f %18.1f %10.0f\n", kEncoders[e], rate, encodeCpuRates[e], encodeKilobytes[e]);
         }
         std::printf("\nThe window at \"1\" (700 agents, rule 2), %.0f s each\n", kWindowSeconds);
         std::printf("%-14s %9s %8s %9s %10s %12s\n", "", "steps/s", "frames", "repeated", "repeated%", "world waited");

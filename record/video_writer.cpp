@@ -254,6 +254,10 @@ struct VideoWriter::State {
         } else {
             av_opt_set(video->priv_data, "preset", options.Preset, 0);
             av_opt_set_double(video->priv_data, "crf", options.Crf, 0);
+            // libx264's macroblock tree (with B-frames) reads memory it never wrote: the same
+            // pictures came out differently after another recording had used the heap.
+            // Without it the same frames always give the same file.
+            av_opt_set_int(video->priv_data, "mbtree", 0, 0);
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         const int r = avcodec_open2(video, codec, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -86,6 +87,27 @@ void CaptureWaiting(LiveRecorder& recorder, const QImage& picture) {
     }
 }
 
+/// While it lives, every block the heap hands out or takes back is filled with
+/// `byte`: memory read before anything wrote it then holds other values than
+/// the zeros of a fresh process, as after another recording in the same one.
+class DirtyHeap {
+public:
+    explicit DirtyHeap(int byte) { mallopt(M_PERTURB, byte); }
+    ~DirtyHeap() { mallopt(M_PERTURB, 0); }
+    DirtyHeap(const DirtyHeap&) = delete;
+    DirtyHeap& operator=(const DirtyHeap&) = delete;
+};
+
+/// The first frame two videos decode differently, or -1.
+long long FirstDifferentFrame(const QString& a, const QString& b) {
+    const DecodedVideo va = DecodeVideo(a), vb = DecodeVideo(b);
+    for (std::size_t k = 0; k < std::max(va.Frames.size(), vb.Frames.size()); ++k) {
+        if (k >= va.Frames.size() || k >= vb.Frames.size() || va.Frames[k] != vb.Frames[k])
+            return static_cast<long long>(k);
+    }
+    return -1;
+}
+
 /// The pictures the Save Image button would export after each frame's step.
 std::vector<QImage> ExportedPictures(const OfflineRenderOptions& o) {
     OfflineScene scene;
@@ -160,17 +182,83 @@ INSTANTIATE_TEST_SUITE_P(
                       OfflineCase{"Mpeg4Fallback", nullptr, 30, 1, 960, 540, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same file byte for byte: in one process, whatever the heap held from the
+// render before, and from the program run on its own.
 TEST(OfflineRender, SameInputsGiveTheSameFrames) {
     QTemporaryDir dir;
     const OfflineRenderOptions a = SmallRender(dir.filePath("a.mp4"), 20);
-    const OfflineRenderOptions b = SmallRender(dir.filePath("b.mp4"), 20);
     std::ostringstream err;
     ASSERT_EQ(RunOfflineRender(a, err), 0) << err.str();
-    ASSERT_EQ(RunOfflineRender(b, err), 0) << err.str();
-    const DecodedVideo va = DecodeVideo(a.Output), vb = DecodeVideo(b.Output);
-    ASSERT_EQ(va.Frames.size(), vb.Frames.size());
-    for (std::size_t k = 0; k < va.Frames.size(); ++k) EXPECT_EQ(va.Frames[k], vb.Frames[k]) << "frame " << k;
+    const QByteArray first = Contents(a.Output);
+    for (const int byte : {0x5a, 0xa5}) {
+        const OfflineRenderOptions b = SmallRender(dir.filePath(QStringLiteral("b%1.mp4").arg(byte)), 20);
+        {
+            const DirtyHeap dirty(byte);
+            ASSERT_EQ(RunOfflineRender(b, err), 0) << err.str();
+        }
+        EXPECT_TRUE(Contents(b.Output) == first)
+            << "heap filled with " << byte << ": frame " << FirstDifferentFrame(a.Output, b.Output) << " differs";
+    }
+
+    QProcess program;
+    const QString alone = dir.filePath("alone.mp4");
+    program.start(QStringLiteral(SWARMLAB_PROGRAM), {"--render", alone, "--steps", "20", "--size", "320x240"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(Contents(alone) == first) << "frame " << FirstDifferentFrame(a.Output, alone) << " differs";
 }
+
+struct RepeatCase {
+    const char* name;
+    const char* preset;
+    bool fallback;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriterRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+// The writer gives the same file for the same pictures and sound, whatever
+// the heap held before (the off-line renderer's and the live recorder's
+// presets, and the MPEG-4 fallback).
+TEST_P(WriterRepeats, SamePicturesGiveTheSameFileWhateverTheHeapHeld) {
+    QTemporaryDir dir;
+    const std::vector<QImage> pictures = ExportedPictures(SmallRender(dir.filePath("unused.mp4"), 20));
+    const std::vector<float> tone = [] {
+        std::vector<float> t(VideoWriter::SampleRate / 30);
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = 0.25f * static_cast<float>(std::sin(0.05 * i));
+        return t;
+    }();
+    const auto write = [&](const QString& path) {
+        VideoWriter writer;
+        EXPECT_TRUE(writer.Open({.Path = path,
+                                 .Width = 320,
+                                 .Height = 240,
+                                 .ForceFallback = GetParam().fallback,
+                                 .Preset = GetParam().preset}))
+            << writer.Error().toStdString();
+        for (const QImage& picture : pictures) {
+            EXPECT_TRUE(writer.WriteSound(tone.data(), tone.data(), static_cast<int>(tone.size())));
+            EXPECT_TRUE(writer.WriteFrame(picture));
+        }
+        EXPECT_TRUE(writer.Finish()) << writer.Error().toStdString();
+        return Contents(path);
+    };
+    const QByteArray first = write(dir.filePath("first.mp4"));
+    for (const int byte : {0x5a, 0xa5}) {
+        const QString path = dir.filePath(QStringLiteral("%1.mp4").arg(byte));
+        const DirtyHeap dirty(byte);
+        EXPECT_TRUE(write(path) == first) << "heap filled with " << byte;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, WriterRepeats,
+                         ::testing::Values(RepeatCase{"OfflineRender", OfflineRenderOptions{}.Preset, false},
+                                           RepeatCase{"LiveRecording", LiveRecordingOptions{}.Preset, false},
+                                           RepeatCase{"Mpeg4Fallback", OfflineRenderOptions{}.Preset, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OfflineRender, ProgressAndSummaryGoToTheErrorStream) {
     QTemporaryDir dir;
