@@ -5,6 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace swarm {
 
 const char* CollectiveStateName(CollectiveState s) {
@@ -27,11 +31,11 @@ CollectiveState ClassifyCollectiveState(double op, double orr) {
 MeasureScratch::MeasureScratch()
     : X(MaxAgents),
       Y(MaxAgents),
-      CellX(MaxAgents),
-      CellY(MaxAgents),
-      CellAgent(MaxAgents),
+      SlotX(MaxAgents),
+      SlotY(MaxAgents),
+      SlotOf(MaxAgents),
       CellOf(MaxAgents),
-      CellStart(MaxSide * MaxSide + 1),
+      CellStart(MaxSide * MaxSide + 2),
       Parent(MaxAgents),
       Neighbours(MaxAgents),
       Best(MaxAgents) {
@@ -40,12 +44,18 @@ MeasureScratch::MeasureScratch()
 namespace {
 
 // The plane or the torus: offsets between two points the shortest way round.
+// Every pair's squared distance is worked out as Dx and Dy give it, by every
+// path below, so the fast and the plain ways agree to the bit.
 struct Space {
     bool Torus = false;
     double W = 0, H = 0;
 
     double Dx(double a, double b) const { return Torus ? Wrap(a - b, W) : a - b; }
     double Dy(double a, double b) const { return Torus ? Wrap(a - b, H) : a - b; }
+    double Distance2(double ax, double ay, double bx, double by) const {
+        const double dx = Dx(bx, ax), dy = Dy(by, ay);
+        return dx * dx + dy * dy;
+    }
 
     // Points are folded into [0, L), so an offset lies in (-L, L).
     static double Wrap(double d, double length) {
@@ -66,71 +76,13 @@ double CircularMean(double sumCos, double sumSin, double length) {
     return Fold(std::atan2(sumSin, sumCos) / (2 * std::numbers::pi) * length, length);
 }
 
-int CellIndex(double v, double origin, double size, int count) {
-    const double c = std::floor((v - origin) / size);
-    if (!(c >= 0)) return 0;  // NaN too
-    return c >= count ? count - 1 : static_cast<int>(c);
-}
-
-// The grid the neighbour scans walk: cells at least the sight radius wide, so
-// that everyone within it lies in the 3 by 3 block round an agent's cell.
-struct Grid {
-    double OriginX = 0, OriginY = 0, CellW = 1, CellH = 1;
-    int Cols = 1, Rows = 1;
-    bool Torus = false;
-
-    int Col(double x) const { return CellIndex(x, OriginX, CellW, Cols); }
-    int Row(double y) const { return CellIndex(y, OriginY, CellH, Rows); }
-
-    // The distinct columns (rows) of the block round c, at most three.
-    int Block(int c, int count, int out[3]) const {
-        if (Torus && count < 3) {
-            for (int k = 0; k < count; ++k) out[k] = k;
-            return count;
-        }
-        int n = 0;
-        for (int d = -1; d <= 1; ++d) {
-            int k = c + d;
-            if (Torus) {
-                k = (k + count) % count;
-            } else if (k < 0 || k >= count) {
-                continue;
-            }
-            out[n++] = k;
-        }
-        return n;
-    }
-};
-
-int Find(std::vector<std::int32_t>& parent, int i) {
-    while (parent[i] != i) {
-        parent[i] = parent[parent[i]];
-        i = parent[i];
-    }
-    return i;
-}
-
-void Unite(std::vector<std::int32_t>& parent, int a, int b) {
-    a = Find(parent, a);
-    b = Find(parent, b);
-    if (a == b) return;
-    if (a < b) {
-        parent[b] = a;
-    } else {
-        parent[a] = b;
-    }
-}
-
-}  // namespace
-
-SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
+// Every measure but those of pairs (clusters, nearest neighbour, neighbours);
+// X and Y get the positions as measured, folded into the torus.
+SwarmMeasures Whole(const World& world, const Space& space, double* X, double* Y) {
     SwarmMeasures m;
     const int n = ActiveCount(world);
     m.Agents = n;
     if (n == 0) return m;
-
-    const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
-                      static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
 
     // Positions, headings and speeds.
     double headX = 0, headY = 0, speedSum = 0;
@@ -151,8 +103,8 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
             sumX += x;
             sumY += y;
         }
-        s.X[i] = x;
-        s.Y[i] = y;
+        X[i] = x;
+        Y[i] = y;
         const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
         const double speed = std::sqrt(dx * dx + dy * dy);
         speedSum += speed;
@@ -172,7 +124,7 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     double radiusSum = 0, turn = 0, speedVar = 0;
     for (int i = 0; i < n; ++i) {
         const Agent& a = world.Agents[i];
-        const double ox = space.Dx(s.X[i], cx), oy = space.Dy(s.Y[i], cy);
+        const double ox = space.Dx(X[i], cx), oy = space.Dy(Y[i], cy);
         const double r = std::sqrt(ox * ox + oy * oy);
         radiusSum += r;
         const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
@@ -187,16 +139,215 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
         m.Rotation = std::fabs(turn) / moving;
     }
     m.State = ClassifyCollectiveState(m.Polarization, m.Rotation);
+    return m;
+}
 
-    // The grid: cells no narrower than the sight radius, at most MaxSide a side.
-    const double radius = std::max(1, world.SightRadius);
-    Grid g;
-    g.Torus = space.Torus;
+int Find(std::int32_t* parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+// Joins l's set to the one whose root is `root`; returns the joint root, the
+// smaller of the two.
+int Link(std::int32_t* parent, int root, int l) {
+    const int other = Find(parent, l);
+    if (other == root) return root;
+    if (other < root) {
+        parent[root] = other;
+        return other;
+    }
+    parent[other] = root;
+    return root;
+}
+
+// What the pairs give: neighbour counts, the nearest other's squared distance
+// and links, per item (an agent or, on the grid, a slot).
+struct PairBuffers {
+    double* Best;
+    std::int64_t* Neighbours;
+    std::int32_t* Parent;
+};
+
+// Fills in the pair measures from the per-agent results; `item` maps an agent
+// to its entry in the buffers.
+template <typename Item>
+void Conclude(SwarmMeasures& m, const PairBuffers& b, int n, Item item) {
+    double nearestSum = 0;
+    long long neighbourSum = 0;
+    for (int i = 0; i < n; ++i) {
+        const int k = item(i);
+        nearestSum += std::sqrt(b.Best[k]);
+        neighbourSum += b.Neighbours[k];
+        if (Find(b.Parent, k) == k) ++m.Clusters;
+    }
+    if (n >= 2) m.NearestNeighbour = nearestSum / n;
+    m.MeanNeighbours = static_cast<double>(neighbourSum) / n;
+}
+
+// Every pair once, in index order.
+void AllPairs(const Space& space, const double* X, const double* Y, int n, double r2, const PairBuffers& b) {
+    for (int i = 0; i < n; ++i) {
+        b.Best[i] = std::numeric_limits<double>::infinity();
+        b.Neighbours[i] = 0;
+        b.Parent[i] = i;
+    }
+    for (int i = 0; i < n; ++i) {
+        int root = Find(b.Parent, i);
+        for (int j = i + 1; j < n; ++j) {
+            const double d2 = space.Distance2(X[i], Y[i], X[j], Y[j]);
+            if (d2 < b.Best[i]) b.Best[i] = d2;
+            if (d2 < b.Best[j]) b.Best[j] = d2;
+            if (d2 <= r2) {
+                ++b.Neighbours[i];
+                ++b.Neighbours[j];
+                root = Link(b.Parent, root, j);
+            }
+        }
+    }
+}
+
+// A run of slots in cell order, and the shift its offsets take once worked
+// out, as Space::Wrap shifts them.
+struct SlotRun {
+    int Begin, End;
+    double ShiftX, ShiftY;
+};
+
+// One agent held against runs of slots: each slot keeps the nearest it was
+// seen at and counts the agent if within the radius; the agent gathers the
+// same, and links the sets of the two.
+class Sweep {
+public:
+    Sweep(const double* sx, const double* sy, const PairBuffers& b, double r2) : sx_(sx), sy_(sy), b_(b), r2_(r2) {
+#if defined(__SSE2__)
+        limit_ = _mm_set1_pd(r2);
+#endif
+    }
+
+    void Start(int k) {
+        x0_ = sx_[k];
+        y0_ = sy_[k];
+        best0_ = b_.Best[k];
+        count0_ = 0;
+        root_ = Find(b_.Parent, k);
+#if defined(__SSE2__)
+        x_ = _mm_set1_pd(x0_);
+        y_ = _mm_set1_pd(y0_);
+        best_ = _mm_set1_pd(best0_);
+        count_ = _mm_setzero_si128();
+        rootV_ = _mm_set1_epi32(root_);
+#endif
+    }
+
+    void Over(int begin, int end, double shiftX, double shiftY) {
+        int l = begin;
+        const PairBuffers& b = b_;
+#if defined(__SSE2__)
+        const __m128d ox = _mm_set1_pd(shiftX), oy = _mm_set1_pd(shiftY);
+        for (; l + 2 <= end; l += 2) {
+            const __m128d dx = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sx_ + l), x_), ox);
+            const __m128d dy = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sy_ + l), y_), oy);
+            const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            // minpd passes its second operand on NaN, the nearest so far.
+            _mm_storeu_pd(b.Best + l, _mm_min_pd(d2, _mm_loadu_pd(b.Best + l)));
+            best_ = _mm_min_pd(d2, best_);
+            const __m128d in = _mm_cmple_pd(d2, limit_);
+            auto* counts = reinterpret_cast<__m128i*>(b.Neighbours + l);
+            _mm_storeu_si128(counts, _mm_sub_epi64(_mm_loadu_si128(counts), _mm_castpd_si128(in)));
+            count_ = _mm_sub_epi64(count_, _mm_castpd_si128(in));
+            // Most neighbours hang straight off the agent's root already.
+            __m128i same = _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Parent + l)), rootV_);
+            same = _mm_unpacklo_epi32(same, same);
+            const int link = _mm_movemask_pd(_mm_andnot_pd(_mm_castsi128_pd(same), in));
+            if (link != 0) {
+                if (link & 1) root_ = Link(b.Parent, root_, l);
+                if (link & 2) root_ = Link(b.Parent, root_, l + 1);
+                rootV_ = _mm_set1_epi32(root_);
+            }
+        }
+#endif
+        for (; l < end; ++l) {
+            const double dx = (sx_[l] - x0_) + shiftX, dy = (sy_[l] - y0_) + shiftY;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 < b.Best[l]) b.Best[l] = d2;
+            if (d2 < best0_) best0_ = d2;
+            if (d2 <= r2_) {
+                ++b.Neighbours[l];
+                ++count0_;
+                if (b.Parent[l] != root_) root_ = Link(b.Parent, root_, l);
+            }
+        }
+#if defined(__SSE2__)
+        rootV_ = _mm_set1_epi32(root_);
+#endif
+    }
+
+    void Finish(int k) {
+#if defined(__SSE2__)
+        const __m128d best = _mm_min_pd(best_, _mm_unpackhi_pd(best_, best_));
+        best0_ = std::min(best0_, _mm_cvtsd_f64(best));
+        count0_ += _mm_cvtsi128_si64(count_) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count_, count_));
+#endif
+        b_.Best[k] = best0_;
+        b_.Neighbours[k] += count0_;
+    }
+
+private:
+    const double* sx_;
+    const double* sy_;
+    PairBuffers b_;
+    double r2_;
+    double x0_ = 0, y0_ = 0, best0_ = 0;
+    std::int64_t count0_ = 0;
+    int root_ = 0;
+#if defined(__SSE2__)
+    __m128d limit_, x_, y_, best_;
+    __m128i count_, rootV_;
+#endif
+};
+
+}  // namespace
+
+// The grid: rows half the sight radius high and columns a quarter of it wide,
+// at most MaxSide a side, agents sorted into them by counting (row by row, in
+// index order within a cell). Each agent walks, as one run of slots per row
+// (two where the torus wraps), the rest of its own row up to the sight radius
+// to its right and the rows below it as far as the radius reaches, each only as
+// wide as the circle is at that row's near edge: so every pair within the
+// radius is met once, by the agent above or, in one row, by the one to the
+// left. Agents with no one within the radius look for their nearest ring by
+// ring afterwards. Positions that are not finite take no part in the grid.
+SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
+    const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
+                      static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
+    SwarmMeasures m = Whole(world, space, s.X.data(), s.Y.data());
+    const int n = m.Agents;
+    if (n == 0) return m;
+    const double radius = std::max(1, world.SightRadius), r2 = radius * radius;
+    const PairBuffers b{s.Best.data(), s.Neighbours.data(), s.Parent.data()};
+    constexpr int MaxSide = MeasureScratch::MaxSide;
+
+    // The grid's cells and the slack every window is widened by, far above
+    // the rounding of the coordinates.
+    double originX = 0, originY = 0, cellW = 1, cellH = 1;
+    int cols = 1, rows = 1;
+    double pad = 0;
     if (space.Torus) {
-        g.Cols = std::clamp(static_cast<int>(space.W / radius), 1, MeasureScratch::MaxSide);
-        g.Rows = std::clamp(static_cast<int>(space.H / radius), 1, MeasureScratch::MaxSide);
-        g.CellW = space.W / g.Cols;
-        g.CellH = space.H / g.Rows;
+        cols = std::clamp(static_cast<int>(space.W / (radius / 4)), 1, MaxSide);
+        rows = std::clamp(static_cast<int>(space.H / (radius / 2)), 1, MaxSide);
+        cellW = space.W / cols;
+        cellH = space.H / rows;
+        pad = 1e-9 * (space.W + space.H + radius);
+        // The windows must not reach round to themselves and every offset
+        // they give must be the shortest way round.
+        if (!(space.W > 2 * (radius + cellW + pad) + 1 && space.H > 2 * (radius + cellH + pad) + 1)) {
+            AllPairs(space, s.X.data(), s.Y.data(), n, r2, b);
+            Conclude(m, b, n, [](int i) { return i; });
+            return m;
+        }
     } else {
         double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = maxX;
         for (int i = 0; i < n; ++i) {
@@ -207,141 +358,157 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
             maxY = std::max(maxY, s.Y[i]);
         }
         if (minX > maxX) minX = maxX = minY = maxY = 0;
-        const double cell = std::max(
-            {radius, (maxX - minX) / MeasureScratch::MaxSide, (maxY - minY) / MeasureScratch::MaxSide});
-        g.OriginX = minX;
-        g.OriginY = minY;
-        g.CellW = g.CellH = cell;
-        g.Cols = std::min(MeasureScratch::MaxSide, static_cast<int>((maxX - minX) / cell) + 1);
-        g.Rows = std::min(MeasureScratch::MaxSide, static_cast<int>((maxY - minY) / cell) + 1);
+        cellW = std::max(radius / 4, (maxX - minX) / (MaxSide - 1));
+        cellH = std::max(radius / 2, (maxY - minY) / (MaxSide - 1));
+        cols = std::min(MaxSide, static_cast<int>((maxX - minX) / cellW) + 1);
+        rows = std::min(MaxSide, static_cast<int>((maxY - minY) / cellH) + 1);
+        originX = minX;
+        originY = minY;
+        pad = 1e-9 * (std::fabs(minX) + std::fabs(maxX) + std::fabs(minY) + std::fabs(maxY) + radius);
     }
-    const int cells = g.Cols * g.Rows;
+    const int cells = cols * rows;
+    // Cell numbers, not clamped to the grid, for the windows; the same for every use.
+    const double perW = 1 / cellW, perH = 1 / cellH;
+    const auto column = [&](double x) {
+        const double v = std::min(std::max((x - originX) * perW, -1.0 * MaxSide), 2.0 * MaxSide);
+        return static_cast<int>(v + MaxSide) - MaxSide;
+    };
+    const auto row = [&](double y) {
+        const double v = std::min(std::max((y - originY) * perH, -1.0 * MaxSide), 2.0 * MaxSide);
+        return static_cast<int>(v + MaxSide) - MaxSide;
+    };
 
-    // Agents sorted into cells by counting, in index order within a cell.
-    std::fill(s.CellStart.begin(), s.CellStart.begin() + cells + 1, 0);
+    // Agents sorted into cells by counting; those off the grid go last.
+    std::fill(s.CellStart.begin(), s.CellStart.begin() + cells + 2, 0);
     for (int i = 0; i < n; ++i) {
-        s.CellOf[i] = g.Row(s.Y[i]) * g.Cols + g.Col(s.X[i]);
-        ++s.CellStart[s.CellOf[i] + 1];
+        int cell = cells;
+        if (std::isfinite(s.X[i]) && std::isfinite(s.Y[i]))
+            cell = std::clamp(row(s.Y[i]), 0, rows - 1) * cols + std::clamp(column(s.X[i]), 0, cols - 1);
+        s.CellOf[i] = cell;
+        ++s.CellStart[cell + 1];
     }
-    for (int c = 0; c < cells; ++c) s.CellStart[c + 1] += s.CellStart[c];
+    for (int c = 0; c <= cells; ++c) s.CellStart[c + 1] += s.CellStart[c];
     for (int i = 0; i < n; ++i) {
         // CellStart[c] runs ahead as the cell fills and is put back below.
         const int slot = s.CellStart[s.CellOf[i]]++;
-        s.CellAgent[slot] = i;
-        s.CellX[slot] = s.X[i];
-        s.CellY[slot] = s.Y[i];
+        s.SlotOf[i] = slot;
+        s.SlotX[slot] = s.X[i];
+        s.SlotY[slot] = s.Y[i];
     }
-    for (int c = cells; c > 0; --c) s.CellStart[c] = s.CellStart[c - 1];
+    for (int c = cells + 1; c > 0; --c) s.CellStart[c] = s.CellStart[c - 1];
     s.CellStart[0] = 0;
 
-    // Neighbours within the sight radius, their links and each agent's nearest
-    // other within the block round its cell, all by slot (the agents in cell order).
-    const double r2 = radius * radius;
-    for (int k = 0; k < n; ++k) {
-        s.Parent[k] = k;
-        s.Neighbours[k] = 0;
-        s.Best[k] = std::numeric_limits<double>::infinity();
+    // Where a cell's diagonal is well within the radius its agents are one
+    // group from the start.
+    const bool cliques = cellW * cellW + cellH * cellH <= 0.8 * r2;
+    for (int c = 0; c <= cells; ++c) {
+        for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
+            b.Best[k] = std::numeric_limits<double>::infinity();
+            b.Neighbours[k] = 0;
+            b.Parent[k] = cliques && c < cells ? s.CellStart[c] : k;
+        }
     }
-    const auto pair = [&s, r2](int k, int l, double dx, double dy) {
-        const double d2 = dx * dx + dy * dy;
-        if (d2 < s.Best[k]) s.Best[k] = d2;
-        if (d2 < s.Best[l]) s.Best[l] = d2;
-        if (d2 <= r2) {
-            ++s.Neighbours[k];
-            ++s.Neighbours[l];
-            if (s.Parent[k] != s.Parent[l]) Unite(s.Parent, k, l);  // a shared parent is one set already
-        }
-    };
-    if (!g.Torus || (g.Cols >= 4 && g.Rows >= 4)) {
-        // Each pair once: a cell with itself and with four of its neighbours.
-        // Across the torus's edges the neighbour's points are shifted by the
-        // world's size, which on a grid of four or more cells a side is the
-        // shortest way round for anyone in the block.
-        constexpr int kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-        for (int row = 0; row < g.Rows; ++row) {
-            for (int col = 0; col < g.Cols; ++col) {
-                const int c = row * g.Cols + col;
-                const int begin = s.CellStart[c], end = s.CellStart[c + 1];
-                for (int k = begin; k < end; ++k)
-                    for (int l = k + 1; l < end; ++l) pair(k, l, s.CellX[l] - s.CellX[k], s.CellY[l] - s.CellY[k]);
-                for (const auto& f : kForward) {
-                    int cc = col + f[0], rr = row + f[1];
-                    double ox = 0, oy = 0;
-                    if (g.Torus) {
-                        if (cc < 0) cc += g.Cols, ox = -space.W;
-                        if (cc >= g.Cols) cc -= g.Cols, ox = space.W;
-                        if (rr >= g.Rows) rr -= g.Rows, oy = space.H;
-                    } else if (cc < 0 || cc >= g.Cols || rr >= g.Rows) {
-                        continue;
-                    }
-                    const int other = rr * g.Cols + cc;
-                    for (int k = begin; k < end; ++k) {
-                        const double x = s.CellX[k] - ox, y = s.CellY[k] - oy;
-                        for (int l = s.CellStart[other]; l < s.CellStart[other + 1]; ++l)
-                            pair(k, l, s.CellX[l] - x, s.CellY[l] - y);
-                    }
+
+    const double* sx = s.SlotX.data();
+    const double* sy = s.SlotY.data();
+    const auto start = [&s, cols](int r, int c) { return s.CellStart[r * cols + c]; };
+    Sweep sweep(sx, sy, b, r2);
+    SlotRun runs[2 + 2 * 8];
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const int first = start(r, c), end = start(r, c + 1);
+            if (first == end) continue;
+            // The window of the whole cell: the rest of its row rightwards as
+            // far as the radius reaches, then the rows below, each as wide as
+            // the circle round the cell is at that row's near edge.
+            const double left = originX + c * cellW, right = left + cellW, bottom = originY + (r + 1) * cellH;
+            int count = 0;
+            const int reach = column(right + radius + pad);
+            runs[count++] = {end, start(r, std::min(reach, cols - 1) + 1), 0, 0};
+            if (space.Torus && reach >= cols) runs[count++] = {start(r, 0), start(r, reach - cols + 1), space.W, 0};
+            const int last = std::min(row(bottom + radius + pad), r + 8);
+            for (int q = r + 1; q <= last; ++q) {
+                int at = q;
+                double shiftY = 0;
+                if (q >= rows) {
+                    if (!space.Torus) break;
+                    at = q - rows;
+                    shiftY = space.H;
                 }
+                const double gap = std::max(0.0, (q - r - 1) * cellH - pad);
+                const double half = std::sqrt(std::max(0.0, r2 - gap * gap)) + pad;
+                const int c0 = column(left - half), c1 = column(right + half);
+                runs[count++] = {start(at, std::max(c0, 0)), start(at, std::min(c1, cols - 1) + 1), 0, shiftY};
+                if (space.Torus && c0 < 0) runs[count++] = {start(at, c0 + cols), start(at, cols), -space.W, shiftY};
+                if (space.Torus && c1 >= cols)
+                    runs[count++] = {start(at, 0), start(at, c1 - cols + 1), space.W, shiftY};
             }
-        }
-    } else {
-        // A torus of fewer than four cells a side: every cell of the block once, offsets the shortest way round.
-        for (int k = 0; k < n; ++k) {
-            const int cell = s.CellOf[s.CellAgent[k]];
-            const int col = cell % g.Cols, row = cell / g.Cols;
-            int cols[3], rows[3];
-            const int nc = g.Block(col, g.Cols, cols), nr = g.Block(row, g.Rows, rows);
-            for (int a = 0; a < nr; ++a) {
-                for (int b = 0; b < nc; ++b) {
-                    const int c = rows[a] * g.Cols + cols[b];
-                    for (int l = std::max(k + 1, s.CellStart[c]); l < s.CellStart[c + 1]; ++l)
-                        pair(k, l, space.Dx(s.CellX[l], s.CellX[k]), space.Dy(s.CellY[l], s.CellY[k]));
-                }
+            for (int k = first; k < end; ++k) {
+                sweep.Start(k);
+                sweep.Over(k + 1, end, 0, 0);
+                for (int j = 0; j < count; ++j) sweep.Over(runs[j].Begin, runs[j].End, runs[j].ShiftX, runs[j].ShiftY);
+                sweep.Finish(k);
             }
         }
     }
 
-    // Everyone outside the block is at least a cell away; beyond it the search
-    // widens ring by ring until no further ring can hold a nearer one.
-    double nearestSum = 0;
-    const double cellMin = std::min(g.CellW, g.CellH);
-    for (int k = 0; k < n && n >= 2; ++k) {
-        double best = s.Best[k];
-        const double x = s.CellX[k], y = s.CellY[k];
-        const int cell = s.CellOf[s.CellAgent[k]];
-        const int col = cell % g.Cols, row = cell / g.Cols;
-        for (int ring = 2; !(std::sqrt(best) <= (ring - 1) * cellMin); ++ring) {
-            const bool allSeen = g.Torus ? (2 * ring - 1 >= g.Cols && 2 * ring - 1 >= g.Rows)
-                                         : (ring > g.Cols && ring > g.Rows);
-            if (allSeen) break;
-            for (int dr = -ring; dr <= ring; ++dr) {
-                const bool edgeRow = dr == -ring || dr == ring;
-                for (int dc = -ring; dc <= ring; dc += edgeRow ? 1 : 2 * ring) {
-                    int rr = row + dr, cc = col + dc;
-                    if (g.Torus) {
-                        rr = ((rr % g.Rows) + g.Rows) % g.Rows;
-                        cc = ((cc % g.Cols) + g.Cols) % g.Cols;
-                    } else if (rr < 0 || rr >= g.Rows || cc < 0 || cc >= g.Cols) {
-                        continue;
-                    }
-                    const int c = rr * g.Cols + cc;
-                    for (int l = s.CellStart[c]; l < s.CellStart[c + 1]; ++l) {
-                        if (l == k) continue;
-                        const double dx = space.Dx(s.CellX[l], x), dy = space.Dy(s.CellY[l], y);
-                        best = std::min(best, dx * dx + dy * dy);
+    // The nearest other of an agent with no one within the radius: everyone
+    // outside the rings seen so far is at least a cell's width further off.
+    const double cellMin = std::min(cellW, cellH);
+    for (int c = 0; c < cells && n >= 2; ++c) {
+        const int r = c / cols, col = c % cols;
+        for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
+            if (b.Best[k] <= r2) continue;
+            double best = b.Best[k];
+            for (int q = 0;; ++q) {
+                const double reach = (q - 1) * cellMin - pad;
+                if (q >= 2 && reach > 0 && best <= reach * reach) break;
+                if (space.Torus ? (q > 0 && 2 * q - 1 >= cols && 2 * q - 1 >= rows) : (q >= cols && q >= rows)) break;
+                for (int dr = -q; dr <= q; ++dr) {
+                    const bool edge = dr == -q || dr == q;
+                    for (int dc = -q; dc <= q; dc += edge ? 1 : 2 * q) {
+                        int at = r + dr, ac = col + dc;
+                        if (space.Torus) {
+                            at = ((at % rows) + rows) % rows;
+                            ac = ((ac % cols) + cols) % cols;
+                        } else if (at < 0 || at >= rows || ac < 0 || ac >= cols) {
+                            continue;
+                        }
+                        for (int l = start(at, ac); l < start(at, ac + 1); ++l) {
+                            if (l == k) continue;
+                            const double d2 = space.Distance2(sx[k], sy[k], sx[l], sy[l]);
+                            if (d2 < best) best = d2;
+                        }
                     }
                 }
             }
+            b.Best[k] = best;
         }
-        nearestSum += std::sqrt(best);
     }
-    if (n >= 2) m.NearestNeighbour = nearestSum / n;
+    // Agents off the grid are no one's neighbours; their nearest by every pair.
+    for (int k = s.CellStart[cells]; k < n; ++k) {
+        for (int l = 0; l < n; ++l) {
+            const double d2 = space.Distance2(sx[k], sy[k], sx[l], sy[l]);
+            if (l != k && d2 < b.Best[k]) b.Best[k] = d2;
+        }
+    }
 
-    long long neighbourSum = 0;
-    for (int k = 0; k < n; ++k) {
-        neighbourSum += s.Neighbours[k];
-        if (Find(s.Parent, k) == k) ++m.Clusters;
-    }
-    m.MeanNeighbours = static_cast<double>(neighbourSum) / n;
+    Conclude(m, b, n, [&s](int i) { return s.SlotOf[i]; });
+    return m;
+}
+
+SwarmMeasures MeasureSwarmReference(const World& world) {
+    const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
+                      static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
+    std::vector<double> x(MaxAgents), y(MaxAgents), best(MaxAgents);
+    std::vector<std::int64_t> neighbours(MaxAgents);
+    std::vector<std::int32_t> parent(MaxAgents);
+    SwarmMeasures m = Whole(world, space, x.data(), y.data());
+    if (m.Agents == 0) return m;
+    const double radius = std::max(1, world.SightRadius);
+    const PairBuffers b{best.data(), neighbours.data(), parent.data()};
+    AllPairs(space, x.data(), y.data(), m.Agents, radius * radius, b);
+    Conclude(m, b, m.Agents, [](int i) { return i; });
     return m;
 }
 
