@@ -31,14 +31,13 @@ CollectiveState ClassifyCollectiveState(double op, double orr) {
 MeasureScratch::MeasureScratch()
     : X(MaxAgents),
       Y(MaxAgents),
-      SlotX(MaxAgents),
-      SlotY(MaxAgents),
+      SlotX(MaxAgents + 1),
+      SlotY(MaxAgents + 1),
       SlotOf(MaxAgents),
       CellOf(MaxAgents),
       CellStart(MaxSide * MaxSide + 2),
-      Parent(MaxAgents),
-      Neighbours(MaxAgents),
-      Best(MaxAgents) {
+      Parent(MaxAgents + 1),
+      Best(MaxAgents + 1) {
 }
 
 namespace {
@@ -163,12 +162,13 @@ int Link(std::int32_t* parent, int root, int l) {
     return root;
 }
 
-// What the pairs give: neighbour counts, the nearest other's squared distance
-// and links, per item (an agent or, on the grid, a slot).
+// What the pairs give per item (an agent or, on the grid, a slot): the
+// nearest other's squared distance and the links between sets; and the count
+// of pairs within the radius, each a neighbour of the other.
 struct PairBuffers {
     double* Best;
-    std::int64_t* Neighbours;
     std::int32_t* Parent;
+    long long Pairs = 0;
 };
 
 // Fills in the pair measures from the per-agent results; `item` maps an agent
@@ -176,22 +176,19 @@ struct PairBuffers {
 template <typename Item>
 void Conclude(SwarmMeasures& m, const PairBuffers& b, int n, Item item) {
     double nearestSum = 0;
-    long long neighbourSum = 0;
     for (int i = 0; i < n; ++i) {
         const int k = item(i);
         nearestSum += std::sqrt(b.Best[k]);
-        neighbourSum += b.Neighbours[k];
         if (Find(b.Parent, k) == k) ++m.Clusters;
     }
     if (n >= 2) m.NearestNeighbour = nearestSum / n;
-    m.MeanNeighbours = static_cast<double>(neighbourSum) / n;
+    m.MeanNeighbours = static_cast<double>(2 * b.Pairs) / n;
 }
 
 // Every pair once, in index order.
-void AllPairs(const Space& space, const double* X, const double* Y, int n, double r2, const PairBuffers& b) {
+void AllPairs(const Space& space, const double* X, const double* Y, int n, double r2, PairBuffers& b) {
     for (int i = 0; i < n; ++i) {
         b.Best[i] = std::numeric_limits<double>::infinity();
-        b.Neighbours[i] = 0;
         b.Parent[i] = i;
     }
     for (int i = 0; i < n; ++i) {
@@ -201,8 +198,7 @@ void AllPairs(const Space& space, const double* X, const double* Y, int n, doubl
             if (d2 < b.Best[i]) b.Best[i] = d2;
             if (d2 < b.Best[j]) b.Best[j] = d2;
             if (d2 <= r2) {
-                ++b.Neighbours[i];
-                ++b.Neighbours[j];
+                ++b.Pairs;
                 root = Link(b.Parent, root, j);
             }
         }
@@ -217,71 +213,43 @@ struct SlotRun {
 };
 
 // One agent held against runs of slots: each slot keeps the nearest it was
-// seen at and counts the agent if within the radius; the agent gathers the
-// same, and links the sets of the two.
+// seen at, the agent gathers the same, counts the pairs within the radius and
+// links its set with theirs. The slot arrays reach one past the last slot, so
+// an odd run ends with a pair whose second half weighs nothing.
 class Sweep {
 public:
-    Sweep(const double* sx, const double* sy, const PairBuffers& b, double r2) : sx_(sx), sy_(sy), b_(b), r2_(r2) {
-#if defined(__SSE2__)
-        limit_ = _mm_set1_pd(r2);
-#endif
-    }
+    Sweep(const double* sx, const double* sy, PairBuffers& b, double r2) : sx_(sx), sy_(sy), b_(b), r2_(r2) {}
 
     void Start(int k) {
         x0_ = sx_[k];
         y0_ = sy_[k];
         best0_ = b_.Best[k];
-        count0_ = 0;
         root_ = Find(b_.Parent, k);
 #if defined(__SSE2__)
         x_ = _mm_set1_pd(x0_);
         y_ = _mm_set1_pd(y0_);
         best_ = _mm_set1_pd(best0_);
-        count_ = _mm_setzero_si128();
         rootV_ = _mm_set1_epi32(root_);
 #endif
     }
 
     void Over(int begin, int end, double shiftX, double shiftY) {
         int l = begin;
-        const PairBuffers& b = b_;
 #if defined(__SSE2__)
         const __m128d ox = _mm_set1_pd(shiftX), oy = _mm_set1_pd(shiftY);
-        for (; l + 2 <= end; l += 2) {
-            const __m128d dx = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sx_ + l), x_), ox);
-            const __m128d dy = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sy_ + l), y_), oy);
-            const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-            // minpd passes its second operand on NaN, the nearest so far.
-            _mm_storeu_pd(b.Best + l, _mm_min_pd(d2, _mm_loadu_pd(b.Best + l)));
-            best_ = _mm_min_pd(d2, best_);
-            const __m128d in = _mm_cmple_pd(d2, limit_);
-            auto* counts = reinterpret_cast<__m128i*>(b.Neighbours + l);
-            _mm_storeu_si128(counts, _mm_sub_epi64(_mm_loadu_si128(counts), _mm_castpd_si128(in)));
-            count_ = _mm_sub_epi64(count_, _mm_castpd_si128(in));
-            // Most neighbours hang straight off the agent's root already.
-            __m128i same = _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Parent + l)), rootV_);
-            same = _mm_unpacklo_epi32(same, same);
-            const int link = _mm_movemask_pd(_mm_andnot_pd(_mm_castsi128_pd(same), in));
-            if (link != 0) {
-                if (link & 1) root_ = Link(b.Parent, root_, l);
-                if (link & 2) root_ = Link(b.Parent, root_, l + 1);
-                rootV_ = _mm_set1_epi32(root_);
-            }
-        }
-#endif
+        for (; l + 2 <= end; l += 2) Two(l, ox, oy, _mm_castsi128_pd(_mm_set1_epi32(-1)));
+        if (l < end) Two(l, ox, oy, _mm_castsi128_pd(_mm_set_epi32(0, 0, -1, -1)));
+#else
         for (; l < end; ++l) {
             const double dx = (sx_[l] - x0_) + shiftX, dy = (sy_[l] - y0_) + shiftY;
             const double d2 = dx * dx + dy * dy;
-            if (d2 < b.Best[l]) b.Best[l] = d2;
+            if (d2 < b_.Best[l]) b_.Best[l] = d2;
             if (d2 < best0_) best0_ = d2;
             if (d2 <= r2_) {
-                ++b.Neighbours[l];
-                ++count0_;
-                if (b.Parent[l] != root_) root_ = Link(b.Parent, root_, l);
+                ++b_.Pairs;
+                if (b_.Parent[l] != root_) root_ = Link(b_.Parent, root_, l);
             }
         }
-#if defined(__SSE2__)
-        rootV_ = _mm_set1_epi32(root_);
 #endif
     }
 
@@ -289,24 +257,53 @@ public:
 #if defined(__SSE2__)
         const __m128d best = _mm_min_pd(best_, _mm_unpackhi_pd(best_, best_));
         best0_ = std::min(best0_, _mm_cvtsd_f64(best));
-        count0_ += _mm_cvtsi128_si64(count_) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count_, count_));
 #endif
         b_.Best[k] = best0_;
-        b_.Neighbours[k] += count0_;
+    }
+
+    // The pairs within the radius met so far.
+    long long Pairs() {
+#if defined(__SSE2__)
+        b_.Pairs += _mm_cvtsi128_si64(count_) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count_, count_));
+        count_ = _mm_setzero_si128();
+#endif
+        return b_.Pairs;
     }
 
 private:
+#if defined(__SSE2__)
+    // Slots l and l + 1, those outside `valid` as if infinitely far.
+    void Two(int l, __m128d ox, __m128d oy, __m128d valid) {
+        const __m128d dx = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sx_ + l), x_), ox);
+        const __m128d dy = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(sy_ + l), y_), oy);
+        __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        d2 = _mm_or_pd(_mm_and_pd(valid, d2), _mm_andnot_pd(valid, _mm_set1_pd(kFar)));
+        // minpd passes its second operand on NaN, the nearest so far.
+        _mm_storeu_pd(b_.Best + l, _mm_min_pd(d2, _mm_loadu_pd(b_.Best + l)));
+        best_ = _mm_min_pd(d2, best_);
+        const __m128d in = _mm_cmple_pd(d2, _mm_set1_pd(r2_));
+        count_ = _mm_sub_epi64(count_, _mm_castpd_si128(in));
+        // Most neighbours hang straight off the agent's root already.
+        __m128i same = _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b_.Parent + l)), rootV_);
+        same = _mm_unpacklo_epi32(same, same);
+        const int link = _mm_movemask_pd(_mm_andnot_pd(_mm_castsi128_pd(same), in));
+        if (link != 0) {
+            if (link & 1) root_ = Link(b_.Parent, root_, l);
+            if (link & 2) root_ = Link(b_.Parent, root_, l + 1);
+            rootV_ = _mm_set1_epi32(root_);
+        }
+    }
+
+    static constexpr double kFar = std::numeric_limits<double>::infinity();
+    __m128d x_ = _mm_setzero_pd(), y_ = _mm_setzero_pd(), best_ = _mm_setzero_pd();
+    __m128i count_ = _mm_setzero_si128(), rootV_ = _mm_setzero_si128();
+#endif
     const double* sx_;
     const double* sy_;
-    PairBuffers b_;
+    PairBuffers& b_;
     double r2_;
     double x0_ = 0, y0_ = 0, best0_ = 0;
-    std::int64_t count0_ = 0;
     int root_ = 0;
-#if defined(__SSE2__)
-    __m128d limit_, x_, y_, best_;
-    __m128i count_, rootV_;
-#endif
 };
 
 }  // namespace
@@ -327,7 +324,7 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     const int n = m.Agents;
     if (n == 0) return m;
     const double radius = std::max(1, world.SightRadius), r2 = radius * radius;
-    const PairBuffers b{s.Best.data(), s.Neighbours.data(), s.Parent.data()};
+    PairBuffers b{s.Best.data(), s.Parent.data()};
     constexpr int MaxSide = MeasureScratch::MaxSide;
 
     // The grid's cells and the slack every window is widened by, far above
@@ -404,7 +401,6 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     for (int c = 0; c <= cells; ++c) {
         for (int k = s.CellStart[c]; k < s.CellStart[c + 1]; ++k) {
             b.Best[k] = std::numeric_limits<double>::infinity();
-            b.Neighbours[k] = 0;
             b.Parent[k] = cliques && c < cells ? s.CellStart[c] : k;
         }
     }
@@ -451,6 +447,7 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
             }
         }
     }
+    sweep.Pairs();
 
     // The nearest other of an agent with no one within the radius: everyone
     // outside the rings seen so far is at least a cell's width further off.
@@ -501,12 +498,11 @@ SwarmMeasures MeasureSwarmReference(const World& world) {
     const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
                       static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
     std::vector<double> x(MaxAgents), y(MaxAgents), best(MaxAgents);
-    std::vector<std::int64_t> neighbours(MaxAgents);
     std::vector<std::int32_t> parent(MaxAgents);
     SwarmMeasures m = Whole(world, space, x.data(), y.data());
     if (m.Agents == 0) return m;
     const double radius = std::max(1, world.SightRadius);
-    const PairBuffers b{best.data(), neighbours.data(), parent.data()};
+    PairBuffers b{best.data(), parent.data()};
     AllPairs(space, x.data(), y.data(), m.Agents, radius * radius, b);
     Conclude(m, b, m.Agents, [](int i) { return i; });
     return m;
