@@ -31,6 +31,11 @@ CollectiveState ClassifyCollectiveState(double op, double orr) {
 MeasureScratch::MeasureScratch()
     : X(MaxAgents),
       Y(MaxAgents),
+      DX(MaxAgents),
+      DY(MaxAgents),
+      Speed(MaxAgents),
+      Radius(MaxAgents),
+      Turn(MaxAgents),
       SlotX(MaxAgents + 1),
       SlotY(MaxAgents + 1),
       SlotOf(MaxAgents),
@@ -64,7 +69,14 @@ struct Space {
     }
 };
 
+// Per-agent values in index order, each array the table's full size.
+struct MeasureArrays {
+    double *X, *Y, *DX, *DY, *Speed;
+    double *Radius, *Turn;  // also the unit headings, for a while
+};
+
 double Fold(double v, double length) {
+    if (v >= 0 && v < length) return v;  // as fmod leaves it, most of the time
     double f = std::fmod(v, length);
     if (f < 0) f += length;
     return f >= length ? 0 : f;
@@ -75,22 +87,76 @@ double CircularMean(double sumCos, double sumSin, double length) {
     return Fold(std::atan2(sumSin, sumCos) / (2 * std::numbers::pi) * length, length);
 }
 
+#if defined(__SSE2__)
+// Space::Wrap on two offsets at once.
+__m128d WrapTwo(__m128d d, double length) {
+    const __m128d over = _mm_cmpgt_pd(d, _mm_set1_pd(length / 2));
+    const __m128d under = _mm_cmplt_pd(d, _mm_set1_pd(-length / 2));
+    const __m128d up = _mm_add_pd(d, _mm_set1_pd(length)), down = _mm_sub_pd(d, _mm_set1_pd(length));
+    const __m128d low = _mm_or_pd(_mm_and_pd(under, up), _mm_andnot_pd(under, d));
+    return _mm_or_pd(_mm_and_pd(over, down), _mm_andnot_pd(over, low));
+}
+#endif
+
+// Each agent's speed and unit heading (not a number for one at rest).
+void Headings(const double* dx, const double* dy, double* speed, double* ux, double* uy, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2) {
+        const __m128d a = _mm_loadu_pd(dx + i), b = _mm_loadu_pd(dy + i);
+        const __m128d v = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)));
+        _mm_storeu_pd(speed + i, v);
+        _mm_storeu_pd(ux + i, _mm_div_pd(a, v));
+        _mm_storeu_pd(uy + i, _mm_div_pd(b, v));
+    }
+#endif
+    for (; i < n; ++i) {
+        speed[i] = std::sqrt(dx[i] * dx[i] + dy[i] * dy[i]);
+        ux[i] = dx[i] / speed[i];
+        uy[i] = dy[i] / speed[i];
+    }
+}
+
+// Each agent's distance from the centre (cx, cy) and its turning about it.
+void Turns(const Space& space, const MeasureArrays& a, double cx, double cy, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d x0 = _mm_set1_pd(cx), y0 = _mm_set1_pd(cy);
+    for (; i + 2 <= n; i += 2) {
+        __m128d ox = _mm_sub_pd(_mm_loadu_pd(a.X + i), x0), oy = _mm_sub_pd(_mm_loadu_pd(a.Y + i), y0);
+        if (space.Torus) {
+            ox = WrapTwo(ox, space.W);
+            oy = WrapTwo(oy, space.H);
+        }
+        const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ox, ox), _mm_mul_pd(oy, oy)));
+        const __m128d dx = _mm_loadu_pd(a.DX + i), dy = _mm_loadu_pd(a.DY + i);
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(dx, oy), _mm_mul_pd(dy, ox));
+        _mm_storeu_pd(a.Radius + i, r);
+        _mm_storeu_pd(a.Turn + i, _mm_div_pd(cross, _mm_mul_pd(_mm_loadu_pd(a.Speed + i), r)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const double ox = space.Dx(a.X[i], cx), oy = space.Dy(a.Y[i], cy);
+        a.Radius[i] = std::sqrt(ox * ox + oy * oy);
+        a.Turn[i] = (a.DX[i] * oy - a.DY[i] * ox) / (a.Speed[i] * a.Radius[i]);
+    }
+}
+
 // Every measure but those of pairs (clusters, nearest neighbour, neighbours);
-// X and Y get the positions as measured, folded into the torus.
-SwarmMeasures Whole(const World& world, const Space& space, double* X, double* Y) {
+// the arrays get the positions as measured, folded into the torus.
+SwarmMeasures Whole(const World& world, const Space& space, const MeasureArrays& a) {
     SwarmMeasures m;
     const int n = ActiveCount(world);
     m.Agents = n;
     if (n == 0) return m;
 
     // Positions, headings and speeds.
-    double headX = 0, headY = 0, speedSum = 0;
     double cosX = 0, sinX = 0, cosY = 0, sinY = 0, sumX = 0, sumY = 0;
     const double turnX = space.Torus ? 2 * std::numbers::pi / space.W : 0;
     const double turnY = space.Torus ? 2 * std::numbers::pi / space.H : 0;
     for (int i = 0; i < n; ++i) {
-        const Agent& a = world.Agents[i];
-        double x = static_cast<double>(a.X), y = static_cast<double>(a.Y);
+        const Agent& agent = world.Agents[i];
+        double x = static_cast<double>(agent.X), y = static_cast<double>(agent.Y);
         if (space.Torus) {
             x = Fold(x, space.W);
             y = Fold(y, space.H);
@@ -102,16 +168,20 @@ SwarmMeasures Whole(const World& world, const Space& space, double* X, double* Y
             sumX += x;
             sumY += y;
         }
-        X[i] = x;
-        Y[i] = y;
-        const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
-        const double speed = std::sqrt(dx * dx + dy * dy);
-        speedSum += speed;
-        if (dx == 0 && dy == 0) {
+        a.X[i] = x;
+        a.Y[i] = y;
+        a.DX[i] = static_cast<double>(agent.DX);
+        a.DY[i] = static_cast<double>(agent.DY);
+    }
+    Headings(a.DX, a.DY, a.Speed, a.Radius, a.Turn, n);
+    double headX = 0, headY = 0, speedSum = 0;
+    for (int i = 0; i < n; ++i) {
+        speedSum += a.Speed[i];
+        if (a.DX[i] == 0 && a.DY[i] == 0) {
             ++m.Resting;
         } else {
-            headX += dx / speed;
-            headY += dy / speed;
+            headX += a.Radius[i];
+            headY += a.Turn[i];
         }
     }
     const int moving = n - m.Resting;
@@ -120,16 +190,12 @@ SwarmMeasures Whole(const World& world, const Space& space, double* X, double* Y
 
     // Distances to the centre, the turning about it and the speeds' spread.
     m.MeanSpeed = speedSum / n;
+    Turns(space, a, cx, cy, n);
     double radiusSum = 0, turn = 0, speedVar = 0;
     for (int i = 0; i < n; ++i) {
-        const Agent& a = world.Agents[i];
-        const double ox = space.Dx(X[i], cx), oy = space.Dy(Y[i], cy);
-        const double r = std::sqrt(ox * ox + oy * oy);
-        radiusSum += r;
-        const double dx = static_cast<double>(a.DX), dy = static_cast<double>(a.DY);
-        const double speed = std::sqrt(dx * dx + dy * dy);
-        speedVar += (speed - m.MeanSpeed) * (speed - m.MeanSpeed);
-        if ((dx != 0 || dy != 0) && r > 0) turn += (dx * oy - dy * ox) / (speed * r);
+        radiusSum += a.Radius[i];
+        speedVar += (a.Speed[i] - m.MeanSpeed) * (a.Speed[i] - m.MeanSpeed);
+        if ((a.DX[i] != 0 || a.DY[i] != 0) && a.Radius[i] > 0) turn += a.Turn[i];
     }
     m.Cohesion = radiusSum / n;
     m.SpeedSpread = std::sqrt(speedVar / n);
@@ -320,7 +386,9 @@ private:
 SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
     const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
                       static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
-    SwarmMeasures m = Whole(world, space, s.X.data(), s.Y.data());
+    SwarmMeasures m = Whole(
+        world, space,
+        {s.X.data(), s.Y.data(), s.DX.data(), s.DY.data(), s.Speed.data(), s.Radius.data(), s.Turn.data()});
     const int n = m.Agents;
     if (n == 0) return m;
     const double radius = std::max(1, world.SightRadius), r2 = radius * radius;
@@ -497,13 +565,15 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
 SwarmMeasures MeasureSwarmReference(const World& world) {
     const Space space{SpaceOf(world) == SpaceKind::Toroidal && world.WorldWidth > 0 && world.WorldHeight > 0,
                       static_cast<double>(world.WorldWidth), static_cast<double>(world.WorldHeight)};
-    std::vector<double> x(MaxAgents), y(MaxAgents), best(MaxAgents);
+    std::vector<double> x(MaxAgents), y(MaxAgents), dx(MaxAgents), dy(MaxAgents), speed(MaxAgents);
+    std::vector<double> radius(MaxAgents), turn(MaxAgents), best(MaxAgents);
     std::vector<std::int32_t> parent(MaxAgents);
-    SwarmMeasures m = Whole(world, space, x.data(), y.data());
+    SwarmMeasures m = Whole(world, space,
+                            {x.data(), y.data(), dx.data(), dy.data(), speed.data(), radius.data(), turn.data()});
     if (m.Agents == 0) return m;
-    const double radius = std::max(1, world.SightRadius);
+    const double sight = std::max(1, world.SightRadius);
     PairBuffers b{best.data(), parent.data()};
-    AllPairs(space, x.data(), y.data(), m.Agents, radius * radius, b);
+    AllPairs(space, x.data(), y.data(), m.Agents, sight * sight, b);
     Conclude(m, b, m.Agents, [](int i) { return i; });
     return m;
 }

@@ -67,6 +67,8 @@ private:
     static constexpr int MaxSide = 64;
 
     std::vector<double> X, Y;              // positions, folded into the world in the toroidal space
+    std::vector<double> DX, DY, Speed;     // velocities and speeds
+    std::vector<double> Radius, Turn;      // distance from the centre and turning about it
     std::vector<double> SlotX, SlotY;      // the same, in cell order
     std::vector<std::int32_t> SlotOf;      // each agent's slot in the cell order
     std::vector<std::int32_t> CellOf;      // each agent's cell
