@@ -327,6 +327,55 @@ public:
         b_.Best[k] = best0_;
     }
 
+    // Two agents of one set (k and k + 1, in one cell) held against the same
+    // runs at once, each slot read once for both; their own pair first.
+    void StartTwo(int k) {
+        Start(k);
+        xb0_ = sx_[k + 1];
+        yb0_ = sy_[k + 1];
+        bestB0_ = b_.Best[k + 1];
+        const double dx = (xb0_ - x0_) + 0.0, dy = (yb0_ - y0_) + 0.0;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 < best0_) best0_ = d2;
+        if (d2 < bestB0_) bestB0_ = d2;
+        if (d2 <= r2_) ++b_.Pairs;
+#if defined(__SSE2__)
+        xb_ = _mm_set1_pd(xb0_);
+        yb_ = _mm_set1_pd(yb0_);
+        bestB_ = _mm_set1_pd(bestB0_);
+#endif
+    }
+
+    void OverTwo(int begin, int end, double shiftX, double shiftY) {
+        int l = begin;
+#if defined(__SSE2__)
+        const __m128d ox = _mm_set1_pd(shiftX), oy = _mm_set1_pd(shiftY);
+        for (; l + 2 <= end; l += 2) TwoByTwo(l, ox, oy, _mm_castsi128_pd(_mm_set1_epi32(-1)));
+        if (l < end) TwoByTwo(l, ox, oy, _mm_castsi128_pd(_mm_set_epi32(0, 0, -1, -1)));
+#else
+        for (; l < end; ++l) {
+            const double dx = (sx_[l] - x0_) + shiftX, dy = (sy_[l] - y0_) + shiftY;
+            const double ex = (sx_[l] - xb0_) + shiftX, ey = (sy_[l] - yb0_) + shiftY;
+            const double d2 = dx * dx + dy * dy, e2 = ex * ex + ey * ey;
+            if (e2 < b_.Best[l]) b_.Best[l] = e2;
+            if (d2 < b_.Best[l]) b_.Best[l] = d2;
+            if (d2 < best0_) best0_ = d2;
+            if (e2 < bestB0_) bestB0_ = e2;
+            b_.Pairs += (d2 <= r2_) + (e2 <= r2_);
+            if ((d2 <= r2_ || e2 <= r2_) && b_.Parent[l] != root_) root_ = Link(b_.Parent, root_, l);
+        }
+#endif
+    }
+
+    void FinishTwo(int k) {
+        Finish(k);
+#if defined(__SSE2__)
+        const __m128d best = _mm_min_pd(bestB_, _mm_unpackhi_pd(bestB_, bestB_));
+        bestB0_ = std::min(bestB0_, _mm_cvtsd_f64(best));
+#endif
+        b_.Best[k + 1] = bestB0_;
+    }
+
     // The pairs within the radius met so far.
     long long Pairs() {
 #if defined(__SSE2__)
@@ -360,8 +409,33 @@ private:
         }
     }
 
+    // Slots l and l + 1 against both agents.
+    void TwoByTwo(int l, __m128d ox, __m128d oy, __m128d valid) {
+        const __m128d x = _mm_loadu_pd(sx_ + l), y = _mm_loadu_pd(sy_ + l);
+        const __m128d far = _mm_andnot_pd(valid, _mm_set1_pd(kFar));
+        const __m128d dx = _mm_add_pd(_mm_sub_pd(x, x_), ox), dy = _mm_add_pd(_mm_sub_pd(y, y_), oy);
+        const __m128d ex = _mm_add_pd(_mm_sub_pd(x, xb_), ox), ey = _mm_add_pd(_mm_sub_pd(y, yb_), oy);
+        const __m128d d2 = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), far);
+        const __m128d e2 = _mm_or_pd(_mm_and_pd(valid, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey))), far);
+        _mm_storeu_pd(b_.Best + l, _mm_min_pd(d2, _mm_min_pd(e2, _mm_loadu_pd(b_.Best + l))));
+        best_ = _mm_min_pd(d2, best_);
+        bestB_ = _mm_min_pd(e2, bestB_);
+        const __m128d limit = _mm_set1_pd(r2_);
+        const __m128d in = _mm_cmple_pd(d2, limit), inB = _mm_cmple_pd(e2, limit);
+        count_ = _mm_sub_epi64(_mm_sub_epi64(count_, _mm_castpd_si128(in)), _mm_castpd_si128(inB));
+        __m128i same = _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b_.Parent + l)), rootV_);
+        same = _mm_unpacklo_epi32(same, same);
+        const int link = _mm_movemask_pd(_mm_andnot_pd(_mm_castsi128_pd(same), _mm_or_pd(in, inB)));
+        if (link != 0) {
+            if (link & 1) root_ = Link(b_.Parent, root_, l);
+            if (link & 2) root_ = Link(b_.Parent, root_, l + 1);
+            rootV_ = _mm_set1_epi32(root_);
+        }
+    }
+
     static constexpr double kFar = std::numeric_limits<double>::infinity();
     __m128d x_ = _mm_setzero_pd(), y_ = _mm_setzero_pd(), best_ = _mm_setzero_pd();
+    __m128d xb_ = _mm_setzero_pd(), yb_ = _mm_setzero_pd(), bestB_ = _mm_setzero_pd();
     __m128i count_ = _mm_setzero_si128(), rootV_ = _mm_setzero_si128();
 #endif
     const double* sx_;
@@ -369,6 +443,7 @@ private:
     PairBuffers& b_;
     double r2_;
     double x0_ = 0, y0_ = 0, best0_ = 0;
+    double xb0_ = 0, yb0_ = 0, bestB0_ = 0;
     int root_ = 0;
 };
 
@@ -507,7 +582,15 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
                 if (space.Torus && c1 >= cols)
                     runs[count++] = {start(at, 0), start(at, c1 - cols + 1), space.W, shiftY};
             }
-            for (int k = first; k < end; ++k) {
+            int k = first;
+            for (; k + 1 < end && Find(b.Parent, k) == Find(b.Parent, k + 1); k += 2) {
+                sweep.StartTwo(k);
+                sweep.OverTwo(k + 2, end, 0, 0);
+                for (int j = 0; j < count; ++j)
+                    sweep.OverTwo(runs[j].Begin, runs[j].End, runs[j].ShiftX, runs[j].ShiftY);
+                sweep.FinishTwo(k);
+            }
+            for (; k < end; ++k) {
                 sweep.Start(k);
                 sweep.Over(k + 1, end, 0, 0);
                 for (int j = 0; j < count; ++j) sweep.Over(runs[j].Begin, runs[j].End, runs[j].ShiftX, runs[j].ShiftY);
