@@ -173,6 +173,8 @@ SwarmMeasures Whole(const World& world, const Space& space, const MeasureArrays&
         a.DX[i] = static_cast<double>(agent.DX);
         a.DY[i] = static_cast<double>(agent.DY);
     }
+    const double* unitX = a.Radius;  // until the turns need them
+    const double* unitY = a.Turn;
     Headings(a.DX, a.DY, a.Speed, a.Radius, a.Turn, n);
     double headX = 0, headY = 0, speedSum = 0;
     for (int i = 0; i < n; ++i) {
@@ -180,8 +182,8 @@ SwarmMeasures Whole(const World& world, const Space& space, const MeasureArrays&
         if (a.DX[i] == 0 && a.DY[i] == 0) {
             ++m.Resting;
         } else {
-            headX += a.Radius[i];
-            headY += a.Turn[i];
+            headX += unitX[i];
+            headY += unitY[i];
         }
     }
     const int moving = n - m.Resting;
@@ -498,6 +500,11 @@ SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& s) {
             maxY = std::max(maxY, s.Y[i]);
         }
         if (minX > maxX) minX = maxX = minY = maxY = 0;
+        if (!std::isfinite(maxX - minX) || !std::isfinite(maxY - minY)) {  // a spread no grid can hold
+            AllPairs(space, s.X.data(), s.Y.data(), n, r2, b);
+            Conclude(m, b, n, [](int i) { return i; });
+            return m;
+        }
         cellW = std::max(radius / 4, (maxX - minX) / (MaxSide - 1));
         cellH = std::max(radius / 2, (maxY - minY) / (MaxSide - 1));
         cols = std::min(MaxSide, static_cast<int>((maxX - minX) / cellW) + 1);

@@ -356,12 +356,17 @@ TEST(Measures, PairsAtExactlyTheSightRadiusAreNeighbours) {
     EXPECT_DOUBLE_EQ(torus.MeanNeighbours, (16 * 4 + 16 * 3 + 4 * 2) / 36.0);
 }
 
+// Agents that are not finite, or so far apart that their spread is not, stand alone.
 TEST(Measures, PositionsThatAreNotFiniteStandAlone) {
     std::vector<Placed> agents = Lattice(4, 300, 300, 10, 1, 0);
     agents.push_back({NAN, 300, 1, 0});
     agents.push_back({INFINITY, -INFINITY, 1, 0});
-    for (const SpaceKind space : {SpaceKind::Bounded, SpaceKind::Toroidal, SpaceKind::Infinite}) {
-        const auto w = MakeWorld(agents, space);
+    std::vector<Placed> far = Lattice(4, 300, 300, 10, 1, 0);
+    far.push_back({1e308, 300, 1, 0});
+    far.push_back({-1e308, -1e308, 1, 0});
+    for (const auto& [placed, space] : {std::pair{agents, SpaceKind::Bounded}, std::pair{agents, SpaceKind::Toroidal},
+                                        std::pair{agents, SpaceKind::Infinite}, std::pair{far, SpaceKind::Infinite}}) {
+        const auto w = MakeWorld(placed, space);
         const SwarmMeasures fast = Measure(*w), slow = MeasureSwarmReference(*w);
         EXPECT_EQ(fast.Clusters, 3) << ToInt(space);
         EXPECT_EQ(fast.Clusters, slow.Clusters) << ToInt(space);
