@@ -66,16 +66,15 @@ private:
     // Grid sides are kept to at most this many cells.
     static constexpr int MaxSide = 64;
 
-    std::vector<double> X, Y;              // positions, folded into the world in the toroidal space
-    std::vector<double> DX, DY, Speed;     // velocities and speeds
-    std::vector<double> Radius, Turn;      // distance from the centre and turning about it
-    std::vector<double> SlotX, SlotY;      // the same, in cell order
-    std::vector<std::int32_t> SlotOf;      // each agent's slot in the cell order
-    std::vector<std::int32_t> CellOf;      // each agent's cell
-    std::vector<std::int32_t> CellStart;   // first slot of each cell, then of the agents off the grid, then the end
-    std::vector<std::int32_t> Parent;      // union-find over the slots
-    std::vector<std::int64_t> Neighbours;  // others within the sight radius, per slot
-    std::vector<double> Best;              // squared distance to the nearest other found so far, per slot
+    std::vector<double> X, Y;             // positions, folded into the world in the toroidal space
+    std::vector<double> DX, DY, Speed;    // velocities and speeds
+    std::vector<double> Radius, Turn;     // distance from the centre and turning about it
+    std::vector<double> SlotX, SlotY;     // positions in cell order, and a spare slot
+    std::vector<std::int32_t> SlotOf;     // each agent's slot in the cell order
+    std::vector<std::int32_t> CellOf;     // each agent's cell
+    std::vector<std::int32_t> CellStart;  // first slot of each cell, then of the agents off the grid, then the end
+    std::vector<std::int32_t> Parent;     // union-find over the slots, and a spare
+    std::vector<double> Best;             // squared distance to the nearest other so far, per slot, and a spare
 };
 
 /// Every measure of the world's active agents.
