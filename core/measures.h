@@ -18,7 +18,9 @@
 // measure. "Within the sight radius" means a distance of at most SightRadius.
 //
 // Everything is in double and in index order, so the same world gives the same
-// bits. The scratch holds every buffer at the table's full size from its
+// bits: a pair's squared distance is the same sum of the two offsets' squares
+// wherever it is worked out, and the sums run over the agents in index order.
+// The scratch holds every buffer at the table's full size from its
 // construction: measuring allocates nothing.
 
 #include <cstdint>
@@ -64,18 +66,23 @@ private:
     // Grid sides are kept to at most this many cells.
     static constexpr int MaxSide = 64;
 
-    std::vector<double> X, Y;              // positions, folded into the world in the toroidal space
-    std::vector<double> CellX, CellY;      // the same, in cell order
-    std::vector<std::int32_t> CellAgent;   // the agent in each slot of the cell order
-    std::vector<std::int32_t> CellOf;      // each agent's cell
-    std::vector<std::int32_t> CellStart;   // first slot of each cell; one more for the end
-    std::vector<std::int32_t> Parent;      // union-find over the slots
-    std::vector<std::int32_t> Neighbours;  // others within the sight radius, per slot
-    std::vector<double> Best;              // squared distance to the nearest other found so far, per slot
+    std::vector<double> X, Y;             // positions, folded into the world in the toroidal space
+    std::vector<double> DX, DY, Speed;    // velocities and speeds
+    std::vector<double> Radius, Turn;     // distance from the centre and turning about it
+    std::vector<double> SlotX, SlotY;     // positions in cell order, and a spare slot
+    std::vector<std::int32_t> SlotOf;     // each agent's slot in the cell order
+    std::vector<std::int32_t> CellOf;     // each agent's cell
+    std::vector<std::int32_t> CellStart;  // first slot of each cell, then of the agents off the grid, then the end
+    std::vector<std::int32_t> Parent;     // union-find over the slots, and a spare
+    std::vector<double> Best;             // squared distance to the nearest other so far, per slot, and a spare
 };
 
 /// Every measure of the world's active agents.
 SwarmMeasures MeasureSwarm(const World& world, MeasureScratch& scratch);
+
+/// The same measures by every pair of agents, slowly, to hold the grid's
+/// answers against: equal to MeasureSwarm's to the bit.
+SwarmMeasures MeasureSwarmReference(const World& world);
 
 /// A numeric measure as a named column, for every table writer.
 struct MeasureColumn {

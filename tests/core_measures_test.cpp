@@ -278,6 +278,103 @@ TEST(Measures, GridAgreesWithEveryPair) {
     }
 }
 
+// The grid against every pair, to the bit, on seeded scenes that stress it:
+// clumps and agents on the same spot, flocks across the torus's edges, pairs
+// exactly the sight radius apart, sight wider than half the world, tiny
+// worlds, positions that are not finite.
+TEST(Measures, GridEqualsEveryPairToTheBit) {
+    struct Case {
+        const char* what;
+        SpaceKind space;
+        int agents, sight, width, height;
+        double spread;   // positions fall in [-spread, width + spread) by [-spread, height + spread)
+        double clumped;  // the share of agents placed next to the one before
+        double stacked;  // the share of agents on the very spot of the one before
+    };
+    const Case cases[] = {
+        {"1000 agents, toroidal", SpaceKind::Toroidal, 1000, 40, 1000, 800, 0, 0.3, 0.05},
+        {"1000 agents, bounded", SpaceKind::Bounded, 1000, 25, 1000, 800, 0, 0.3, 0.05},
+        {"700 agents, the bench's world", SpaceKind::Toroidal, 700, 200, 1920, 1080, 0, 0.2, 0},
+        {"positions past the torus's edges", SpaceKind::Toroidal, 400, 60, 640, 480, 700, 0.5, 0.1},
+        {"most on one spot", SpaceKind::Toroidal, 300, 50, 900, 900, 0, 0.2, 0.7},
+        {"most on one spot, bounded", SpaceKind::Bounded, 300, 50, 900, 900, 0, 0.2, 0.7},
+        {"sight over half the torus", SpaceKind::Toroidal, 300, 500, 900, 900, 0, 0.2, 0.05},
+        {"sight over half the torus one way", SpaceKind::Toroidal, 300, 300, 1920, 500, 0, 0.2, 0.05},
+        {"sight wider than the torus", SpaceKind::Toroidal, 60, 800, 300, 200, 0, 0, 0},
+        {"sight over half the bounded world", SpaceKind::Bounded, 300, 600, 900, 900, 0, 0.2, 0.05},
+        {"tiny torus", SpaceKind::Toroidal, 50, 1, 3, 2, 0, 0.2, 0.1},
+        {"tiny bounded world", SpaceKind::Bounded, 50, 1, 3, 2, 0, 0.2, 0.1},
+        {"sparse, tiny sight, torus", SpaceKind::Toroidal, 200, 1, 1920, 1080, 0, 0, 0},
+        {"sparse, tiny sight, bounded", SpaceKind::Bounded, 200, 1, 1920, 1080, 0, 0, 0},
+        {"infinite, some far away", SpaceKind::Infinite, 300, 30, 900, 900, 50000, 0.3, 0.05},
+        {"two agents", SpaceKind::Toroidal, 2, 50, 900, 900, 0, 0, 0},
+        {"one agent", SpaceKind::Toroidal, 1, 50, 900, 900, 0, 0, 0},
+    };
+    std::mt19937_64 random(11);
+    MeasureScratch scratch;
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<double> px(-c.spread, c.width + c.spread), py(-c.spread, c.height + c.spread);
+        std::uniform_real_distribution<double> v(-2, 2), u(0, 1);
+        std::vector<Placed> agents;
+        for (int i = 0; i < c.agents; ++i) {
+            const double draw = u(random);
+            if (i > 0 && draw < c.stacked) {
+                agents.push_back(agents.back());
+            } else if (i > 0 && draw < c.stacked + c.clumped) {
+                const Placed& p = agents.back();
+                agents.push_back({p.x + v(random) * c.sight / 4, p.y + v(random) * c.sight / 4, v(random), v(random)});
+            } else {
+                agents.push_back({px(random), py(random), v(random), v(random)});
+            }
+        }
+        const auto w = MakeWorld(agents, c.space, c.sight, c.width, c.height);
+        const SwarmMeasures fast = MeasureSwarm(*w, scratch), slow = MeasureSwarmReference(*w);
+        for (const MeasureColumn& column : MeasureColumns()) {
+            const double a = column.Value(fast), b = column.Value(slow);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.what << ": " << column.Name << " " << a << " " << b;
+        }
+    }
+}
+
+// Rows of agents exactly the sight radius apart, across the torus's corner:
+// each counts the ones at the radius (inclusive) and no further.
+TEST(Measures, PairsAtExactlyTheSightRadiusAreNeighbours) {
+    std::vector<Placed> agents;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            agents.push_back({std::fmod(870.0 + 25 * c, 900), std::fmod(880.0 + 25 * r, 900), 1, 0});
+    for (const SpaceKind space : {SpaceKind::Toroidal, SpaceKind::Bounded}) {
+        const auto w = MakeWorld(agents, space, 25);
+        const SwarmMeasures fast = Measure(*w), slow = MeasureSwarmReference(*w);
+        EXPECT_EQ(fast.MeanNeighbours, slow.MeanNeighbours) << ToInt(space);
+        EXPECT_EQ(fast.Clusters, slow.Clusters) << ToInt(space);
+        EXPECT_EQ(fast.NearestNeighbour, 25) << ToInt(space);
+    }
+    // On the torus the lattice is whole: 4 neighbours inside, 2 or 3 on its rim.
+    const SwarmMeasures torus = Measure(*MakeWorld(agents, SpaceKind::Toroidal, 25));
+    EXPECT_EQ(torus.Clusters, 1);
+    EXPECT_DOUBLE_EQ(torus.MeanNeighbours, (16 * 4 + 16 * 3 + 4 * 2) / 36.0);
+}
+
+// Agents that are not finite, or so far apart that their spread is not, stand alone.
+TEST(Measures, PositionsThatAreNotFiniteStandAlone) {
+    std::vector<Placed> agents = Lattice(4, 300, 300, 10, 1, 0);
+    agents.push_back({NAN, 300, 1, 0});
+    agents.push_back({INFINITY, -INFINITY, 1, 0});
+    std::vector<Placed> far = Lattice(4, 300, 300, 10, 1, 0);
+    far.push_back({1e308, 300, 1, 0});
+    far.push_back({-1e308, -1e308, 1, 0});
+    for (const auto& [placed, space] : {std::pair{agents, SpaceKind::Bounded}, std::pair{agents, SpaceKind::Toroidal},
+                                        std::pair{agents, SpaceKind::Infinite}, std::pair{far, SpaceKind::Infinite}}) {
+        const auto w = MakeWorld(placed, space);
+        const SwarmMeasures fast = Measure(*w), slow = MeasureSwarmReference(*w);
+        EXPECT_EQ(fast.Clusters, 3) << ToInt(space);
+        EXPECT_EQ(fast.Clusters, slow.Clusters) << ToInt(space);
+        EXPECT_EQ(fast.MeanNeighbours, slow.MeanNeighbours) << ToInt(space);
+        EXPECT_EQ(fast.NearestNeighbour, slow.NearestNeighbour) << ToInt(space);
+    }
+}
+
 TEST(Measures, ReadsTheWorldAndNothingElse) {
     std::vector<Placed> agents;
     for (int i = 0; i < 300; ++i) agents.push_back({3.0 * i, 900 - 2.5 * i, std::sin(i), std::cos(i)});
