@@ -75,6 +75,12 @@ ExampleStep SetTo(ExampleStep::Kind what, int value) {
     return s;
 }
 
+ExampleStep Seek(int agent, int target) {
+    ExampleStep s = SetTo(ExampleStep::Kind::SeekTarget, target);
+    s.Agent = agent;
+    return s;
+}
+
 ExampleStep LaunchFrom(Launch from) {
     ExampleStep s;
     s.What = ExampleStep::Kind::Launch;
@@ -148,15 +154,16 @@ const std::vector<Recipe>& Recipes() {
          {ColorAll({0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080})}},
         {"04-starburst",
          "Starburst",
-         "Rule 3: everyone seeks the fixed cursor point in the middle, overshoots it and turns back. Watch "
-         "their trails, coloured by time, draw a star of loops that grows denser and changes colour.",
+         "Rule 3: everyone seeks the fixed cursor point in the middle, overshoots it and swings back. Watch "
+         "their trails, coloured by time, draw a star of long rays that fills in and keeps changing colour at "
+         "its heart as the agents keep diving through the middle.",
          3,
          200,
          30,
          [](TForm1& f) {
-             Pace(f, 1);
+             Pace(f, 10);
              Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
-             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(150);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(500);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
@@ -182,20 +189,21 @@ const std::vector<Recipe>& Recipes() {
          {SetTo(ExampleStep::Kind::SetVelocity, 700)}},
         {"06-follow-the-leader",
          "Follow the Leader",
-         "Rule 6 with the 1:3:9 hierarchy: agent 0 leads, each agent seeks its own leader, three followers "
-         "to a leader. Watch the trails, coloured by tag, draw the tree: a few bright chases far out, "
-         "braids of followers behind them.",
+         "Rule 6 with the 1:3:9 hierarchy: agent 0 goes its own way, bouncing off the edges; agents 1 to 3 "
+         "chase it, three more chase each of them, and so on down the tree. Watch the trails, coloured by "
+         "tag, braid behind the leader and swing round whenever it bounces.",
          6,
          121,
          100,
          [](TForm1& f) {
              Pace(f, 5);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
          },
-         {Do(ExampleStep::Kind::Follow139Hierarchy)}},
+         {Do(ExampleStep::Kind::Follow139Hierarchy), Seek(0, 0)}},
         {"07-traffic-waves",
          "Traffic Waves",
          "Rule 10: two hundred cars on a ring road, each following the car ahead and changing speed as the "
@@ -223,60 +231,65 @@ const std::vector<Recipe>& Recipes() {
         {"09-one-sun",
          "One Sun",
          "Rule 18: asteroids launched in a line below the sun fall round it on ellipses. Watch their trails, "
-         "coloured by speed, wind a disc round the sun: red and fast close in, blue and slow far out, while "
-         "those thrown too hard leave for good.",
+         "coloured by speed, wind a disc round the sun: red and fast close in, blue and slow far out. Those "
+         "thrown too hard fly off in straight rays and are launched again below the sun (Evolve LV).",
          18,
          300,
          20,
          [](TForm1& f) {
-             Pace(f, 1);
+             Pace(f, 5);
              Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1500);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Radius)}},
         {"10-two-suns",
          "Two Suns",
          "Rule 19: a swarm between two suns. Watch the trails, coloured by speed, loop round one sun, get "
-         "thrown over to the other and back in figures of eight, while stragglers fly off in straight lines.",
+         "thrown over to the other and back in figures of eight; stragglers fly off in straight rays and are "
+         "launched again below the centre (Evolve LV).",
          19,
          300,
          20,
          [](TForm1& f) {
-             Pace(f, 1);
+             Pace(f, 5);
              Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1200);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Radius)}},
         {"11-sun-mars-jupiter",
          "Sun, Mars and Jupiter",
          "Rule 21: Mars and Jupiter circle the sun while asteroids launched from Mars are tugged by the sun "
          "and both planets. Watch the ring of asteroids spread into a belt of trails, coloured by speed, as "
-         "the planets sweep past.",
+         "the planets sweep past. Asteroids that fly off are launched again below the sun (Evolve LV); the "
+         "screen clears once a minute.",
          21,
          400,
          30,
          [](TForm1& f) {
-             Pace(f, 1);
-             Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
+             Pace(f, 5);
+             // The belt fills the screen within a minute: cleared once a minute to start again.
+             Control<TRadioGroup>(f, "RadioGroupClearScreenTimer")->SetItemIndex(3);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1000);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Mars)}},
         {"12-fall-to-earth",
          "Fall to Earth",
-         "Rule 22: a column of agents thrown sideways falls to the ground and bounces between the walls. "
-         "Watch their trails, coloured by speed, draw arcs that fan out as the bounces fall out of step; "
-         "the screen clears every ten seconds to start the picture again.",
+         "Rule 22: a column of thirty agents thrown sideways falls to the ground and bounces between the "
+         "walls. Watch their trails, coloured by speed, draw arcs that fan out as the bounces fall out of "
+         "step; the screen clears every ten seconds to start the picture again.",
          22,
-         200,
+         30,
          5,
          [](TForm1& f) {
              Pace(f, 20);
              Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupClearScreenTimer")->SetItemIndex(2);
-             Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(1200);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);

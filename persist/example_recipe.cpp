@@ -81,6 +81,9 @@ void Carry(const ExampleStep& step, World& w, Drawer& d) {
             break;
         case ExampleStep::Kind::Follow139Hierarchy: Follow139Hierarchy(w); break;
         case ExampleStep::Kind::FollowNext: FollowNext(w); break;
+        case ExampleStep::Kind::SeekTarget:
+            w.Agents[static_cast<std::size_t>(step.Agent)].SeekTarget = step.Value;
+            break;
         case ExampleStep::Kind::Ring: FormRing(step, w, d); break;
     }
 }

@@ -33,6 +33,7 @@ struct ExampleStep {
         ColorAll,            ///< agent i takes Colors[i mod size]
         Follow139Hierarchy,  ///< agent i seeks (i - 1) / 3
         FollowNext,          ///< agent i seeks i + 1, the last agent 0
+        SeekTarget,          ///< agent `Agent` seeks agent `Value`; seeking itself, it goes straight on
         Ring                 ///< everyone round a circle in index order, each behind the next
     };
     Kind What = Kind::FixCursor;
@@ -41,8 +42,9 @@ struct ExampleStep {
     double Radius = 0.35;
     Launch From = Launch::Radius;
     /// SetDirection, SetVelocity: the panel's value; Ring: the speed along the
-    /// circle, × 0.001 px a step, clockwise on the screen.
+    /// circle, × 0.001 px a step, clockwise on the screen; SeekTarget: the target.
     int Value = 0;
+    int Agent = 0;  ///< SeekTarget: the agent whose target is set
     std::vector<TColor> Colors;
     friend bool operator==(const ExampleStep&, const ExampleStep&) = default;
 };

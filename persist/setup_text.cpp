@@ -1050,7 +1050,7 @@ struct StepName {
     ExampleStep::Kind Kind;
     const char* Name;
 };
-constexpr std::array<StepName, 10> kStepNames{{
+constexpr std::array<StepName, 11> kStepNames{{
     {ExampleStep::Kind::FixCursor, "fixCursor"},
     {ExampleStep::Kind::Obstacle, "obstacle"},
     {ExampleStep::Kind::Launch, "launch"},
@@ -1061,6 +1061,7 @@ constexpr std::array<StepName, 10> kStepNames{{
     {ExampleStep::Kind::Follow139Hierarchy, "follow139Hierarchy"},
     {ExampleStep::Kind::FollowNext, "followNext"},
     {ExampleStep::Kind::Ring, "ring"},
+    {ExampleStep::Kind::SeekTarget, "seekTarget"},
 }};
 constexpr std::array<std::pair<Launch, const char*>, 5> kLaunchNames{{
     {Launch::Mars, "mars"},
@@ -1154,6 +1155,9 @@ bool ReadStep(Reader& read, const QJsonValue& value, const std::string& path, Ex
             return true;
         }
         case ExampleStep::Kind::Ring: return ReadRing(read, o, path, out);
+        case ExampleStep::Kind::SeekTarget:
+            return read.Field(o, path, "agent", v) && read.Int(v, path + ".agent", 0, MaxAgents - 1, out.Agent) &&
+                   read.Field(o, path, "target", v) && read.Int(v, path + ".target", 0, MaxAgents - 1, out.Value);
         case ExampleStep::Kind::FormRightLane:
         case ExampleStep::Kind::Follow139Hierarchy:
         case ExampleStep::Kind::FollowNext: return true;
@@ -1236,6 +1240,9 @@ std::string FormatExampleRecipe(const ExampleRecipe& r) {
             case ExampleStep::Kind::Ring:
                 o += ", \"x\": " + FormatExactReal(step.X) + ", \"y\": " + FormatExactReal(step.Y) +
                      ", \"radius\": " + FormatExactReal(step.Radius) + ", \"speed\": " + std::to_string(step.Value);
+                break;
+            case ExampleStep::Kind::SeekTarget:
+                o += ", \"agent\": " + std::to_string(step.Agent) + ", \"target\": " + std::to_string(step.Value);
                 break;
             case ExampleStep::Kind::FormRightLane:
             case ExampleStep::Kind::Follow139Hierarchy:
