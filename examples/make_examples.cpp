@@ -220,12 +220,14 @@ const std::vector<Recipe>& Recipes() {
          },
          {Do(ExampleStep::Kind::FollowNext), Ring(0.5, 0.5, 0.42, 450)}},
         {"08-lissajous", "Lissajous",
-         "Rule 13: each agent places the next on a Lissajous curve and heads for it. Watch the chain, "
-         "coloured by tag, trace the crossing figure again and again as the colours slide along it.",
+         "Rule 13: each agent places the next on a fixed point of a Lissajous curve and heads for it, so the "
+         "chain holds the crossing figure still. Watch the colours, by time and offset along the chain, run "
+         "along the figure and round again.",
          13, 300, 50,
          [](TForm1& f) {
              Pace(f, 5);
-             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
+             Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(1000);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(12);
          }},
         {"09-one-sun",
@@ -298,11 +300,12 @@ const std::vector<Recipe>& Recipes() {
          {LaunchFrom(Launch::Radius)}},
         {"13-anaglyph-flock", "Anaglyph Flock",
          "Rule 2 in depth: the agents align with those in sight in three dimensions, and red and cyan eyes "
-         "draw each one at its depth. Put on red-cyan glasses and watch the flock drift through the screen, "
-         "near agents large and far ones small.",
+         "draw each one at its depth. Put on red-cyan glasses and watch flocks drift through the box, bounce "
+         "off its walls, front and back, and break up against each other.",
          2, 250, 300,
          [](TForm1& f) {
              Pace(f, 10);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(11);
              Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(120);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
@@ -328,11 +331,12 @@ const std::vector<Recipe>& Recipes() {
           Fix(ExampleStep::Kind::Obstacle, 0.703, 0.519), Fix(ExampleStep::Kind::Obstacle, 0.521, 0.741)}},
         {"15-duet", "Duet",
          "Rule 2 with music: two musicians, agents 0 and 1, play glockenspiel and electric piano; each plays "
-         "the note of its heading. Watch the small flock, coloured by direction, turn slowly and listen to "
-         "the tunes change as the musicians turn with it.",
+         "the note of its heading. Watch the small flock, coloured by direction, swing round at the edges "
+         "of the world and listen to the tunes change as the musicians turn with it.",
          2, 60, 100,
          [](TForm1& f) {
              Pace(f, 20);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(300);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(100);
              Control<TTrackBar>(f, "TrackBarVariance")->SetPosition(150);
