@@ -323,7 +323,7 @@ const std::vector<Recipe>& Recipes() {
          [](TForm1& f) {
              Pace(f, 10);
              Control<TRadioGroup>(f, "RadioGroupObstacles")->SetItemIndex(1);
-             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(300);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(1000);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(3);
          },
