@@ -282,9 +282,10 @@ const std::vector<Recipe>& Recipes() {
          {LaunchFrom(Launch::Mars)}},
         {"12-fall-to-earth",
          "Fall to Earth",
-         "Rule 22: a column of thirty agents thrown sideways falls to the ground and bounces between the "
-         "walls. Watch their trails, coloured by speed, draw arcs that fan out as the bounces fall out of "
-         "step; the screen clears every ten seconds to start the picture again.",
+         "Rule 22: a row of thirty agents along the top, thrown up and to the right, falls to the ground and "
+         "bounces between the walls. Watch their trails, coloured by speed, weave a net of arcs across the "
+         "whole screen as the bounces fall out of step; the screen clears every ten seconds to start the "
+         "net again.",
          22,
          30,
          5,
@@ -297,7 +298,8 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(2500);
          },
-         {LaunchFrom(Launch::Radius)}},
+         // Along the whole width, so the arcs show beside the panel from the start.
+         {LaunchFrom(Launch::Top), SetTo(ExampleStep::Kind::SetDirection, -7854)}},
         {"13-anaglyph-flock", "Anaglyph Flock",
          "Rule 2 in depth: the agents align with those in sight in three dimensions, and red and cyan eyes "
          "draw each one at its depth. Put on red-cyan glasses and watch flocks drift through the box, bounce "
