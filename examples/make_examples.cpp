@@ -154,7 +154,7 @@ const std::vector<Recipe>& Recipes() {
          {ColorAll({0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080})}},
         {"04-starburst",
          "Starburst",
-         "Rule 3: everyone seeks the fixed cursor point in the middle, overshoots it and swings back. Watch "
+         "Rule 3: everyone seeks the fixed cursor point, overshoots it and swings back. Watch "
          "their trails, coloured by time, draw a star of long rays that fills in and keeps changing colour at "
          "its heart as the agents keep diving through the middle.",
          3,
@@ -169,7 +169,8 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
              Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(2000);
          },
-         {Fix(ExampleStep::Kind::FixCursor, 0.5, 0.5)}},
+         // Right of the middle, clear of the panel where the screen is small.
+         {Fix(ExampleStep::Kind::FixCursor, 0.72, 0.5)}},
         {"05-personal-space",
          "Personal Space",
          "Rule 12: each agent flees its nearest neighbour when it is closer than the sight radius and seeks "
@@ -218,7 +219,8 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(220);
          },
-         {Do(ExampleStep::Kind::FollowNext), Ring(0.5, 0.5, 0.42, 450)}},
+         // Right of the middle, clear of the panel where the screen is small.
+         {Do(ExampleStep::Kind::FollowNext), Ring(0.7, 0.5, 0.42, 450)}},
         {"08-lissajous", "Lissajous",
          "Rule 13: each agent places the next on a fixed point of a Lissajous curve and heads for it, so the "
          "chain holds the crossing figure still. Watch the colours, by time and offset along the chain, run "
@@ -329,8 +331,9 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(3);
          },
-         {Fix(ExampleStep::Kind::FixCursor, 1.0, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.599, 0.231),
-          Fix(ExampleStep::Kind::Obstacle, 0.703, 0.519), Fix(ExampleStep::Kind::Obstacle, 0.521, 0.741)}},
+         // The walls stand on the right, clear of the panel where the screen is small.
+         {Fix(ExampleStep::Kind::FixCursor, 1.0, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.72, 0.12),
+          Fix(ExampleStep::Kind::Obstacle, 0.9, 0.3), Fix(ExampleStep::Kind::Obstacle, 0.7, 0.78)}},
         {"15-duet", "Duet",
          "Rule 2 with music: two musicians, agents 0 and 1, play glockenspiel and electric piano; each plays "
          "the note of its heading. Watch the small flock, coloured by direction, swing round at the edges "
