@@ -318,8 +318,9 @@ const std::vector<Recipe>& Recipes() {
          }},
         {"14-obstacle-course",
          "Obstacle Course",
-         "Rule 3: a crowd heads for the cursor point on the right edge, past three walls. Watch streams find "
-         "their way round the walls and pile up against them; whoever leaves the world by the exit comes "
+         "Rule 3: a crowd heads for the cursor point on the right edge, past three walls. Watch a stream "
+         "squeeze through the gap between the walls while others pile up against them and slip round; whoever leaves "
+         "the world by the exit comes "
          "back at a random place (Evolve Ran), so the stream keeps flowing.",
          3,
          400,
@@ -331,9 +332,11 @@ const std::vector<Recipe>& Recipes() {
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(3);
          },
-         // The walls stand on the right, clear of the panel where the screen is small.
-         {Fix(ExampleStep::Kind::FixCursor, 1.0, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.72, 0.12),
-          Fix(ExampleStep::Kind::Obstacle, 0.9, 0.3), Fix(ExampleStep::Kind::Obstacle, 0.7, 0.78)}},
+         // The walls stand on the right, clear of the panel where the screen is small, with a gap
+         // between the block and the tall wall on the way to the exit: a wall straight across
+         // that way would hold the crowd against it.
+         {Fix(ExampleStep::Kind::FixCursor, 1.0, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.74, 0.22),
+          Fix(ExampleStep::Kind::Obstacle, 0.86, 0.53), Fix(ExampleStep::Kind::Obstacle, 0.72, 0.05)}},
         {"15-duet", "Duet",
          "Rule 2 with music: two musicians, agents 0 and 1, play glockenspiel and electric piano; each plays "
          "the note of its heading. Watch the small flock, coloured by direction, swing round at the edges "
