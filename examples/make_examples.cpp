@@ -319,9 +319,9 @@ const std::vector<Recipe>& Recipes() {
         {"14-obstacle-course",
          "Obstacle Course",
          "Rule 3: a crowd heads for the cursor point on the right edge, past three walls. Watch a stream "
-         "squeeze through the gap between the walls while others pile up against them and slip round; whoever leaves "
-         "the world by the exit comes "
-         "back at a random place (Evolve Ran), so the stream keeps flowing.",
+         "squeeze through the gap between the walls while others pile up against them and slip round; "
+         "whoever leaves the world by the exit comes back at a random place (Evolve Ran), so the stream "
+         "keeps flowing.",
          3,
          400,
          150,
