@@ -68,10 +68,30 @@ ExampleStep ColorAll(std::vector<TColor> colors) {
     return s;
 }
 
+ExampleStep SetTo(ExampleStep::Kind what, int value) {
+    ExampleStep s;
+    s.What = what;
+    s.Value = value;
+    return s;
+}
+
+ExampleStep Seek(int agent, int target) {
+    ExampleStep s = SetTo(ExampleStep::Kind::SeekTarget, target);
+    s.Agent = agent;
+    return s;
+}
+
 ExampleStep LaunchFrom(Launch from) {
     ExampleStep s;
     s.What = ExampleStep::Kind::Launch;
     s.From = from;
+    return s;
+}
+
+ExampleStep Ring(double x, double y, double radius, int speedMilli) {
+    ExampleStep s = Fix(ExampleStep::Kind::Ring, x, y);
+    s.Radius = radius;
+    s.Value = speedMilli;
     return s;
 }
 
@@ -83,13 +103,25 @@ T* Control(TForm1& f, const char* name) {
     return control;
 }
 
+// The example's own pace: the Time bar's pause after each step, in ms, and
+// the render interval's item (0 shows every step). A minute at pause d is
+// some 60000 / (d + the step's own cost) steps.
+void Pace(TForm1& f, int delayMs, int renderItem = 0) {
+    TTrackBar* time = Control<TTrackBar>(f, "TrackBarSimSpeed");
+    time->SetPosition(time->Max() - delayMs);
+    Control<TRadioGroup>(f, "RadioGroupRenderInterval")->SetItemIndex(renderItem);
+}
+
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes{
         {"01-murmuration", "Murmuration",
-         "Rule 2: six hundred agents steer by the average heading of those in sight and gather into flocks, "
-         "coloured by direction.",
+         "Rule 2: six hundred agents steer by the average heading of those in sight, coloured by direction. "
+         "Watch flocks of one colour form, sweep across the screen, bounce off the edges and break against "
+         "each other; the colours show which way each flock is heading.",
          2, 600, 300,
          [](TForm1& f) {
+             Pace(f, 10);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(80);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(25);
              Control<TTrackBar>(f, "TrackBarVariance")->SetPosition(50);
@@ -97,130 +129,187 @@ const std::vector<Recipe>& Recipes() {
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
         {"02-copycats", "Copycats",
-         "Rule 1: every agent copies the velocity of its nearest neighbour, and the crowd locks into a few "
-         "streams.",
+         "Rule 1: every agent copies the velocity of its nearest neighbour. Watch the crowd lock into small "
+         "gangs that move as one, coloured by speed; when two gangs meet, one takes over the other's "
+         "heading and speed.",
          1, 400, 60,
          [](TForm1& f) {
+             Pace(f, 10);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          }},
         {"03-colour-contagion",
          "Colour Contagion",
-         "Rule 5: each agent takes the colour of its nearest neighbour; four colours fight for the world.",
+         "Rule 5: each agent takes the colour of its nearest neighbour, while everyone keeps drifting. Four "
+         "colours start evenly mixed; watch patches of one colour grow and shrink as they fight for the "
+         "world. Given long enough, a colour dies out.",
          5,
          500,
          30,
          [](TForm1& f) {
+             Pace(f, 20);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(0);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(9);
          },
          {ColorAll({0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080})}},
         {"04-starburst",
          "Starburst",
-         "Rule 3: everyone seeks the fixed cursor point, overshoots and turns back; their trails draw a star.",
+         "Rule 3: everyone seeks the fixed cursor point, overshoots it and swings back. Watch "
+         "their trails, coloured by time, draw a star of long rays that fills in and keeps changing colour at "
+         "its heart as the agents keep diving through the middle.",
          3,
          200,
          30,
          [](TForm1& f) {
-             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(150);
+             Pace(f, 10);
+             Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(500);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
              Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(2000);
          },
-         {Fix(ExampleStep::Kind::FixCursor, 0.5, 0.5)}},
-        {"05-personal-space", "Personal Space",
-         "Rule 12: agents seek those farther than the sight radius and flee the nearer ones, and settle into "
-         "an even lattice.",
-         12, 500, 300,
+         // Right of the middle, clear of the panel where the screen is small.
+         {Fix(ExampleStep::Kind::FixCursor, 0.72, 0.5)}},
+        {"05-personal-space",
+         "Personal Space",
+         "Rule 12: each agent flees its nearest neighbour when it is closer than the sight radius and seeks "
+         "it when farther. Seven hundred slow agents crowd the world, so everyone keeps its distance: watch "
+         "them settle into rows of an even lattice that shivers and shifts, coloured by direction.",
+         12,
+         700,
+         300,
          [](TForm1& f) {
-             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(45);
-             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(30);
+             Pace(f, 10);
+             Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(60);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(10);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(7);
-             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(7);
-         }},
+             Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(2);
+             Control<TTrackBar>(f, "TrackBarSize")->SetPosition(4);
+         },
+         {SetTo(ExampleStep::Kind::SetVelocity, 700)}},
         {"06-follow-the-leader",
          "Follow the Leader",
-         "Rule 6 with the 1:3:9 hierarchy: each agent seeks its leader's leader, the tree unfolds across the "
-         "world.",
+         "Rule 6 with the 1:3:9 hierarchy: agent 0 goes its own way, bouncing off the edges; agents 1 to 3 "
+         "chase it, three more chase each of them, and so on down the tree. Watch the trails, coloured by "
+         "tag, braid behind the leader and swing round whenever it bounces.",
          6,
          121,
          100,
          [](TForm1& f) {
+             Pace(f, 5);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
          },
-         {Do(ExampleStep::Kind::Follow139Hierarchy)}},
+         {Do(ExampleStep::Kind::Follow139Hierarchy), Seek(0, 0)}},
         {"07-traffic-waves",
          "Traffic Waves",
-         "Rule 10: one lane of cars, each keeping its headway to the car ahead; jams travel backwards as "
-         "density waves.",
+         "Rule 10: two hundred cars on a ring road, each following the car ahead and changing speed as the "
+         "gap to it changes. The road starts smooth and even; watch small knots of cars form where one "
+         "brakes, the cars behind pile up into jams that crawl round the ring, coloured by speed, and the "
+         "road bends as it fills with them.",
          10,
-         120,
          200,
-         [](TForm1& f) { Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1); },
-         {Do(ExampleStep::Kind::FormRightLane)}},
+         0,
+         [](TForm1& f) {
+             Pace(f, 4);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
+             Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(220);
+         },
+         // Right of the middle, clear of the panel where the screen is small.
+         {Do(ExampleStep::Kind::FollowNext), Ring(0.7, 0.5, 0.42, 450)}},
         {"08-lissajous", "Lissajous",
-         "Rule 13: each agent places the next on a Lissajous curve and heads for it; the chain draws the figure "
-         "in the colours of the agents' tags.",
+         "Rule 13: each agent places the next on a fixed point of a Lissajous curve and heads for it, so the "
+         "chain holds the crossing figure still. Watch the colours, by time and offset along the chain, run "
+         "along the figure and round again.",
          13, 300, 50,
          [](TForm1& f) {
-             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(12);
+             Pace(f, 5);
+             Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(5);
+             Control<TTrackBar>(f, "TrackBarColorRange")->SetPosition(1000);
              Control<TTrackBar>(f, "TrackBarSize")->SetPosition(12);
          }},
         {"09-one-sun",
          "One Sun",
-         "Rule 18: asteroids launched from a ring fall round one sun on ellipses, drawn as trails.",
+         "Rule 18: asteroids launched in a line below the sun fall round it on ellipses. Watch their trails, "
+         "coloured by speed, wind a disc round the sun: red and fast close in, blue and slow far out. Those "
+         "thrown too hard fly off in straight rays and are launched again below the sun (Evolve LV).",
          18,
          300,
          20,
          [](TForm1& f) {
+             Pace(f, 5);
+             Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1500);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Radius)}},
         {"10-two-suns",
          "Two Suns",
-         "Rule 19: a swarm between two suns, thrown from one orbit to the other in figures of eight.",
+         "Rule 19: a swarm between two suns. Watch the trails, coloured by speed, loop round one sun, get "
+         "thrown over to the other and back in figures of eight; stragglers fly off in straight rays and are "
+         "launched again below the centre (Evolve LV).",
          19,
          300,
          20,
          [](TForm1& f) {
+             Pace(f, 5);
+             Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1200);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Radius)}},
         {"11-sun-mars-jupiter",
          "Sun, Mars and Jupiter",
-         "Rule 21: Mars and Jupiter circle the sun while asteroids launched from Mars are tugged by both "
-         "planets.",
+         "Rule 21: Mars and Jupiter circle the sun while asteroids launched from Mars are tugged by the sun "
+         "and both planets. Watch the ring of asteroids spread into a belt of trails, coloured by speed, as "
+         "the planets sweep past. Asteroids that fly off are launched again below the sun (Evolve LV); the "
+         "screen clears once a minute.",
          21,
          400,
          30,
          [](TForm1& f) {
+             Pace(f, 5);
+             // The belt fills the screen within a minute: cleared once a minute to start again.
+             Control<TRadioGroup>(f, "RadioGroupClearScreenTimer")->SetItemIndex(3);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(1000);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(2);
+             // Whoever flies off is launched again, so the figure keeps being drawn.
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(5);
          },
          {LaunchFrom(Launch::Mars)}},
         {"12-fall-to-earth",
          "Fall to Earth",
-         "Rule 22: a column of agents thrown sideways falls to the ground and bounces in arcs between the walls.",
+         "Rule 22: a row of thirty agents along the top, thrown up and to the right, falls to the ground and "
+         "bounces between the walls. Watch their trails, coloured by speed, weave a net of arcs across the "
+         "whole screen as the bounces fall out of step; the screen clears every ten seconds to start the "
+         "net again.",
          22,
-         200,
+         30,
          5,
          [](TForm1& f) {
+             Pace(f, 20);
+             Control<TRadioGroup>(f, "RadioGroupPenWidth")->SetItemIndex(1);
+             Control<TRadioGroup>(f, "RadioGroupClearScreenTimer")->SetItemIndex(2);
              Control<TRadioGroup>(f, "RadioGroupAgentViz")->SetItemIndex(3);
              Control<TRadioGroup>(f, "RadioGroupTrail")->SetItemIndex(1);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
              Control<TTrackBar>(f, "TrackBarLaunchVelocity")->SetPosition(2500);
          },
-         {LaunchFrom(Launch::Radius)}},
+         // Along the whole width, so the arcs show beside the panel from the start.
+         {LaunchFrom(Launch::Top), SetTo(ExampleStep::Kind::SetDirection, -7854)}},
         {"13-anaglyph-flock", "Anaglyph Flock",
-         "Rule 2 in depth: red and cyan eyes draw each agent at its depth; watch it with red-cyan glasses.", 2, 250,
-         300,
+         "Rule 2 in depth: the agents align with those in sight in three dimensions, and red and cyan eyes "
+         "draw each one at its depth. Put on red-cyan glasses and watch flocks drift through the box, bounce "
+         "off its walls, front and back, and break up against each other.",
+         2, 250, 300,
          [](TForm1& f) {
+             Pace(f, 10);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(11);
              Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(120);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(60);
@@ -229,23 +318,33 @@ const std::vector<Recipe>& Recipes() {
          }},
         {"14-obstacle-course",
          "Obstacle Course",
-         "Rule 3: a crowd heads for the cursor point behind three walls and finds its way round them.",
+         "Rule 3: a crowd heads for the cursor point on the right edge, past three walls. Watch a stream "
+         "squeeze through the gap between the walls while others pile up against them and slip round; "
+         "whoever leaves the world by the exit comes back at a random place (Evolve Ran), so the stream "
+         "keeps flowing.",
          3,
          400,
          150,
          [](TForm1& f) {
+             Pace(f, 10);
              Control<TRadioGroup>(f, "RadioGroupObstacles")->SetItemIndex(1);
-             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(300);
+             Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(1000);
              Control<TRadioGroup>(f, "RadioGroupColor")->SetItemIndex(1);
-             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(3);
          },
-         {Fix(ExampleStep::Kind::FixCursor, 0.865, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.599, 0.231),
-          Fix(ExampleStep::Kind::Obstacle, 0.703, 0.519), Fix(ExampleStep::Kind::Obstacle, 0.521, 0.741)}},
+         // The walls stand on the right, clear of the panel where the screen is small, with a gap
+         // between the block and the tall wall on the way to the exit: a wall straight across
+         // that way would hold the crowd against it.
+         {Fix(ExampleStep::Kind::FixCursor, 1.0, 0.5), Fix(ExampleStep::Kind::Obstacle, 0.74, 0.22),
+          Fix(ExampleStep::Kind::Obstacle, 0.86, 0.53), Fix(ExampleStep::Kind::Obstacle, 0.72, 0.05)}},
         {"15-duet", "Duet",
-         "Two musicians, shown white, play glockenspiel and electric piano as their headings turn in a small "
-         "flock.",
+         "Rule 2 with music: two musicians, agents 0 and 1, play glockenspiel and electric piano; each plays "
+         "the note of its heading. Watch the small flock, coloured by direction, swing round at the edges "
+         "of the world and listen to the tunes change as the musicians turn with it.",
          2, 60, 100,
          [](TForm1& f) {
+             Pace(f, 20);
+             Control<TRadioGroup>(f, "RadioGroupSpace")->SetItemIndex(0);
              Control<TTrackBar>(f, "TrackBarRadius")->SetPosition(300);
              Control<TTrackBar>(f, "TrackBarIndependence")->SetPosition(100);
              Control<TTrackBar>(f, "TrackBarVariance")->SetPosition(150);

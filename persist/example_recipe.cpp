@@ -5,6 +5,7 @@
 
 #include "core/drawer.h"
 #include "core/modes.h"
+#include "core/perception.h"
 #include "core/population.h"
 #include "core/random.h"
 #include "core/rules.h"
@@ -16,6 +17,35 @@ namespace {
 
 int At(double fraction, int size) {
     return static_cast<int>(std::lround(fraction * size));
+}
+
+// A ring road: agent i + 1 just ahead of agent i, the last just behind agent 0,
+// all at one speed along the circle. Each agent's gap to the next is known from
+// the start, so the rules that follow the gap begin from a steady road.
+void FormRing(const ExampleStep& step, World& w, Drawer& d) {
+    constexpr Real Pi = 3.141592653589793238462643383279502884L;
+    const int n = ActiveCount(w);
+    if (n == 0) return;
+    const Real cx = At(step.X, w.WorldWidth), cy = At(step.Y, w.WorldHeight);
+    const Real radius = step.Radius * std::min(w.WorldWidth, w.WorldHeight);
+    const Real speed = step.Value * 0.001L;
+    for (int i = 0; i < n; ++i) {
+        Agent& a = w.Agents[static_cast<std::size_t>(i)];
+        const Real theta = 2 * Pi * i / n;
+        a.X = cx + radius * std::cos(theta);
+        a.Y = cy + radius * std::sin(theta);
+        a.PrevX = a.X;
+        a.PrevY = a.Y;
+        a.DX = -speed * std::sin(theta);
+        a.DY = speed * std::cos(theta);
+    }
+    for (int i = 0; i < n; ++i) {
+        Agent& a = w.Agents[static_cast<std::size_t>(i)];
+        const double gap = AgentDistance(w, i, WrapIndex(w, i + 1));
+        a.Spacing = a.PrevSpacing = gap;
+        a.Headway = a.PrevHeadway = gap;
+    }
+    RenderAll(w, d);
 }
 
 void Carry(const ExampleStep& step, World& w, Drawer& d) {
@@ -50,6 +80,11 @@ void Carry(const ExampleStep& step, World& w, Drawer& d) {
             }
             break;
         case ExampleStep::Kind::Follow139Hierarchy: Follow139Hierarchy(w); break;
+        case ExampleStep::Kind::FollowNext: FollowNext(w); break;
+        case ExampleStep::Kind::SeekTarget:
+            w.Agents[static_cast<std::size_t>(step.Agent)].SeekTarget = step.Value;
+            break;
+        case ExampleStep::Kind::Ring: FormRing(step, w, d); break;
     }
 }
 

@@ -24,19 +24,27 @@ inline constexpr int ExampleVersion = 1;
 /// One thing done to the freshly seeded world, in the recipe's order.
 struct ExampleStep {
     enum class Kind {
-        FixCursor,          ///< the cursor point fixed at (X, Y)
-        Obstacle,           ///< the next obstacle's top-left corner at (X, Y)
-        Launch,             ///< the launch `From`
-        FormRightLane,      ///< everyone onto the centre line, heading right
-        SetDirection,       ///< the direction reset at `Value` (× 0.0001 rad)
-        SetVelocity,        ///< the velocity reset at `Value` (× 0.001 px a step)
-        ColorAll,           ///< agent i takes Colors[i mod size]
-        Follow139Hierarchy  ///< agent i seeks (i - 1) / 3
+        FixCursor,           ///< the cursor point fixed at (X, Y)
+        Obstacle,            ///< the next obstacle's top-left corner at (X, Y)
+        Launch,              ///< the launch `From`
+        FormRightLane,       ///< everyone onto the centre line, heading right
+        SetDirection,        ///< the direction reset at `Value` (× 0.0001 rad)
+        SetVelocity,         ///< the velocity reset at `Value` (× 0.001 px a step)
+        ColorAll,            ///< agent i takes Colors[i mod size]
+        Follow139Hierarchy,  ///< agent i seeks (i - 1) / 3
+        FollowNext,          ///< agent i seeks i + 1, the last agent 0
+        SeekTarget,          ///< agent `Agent` seeks agent `Value`; seeking itself, it goes straight on
+        Ring                 ///< everyone round a circle in index order, each behind the next
     };
     Kind What = Kind::FixCursor;
     double X = 0.5, Y = 0.5;  ///< fractions of the world's width and height, 0..1
+    /// Ring: the radius, a fraction of the world's smaller side, 0..0.5.
+    double Radius = 0.35;
     Launch From = Launch::Radius;
+    /// SetDirection, SetVelocity: the panel's value; Ring: the speed along the
+    /// circle, × 0.001 px a step, clockwise on the screen; SeekTarget: the target.
     int Value = 0;
+    int Agent = 0;  ///< SeekTarget: the agent whose target is set
     std::vector<TColor> Colors;
     friend bool operator==(const ExampleStep&, const ExampleStep&) = default;
 };

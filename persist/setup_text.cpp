@@ -1050,7 +1050,7 @@ struct StepName {
     ExampleStep::Kind Kind;
     const char* Name;
 };
-constexpr std::array<StepName, 8> kStepNames{{
+constexpr std::array<StepName, 11> kStepNames{{
     {ExampleStep::Kind::FixCursor, "fixCursor"},
     {ExampleStep::Kind::Obstacle, "obstacle"},
     {ExampleStep::Kind::Launch, "launch"},
@@ -1059,6 +1059,9 @@ constexpr std::array<StepName, 8> kStepNames{{
     {ExampleStep::Kind::SetVelocity, "setVelocity"},
     {ExampleStep::Kind::ColorAll, "colorAll"},
     {ExampleStep::Kind::Follow139Hierarchy, "follow139Hierarchy"},
+    {ExampleStep::Kind::FollowNext, "followNext"},
+    {ExampleStep::Kind::Ring, "ring"},
+    {ExampleStep::Kind::SeekTarget, "seekTarget"},
 }};
 constexpr std::array<std::pair<Launch, const char*>, 5> kLaunchNames{{
     {Launch::Mars, "mars"},
@@ -1070,6 +1073,8 @@ constexpr std::array<std::pair<Launch, const char*>, 5> kLaunchNames{{
 // The reset bars' ranges on the panel.
 constexpr int kDirectionLimit = 31400, kSlowestReset = 700, kFastestReset = 7000;
 constexpr int kLongestWarmUp = 100000, kMostColors = 16;
+// A ring's speed, × 0.001 px a step, as fast as the fastest reset.
+constexpr int kFastestRing = kFastestReset;
 
 const char* StepNameOf(ExampleStep::Kind k) {
     for (const StepName& n : kStepNames) {
@@ -1086,6 +1091,19 @@ bool ReadFraction(Reader& read, const QJsonObject& o, const std::string& path, c
     }
     out = v.toDouble();
     return true;
+}
+
+bool ReadRing(Reader& read, const QJsonObject& o, const std::string& path, ExampleStep& out) {
+    QJsonValue v;
+    if (!ReadFraction(read, o, path, "x", out.X) || !ReadFraction(read, o, path, "y", out.Y) ||
+        !read.Field(o, path, "radius", v)) {
+        return false;
+    }
+    if (!v.isDouble() || !(v.toDouble() >= 0.0 && v.toDouble() <= 0.5)) {
+        return read.Fail(path + ".radius", Shown(v) + " is not a fraction of the world's smaller side from 0 to 0.5");
+    }
+    out.Radius = v.toDouble();
+    return read.Field(o, path, "speed", v) && read.Int(v, path + ".speed", 0, kFastestRing, out.Value);
 }
 
 bool ReadStep(Reader& read, const QJsonValue& value, const std::string& path, ExampleStep& out) {
@@ -1136,8 +1154,13 @@ bool ReadStep(Reader& read, const QJsonValue& value, const std::string& path, Ex
             }
             return true;
         }
+        case ExampleStep::Kind::Ring: return ReadRing(read, o, path, out);
+        case ExampleStep::Kind::SeekTarget:
+            return read.Field(o, path, "agent", v) && read.Int(v, path + ".agent", 0, MaxAgents - 1, out.Agent) &&
+                   read.Field(o, path, "target", v) && read.Int(v, path + ".target", 0, MaxAgents - 1, out.Value);
         case ExampleStep::Kind::FormRightLane:
-        case ExampleStep::Kind::Follow139Hierarchy: return true;
+        case ExampleStep::Kind::Follow139Hierarchy:
+        case ExampleStep::Kind::FollowNext: return true;
     }
     return true;
 }
@@ -1214,8 +1237,16 @@ std::string FormatExampleRecipe(const ExampleRecipe& r) {
                 }
                 o += "]";
                 break;
+            case ExampleStep::Kind::Ring:
+                o += ", \"x\": " + FormatExactReal(step.X) + ", \"y\": " + FormatExactReal(step.Y) +
+                     ", \"radius\": " + FormatExactReal(step.Radius) + ", \"speed\": " + std::to_string(step.Value);
+                break;
+            case ExampleStep::Kind::SeekTarget:
+                o += ", \"agent\": " + std::to_string(step.Agent) + ", \"target\": " + std::to_string(step.Value);
+                break;
             case ExampleStep::Kind::FormRightLane:
-            case ExampleStep::Kind::Follow139Hierarchy: break;
+            case ExampleStep::Kind::Follow139Hierarchy:
+            case ExampleStep::Kind::FollowNext: break;
         }
         o += "}";
     }

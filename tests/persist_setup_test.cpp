@@ -860,3 +860,93 @@ TEST(WorldFile, RefusesFilesLargerThanAnyWorldNeeds) {
 }
 
 }  // namespace
+
+// The start steps that lay out a road and name whom each agent follows: written,
+// read back the same, carried out on the world, and refused out of range.
+namespace recipe_steps {
+
+using swarm::ExampleRecipe;
+using swarm::ExampleStep;
+
+ExampleRecipe RoadRecipe(int population) {
+    ExampleRecipe r;
+    r.Settings->world.PopulationSize = population;
+    r.Settings->world.Rule = 10;
+    r.Seed = 7;
+    ExampleStep follow;
+    follow.What = ExampleStep::Kind::FollowNext;
+    ExampleStep ring;
+    ring.What = ExampleStep::Kind::Ring;
+    ring.X = 0.25;
+    ring.Y = 0.5;
+    ring.Radius = 0.4;
+    ring.Value = 450;
+    ExampleStep own;
+    own.What = ExampleStep::Kind::SeekTarget;
+    own.Agent = 3;
+    own.Value = 3;
+    r.Start = {follow, ring, own};
+    return r;
+}
+
+TEST(ExampleRecipeSteps, RoadStepsReadBackAsWritten) {
+    const ExampleRecipe r = RoadRecipe(20);
+    const std::string text = FormatExampleRecipe(r);
+    EXPECT_NE(text.find(R"({"do": "ring", "x": 0.25, "y": 0.5, "radius": 0.4, "speed": 450})"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"({"do": "seekTarget", "agent": 3, "target": 3})"), std::string::npos) << text;
+    ExampleRecipe read;
+    SetupError error;
+    ASSERT_TRUE(ReadExampleRecipe(text, read, error)) << error.Message;
+    EXPECT_EQ(read.Start, r.Start);
+    EXPECT_EQ(FormatExampleRecipe(read), text);
+}
+
+TEST(ExampleRecipeSteps, RingPutsEachAgentJustBehindTheNextAtOneSpeed) {
+    const int n = 20;
+    const auto setup = MakeExampleSetup(RoadRecipe(n), 1000, 600);
+    const World& w = setup->world;
+    const double cx = 250, cy = 300, radius = 0.4 * 600;
+    for (int i = 0; i < n; ++i) {
+        const Agent& a = w.Agents[static_cast<std::size_t>(i)];
+        const Agent& next = w.Agents[static_cast<std::size_t>((i + 1) % n)];
+        EXPECT_NEAR(std::hypot(static_cast<double>(a.X) - cx, static_cast<double>(a.Y) - cy), radius, 1e-9) << i;
+        EXPECT_NEAR(static_cast<double>(AgentSpeed(a)), 0.45, 1e-12) << i;
+        // Moving toward the next agent round the circle, not away from it.
+        const double toward = static_cast<double>((next.X - a.X) * a.DX + (next.Y - a.Y) * a.DY);
+        EXPECT_GT(toward, 0) << i;
+        const double gap = std::hypot(static_cast<double>(next.X - a.X), static_cast<double>(next.Y - a.Y));
+        EXPECT_NEAR(a.Headway, gap, 1e-9) << i;
+        EXPECT_EQ(a.PrevHeadway, a.Headway) << i;
+        EXPECT_EQ(a.SeekTarget, i == 3 ? 3 : (i + 1) % n) << i;
+    }
+}
+
+TEST(ExampleRecipeSteps, RefusesRoadStepsOutOfRange) {
+    const std::string good = FormatExampleRecipe(RoadRecipe(20));
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"("radius": 0.4)", R"("radius": 0.6)", "start[1].radius"},
+        {R"("speed": 450)", R"("speed": -1)", "start[1].speed"},
+        {R"("speed": 450)", R"("speed": 7001)", "start[1].speed"},
+        {R"("x": 0.25)", R"("x": 1.5)", "start[1].x"},
+        {R"("agent": 3)", R"("agent": 1000)", "start[2].agent"},
+        {R"("target": 3)", R"("target": -1)", "start[2].target"},
+        {R"(, "target": 3)", "", "start[2]"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        ExampleRecipe read;
+        SetupError error;
+        EXPECT_FALSE(ReadExampleRecipe(text, read, error)) << c.to;
+        EXPECT_NE(error.Message.find(c.field), std::string::npos) << c.to << ": " << error.Message;
+    }
+}
+
+}  // namespace recipe_steps
