@@ -67,6 +67,13 @@ public:
     void ShowEvolvedText(const std::string&) override {}
 };
 
+/// Draws nothing and never waits: for worlds stepped without a window (a
+/// set-up's step delay is for watching one).
+class HeadlessDrawer final : public NullDrawer {
+public:
+    void Sleep(int) override {}
+};
+
 /// Full redraw: blanks the display, clears the back buffer, erases and draws
 /// every active agent in order, presents. Trails and stale figures go.
 void RenderAll(World& w, Drawer& d);

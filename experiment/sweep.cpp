@@ -32,12 +32,6 @@ constexpr const char* kJournalFormat = "swarmlab-journal";
 constexpr const char* kPartFormat = "swarmlab-part";
 constexpr long long kLargestJournal = 1LL << 40;
 
-// The step's pause is for watching; a sweep draws nothing and never waits.
-class SweepDrawer final : public NullDrawer {
-public:
-    void Sleep(int) override {}
-};
-
 std::uint64_t Fnv1a(std::string_view text, std::uint64_t h = 0xCBF29CE484222325ULL) {
     for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ULL;
     return h;
@@ -244,14 +238,14 @@ std::unique_ptr<World> RunStartWorld(const ExperimentDesign& design, long long r
     for (std::size_t k = 0; k < design.Varied.size(); ++k) design.Varied[k].Setting->Set(*setup, values[k]);
     auto world = std::make_unique<World>();
     StoreSetupWorld(*world, *setup);
-    SweepDrawer drawer;
+    HeadlessDrawer drawer;
     Randomize(*world, RunSeed(design.Seed, run));
     ResetPopulation(*world, drawer);
     return world;
 }
 
 void StepHeadless(World& world) {
-    SweepDrawer drawer;
+    HeadlessDrawer drawer;
     StepWorld(world, drawer);
 }
 
@@ -274,7 +268,7 @@ std::string RunRows(const ExperimentDesign& design, long long run, const std::at
         (lead += ',') += ValueText(*design.Varied[k].Setting, values[k]);
     const auto columns = MeasureColumns();
     MeasureScratch scratch;
-    SweepDrawer drawer;
+    HeadlessDrawer drawer;
     std::string rows;
     int step = 0;
     for (int sample : design.SampleSteps()) {

@@ -93,7 +93,7 @@ void Carry(const ExampleStep& step, World& w, Drawer& d) {
 std::unique_ptr<Setup> MakeExampleSetup(const ExampleRecipe& r, int width, int height) {
     auto s = std::make_unique<Setup>(*r.Settings);
     World& w = s->world;
-    NullDrawer d;
+    HeadlessDrawer d;
     Randomize(w, r.Seed);
     PlaceWorldGeometry(w, width, height);
     // What the panel's handlers derive from the settings as they move.

@@ -57,12 +57,6 @@ bool AsksForHelp(const QStringList& arguments) {
     return false;
 }
 
-// The step draws nothing and never pauses (a set-up's step delay is for watching the window).
-class NoDrawing final : public NullDrawer {
-public:
-    void Sleep(int) override {}
-};
-
 }  // namespace
 
 QString MeasureUsage() {
@@ -149,7 +143,7 @@ int RunOfflineMeasure(const OfflineMeasureOptions& options, std::ostream& err) {
     if (!LoadOfflineScene(options.Scene, scene, sceneDrawer, error)) return refuse(1, error);
     World& w = *scene.world;
 
-    NoDrawing drawer;
+    HeadlessDrawer drawer;
     MeasureScratch scratch;
     table.Append(0, MeasureSwarm(w, scratch));
     long long rows = 1;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -495,7 +497,13 @@ TEST(SetupText, EveryExampleMissingAnySettingOpensWithItsDefault) {
             auto read = NewSetup();
             ASSERT_TRUE(ReadSetup(without(isPopulation ? full : small), *read, error))
                 << file.toStdString() << " without " << s.Name << ": " << error.Message;
-            const int expected = isPopulation ? std::min(s.Default, whole->world.PopulationSize) : s.Default;
+            // Without its population, a set-up holds as many agents as it has records for, up to the default.
+            int records = 0;
+            for (std::size_t at = full.find("{\"x\"", full.find("\"agents\"")); at != std::string::npos;
+                 at = full.find("{\"x\"", at + 1)) {
+                ++records;
+            }
+            const int expected = isPopulation ? std::min(s.Default, records) : s.Default;
             EXPECT_EQ(s.Get(*read), expected) << file.toStdString() << " saved, without " << s.Name;
             ExampleRecipe shorter;
             ASSERT_TRUE(ReadExampleRecipe(without(recipeText), shorter, error))
@@ -567,6 +575,22 @@ TEST(ExampleRecipes, ReadBackAsWrittenAndMadeAtAnySize) {
     WorldFile file;
     ASSERT_TRUE(ReadWorldText(text, QStringLiteral("pasted"), {}, file));
     EXPECT_TRUE(file.recipe && !file.setup && !file.population);
+}
+
+// The warm-up runs off-line: an example's step delay (its pace in the window)
+// is not slept while it is made. A pause shows as the thread giving up the
+// processor; 20 steps of 50 ms would give 20 such switches.
+TEST(ExampleRecipes, MakingOneNeverSleepsItsStepDelay) {
+    ExampleRecipe r;
+    r.Settings->world.StepDelayMs = 50;
+    r.Settings->world.PopulationSize = 20;
+    r.WarmUp = 20;
+    rusage before{}, after{};
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+    const auto made = MakeExampleSetup(r, 640, 480);
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+    EXPECT_EQ(made->world.IterationCount, 20);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 10);
 }
 
 TEST(ExampleRecipes, RefusedNamingTheFieldAtFault) {

@@ -540,6 +540,8 @@ TEST_F(SetupWindow, EveryExampleOpensAtTheDisplaysSizeRunsAndSaves) {
         EXPECT_EQ(difference.toStdString(), "") << name;
         EXPECT_EQ(form->SetupName(), name);
 
+        // The example's own pace is for watching: here the steps need not wait.
+        w().StepDelayMs = 0;
         StepForm(1000);
         EXPECT_TRUE(AllFinite(w())) << name;
         EXPECT_GT(LitPixels(form->drawer().Picture()), 500) << name << ": the picture is blank";
