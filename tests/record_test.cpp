@@ -532,9 +532,9 @@ TEST(OfflineRender, ARecipeIsMadeAtTheSizeAndSeedGiven) {
     const auto first = load(o);
     EXPECT_EQ(first->WorldWidth, 320);
     EXPECT_EQ(first->WorldHeight, 240);
-    // The recipe fixes the cursor point at the middle, wherever that is.
+    // The recipe fixes the cursor point at (0.72, 0.5) of the world, whatever its size.
     EXPECT_TRUE(first->CursorFixed);
-    EXPECT_EQ(first->CursorX, 160);
+    EXPECT_EQ(first->CursorX, 230);
     EXPECT_EQ(first->CursorY, 120);
     const auto again = load(o);
     o.Seed = 7;
