@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -394,7 +395,10 @@ QImage Picture(const ExampleRecipe& r, QSize size) {
     auto form = std::make_unique<TForm1>();
     form->show();
     form->ApplySetup(*MakeExampleSetup(r, size.width(), size.height()));
+    // The example's pace is for watching; the picture needs only the steps.
+    const int delay = std::exchange(form->world().StepDelayMs, 0);
     for (int k = 0; k < 1000; ++k) StepWorld(form->world(), form->drawer());
+    form->world().StepDelayMs = delay;
     // The obstacles are widgets of their own, so the window is grabbed, not the picture.
     form->GroupBoxControls->hide();
     form->setGeometry(0, 0, size.width(), size.height());
